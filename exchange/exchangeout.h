@@ -6,8 +6,13 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "exchange/exchangerun.h"
+#include "exchange/unloadsql.h"
+
+class CTable;
 
 class CExchangeOUT : public CExchangeRun {
     CG_DECLARE_DYNAMIC(CExchangeOUT)
@@ -51,7 +56,64 @@ public:
 
     const CString& GetBranchCode() const { return m_branchCode; }
 
+    // The unloaders' SQL helpers (unloadcatalog.cpp). A failing query logs
+    // -4 with its error text and SQL and answers false.
+    // The object's exchange variables: fields gets the schema's list
+    // ("fieldcount", "field"), substitutions one record per variable (and
+    // the code's unless kept), script the variables' statements.
+    bool BuildVarScript(int objectType, const char* key1, const char* key2, const char* key3, CTable& fields,
+                        ExchangeVarList& substitutions, CString& script, int inR, bool keepCode, int varIndex);
+    // A table's columns ("name", "type", "typeid") but the excluded ones
+    // (blank-separated) and those tfvlist marks 0 for inserts or updates.
+    bool GetTableColumns(CTable& columns, const char* table, const char* excluded, const char* doccode,
+                         const char* sprcode, bool insertFilter, bool updateFilter);
+    bool HasColumn(long long objectId, const char* column);
+    // The rows of a table, with the count posted as 1152.
+    bool SelectRows(const char* table, const char* condition, CTable& rows);
+    // The T-SQL literal of a column of the rows' current row, or its
+    // substitution's expression.
+    CString FormatColumnValue(const char* column, int typeClass, CTable& rows, const ExchangeVarList* substitutions);
+    // The rule's objects: document kinds ("DOC") and directories ("SPR",
+    // the 'sprmain' object always, with in_r 1), an extra condition ANDed.
+    bool GetRuleDocuments(CTable& result, const char* ruleCode, const char* extraCondition);
+    bool GetRuleDirectories(CTable& result, const char* ruleCode, const char* extraCondition);
+    // Statement groups (unloadstatements.cpp); false when the package file
+    // refused a line (-5 logged).
+    // DELETE of every deleted item ("tname", "keyfld", "ic"), with progress.
+    bool WriteDeletions(CTable& deleted);
+    // Re-links the rows' folders on the branch by their global identities
+    // (the directory's "header" and "code" from the list's current row).
+    bool WriteSprmainParents(CTable& rows, CTable& directory);
+    // Re-links tree items ('SFF' identities) under the given condition.
+    bool WriteSpectreeParents(CTable& rows, int condition);
+
+    // Directory unloading (unloaddirectory.cpp): the directory list's
+    // current row (GetRuleDirectories) is selected with its global
+    // identities, written as TABLE, NAME, the clearing request on a full
+    // reload or f_clear, one transaction per row, the folders' re-linking,
+    // and the rows are then marked sent. Directories with linked tables,
+    // and references with a search-field fallback, are refused (-4) until
+    // those are built.
+    bool UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload);
+    bool WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode);
+    // The fragment that sets a reference's exchange variable (the
+    // references table's current row) at the level to the branch's key of
+    // the row with the same global identity, or to the sent key when the
+    // row has none; empty after a logged failure (-4).
+    CString BuildReferenceScript(CTable& references, CTable& rows, int level);
+    // Gives the evaluator (when set) one variable per column of the list
+    // ("name", "typeid") holding the rows' current value.
+    void AssignRowVariables(CTable& columns, CTable& rows);
+
 private:
+    // Global identities of referenced rows found in this run (maindb and
+    // mainic, or none), by directory, table, key column and value.
+    struct ReferenceIdentity {
+        bool found = false;
+        CString maindb;
+        int mainic = 0;
+    };
+    std::map<std::string, ReferenceIdentity> m_referenceIdentities;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
 };

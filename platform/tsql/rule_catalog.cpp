@@ -1,5 +1,6 @@
-// The system tables the designer reads: whether a table exists
-// (sysobjects) and the databases of a server (sysdatabases).
+// The system tables the system reads: whether a table exists
+// (sysobjects), the databases of a server (sysdatabases), and a table's
+// columns with their types (syscolumns, systypes).
 #include "platform/tsql/rules.h"
 
 namespace tsql {
@@ -14,9 +15,21 @@ struct SystemTable {
 // Each keeps the columns the system reads, under their SQL Server names.
 const SystemTable kSystemTables[] = {
     {"SYSOBJECTS",
-     "(SELECT c.relname::varchar AS name, (CASE WHEN c.relkind IN ('r', 'p') THEN 'U' WHEN c.relkind IN ('v', 'm') "
-     "THEN 'V' ELSE '' END)::varchar AS xtype FROM pg_class c WHERE c.relkind IN ('r', 'p', 'v', 'm') AND "
-     "pg_table_is_visible(c.oid))"},
+     "(SELECT c.oid::bigint AS id, c.relname::varchar AS name, (CASE WHEN c.relkind IN ('r', 'p') THEN 'U' WHEN "
+     "c.relkind IN ('v', 'm') THEN 'V' ELSE '' END)::varchar AS xtype, (CASE WHEN c.relkind IN ('r', 'p') THEN 'U' "
+     "WHEN c.relkind IN ('v', 'm') THEN 'V' ELSE '' END)::varchar AS type FROM pg_class c WHERE c.relkind IN ('r', "
+     "'p', 'v', 'm') AND pg_table_is_visible(c.oid))"},
+    // The columns of a relation, in their order, typed by the type's oid.
+    {"SYSCOLUMNS",
+     "(SELECT a.attrelid::bigint AS id, a.attname::varchar AS name, a.atttypid::bigint AS xtype, a.attnum::integer "
+     "AS colid FROM pg_attribute a WHERE a.attnum > 0 AND NOT a.attisdropped)"},
+    // PostgreSQL's types under the names of the server's classes of
+    // values: texts, date-times, bits and binaries, identifiers.
+    {"SYSTYPES",
+     "(SELECT t.oid::bigint AS xtype, (CASE t.typname WHEN 'varchar' THEN 'varchar' WHEN 'bpchar' THEN 'char' WHEN "
+     "'text' THEN 'text' WHEN 'name' THEN 'varchar' WHEN 'timestamp' THEN 'datetime' WHEN 'timestamptz' THEN "
+     "'datetime' WHEN 'date' THEN 'datetime' WHEN 'bool' THEN 'bit' WHEN 'bytea' THEN 'image' WHEN 'uuid' THEN "
+     "'uniqueidentifier' ELSE t.typname::text END)::varchar AS name FROM pg_type t)"},
     {"SYSDATABASES", "(SELECT datname::varchar AS name FROM pg_database WHERE datallowconn AND NOT datistemplate)"},
 };
 

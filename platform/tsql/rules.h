@@ -92,9 +92,12 @@ void RenderFormatOnly(Tokens& tokens);
 // CONVERT( type, expression ) -> CAST( expression AS type ); binary and
 // varbinary are bytea, and CONVERT( binary(n), 'text' ) the n bytes.
 void RenderConvert(Tokens& tokens);
-// The system tables sysobjects (name, xtype 'U' or 'V', of the tables and
-// views the connection sees) and sysdatabases (name, of the databases
-// that take connections) -> queries of PostgreSQL's catalogue.
+// The system tables sysobjects (id, name, xtype and type 'U' or 'V', of
+// the tables and views the connection sees), sysdatabases (name, of the
+// databases that take connections), syscolumns (id, name, xtype, colid)
+// and systypes (xtype, name: texts as char/varchar/text, timestamps and
+// dates as datetime, boolean as bit, bytea as image, uuid as
+// uniqueidentifier) -> queries of PostgreSQL's catalogue.
 void RenderSystemTables(Tokens& tokens);
 // CHAR(n) in an expression -> chr(n); COLLATE of a binary collation
 // (…_BIN, …_BIN2) -> COLLATE "C", other collations are left out.
@@ -162,6 +165,20 @@ void RenderMissingFromInto(Tokens& tokens);
 // A batch IF condition BEGIN statement END (a statement under an exchange
 // condition) -> a DO block.
 void RenderConditionBlocks(Tokens& tokens);
+// The row scripts of exchange packages (a batch that calls the exchange
+// procedures and functions, of several statements without ';' or with
+// DECLARE @v / IF) -> one DO block: DECLARE @v type hoisted into its head,
+// SELECT @v = x [FROM ...] -> v_v := (SELECT x [FROM ...]), SET @v = x ->
+// v_v := x, EXECUTE p args -> PERFORM p(args),
+// IF c BEGIN ... END [ELSE BEGIN ... END] -> IF c THEN ... [ELSE ...] END IF,
+// @v -> v_v and SCOPE_IDENTITY() -> lastval().
+void RenderExchangeBatches(Tokens& tokens);
+// BEGIN TRANSACTION statement statement ... COMMIT TRANSACTION in one batch
+// that has no ';' at all -> the statements separated by ';'.
+void RenderTransactionBatches(Tokens& tokens);
+// UPDATE t SET ... FROM t INNER JOIN u ON c [WHERE w] -> UPDATE t SET ...
+// FROM u WHERE (c) [AND w].
+void RenderSelfJoinedUpdates(Tokens& tokens);
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
 

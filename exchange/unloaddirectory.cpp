@@ -1,0 +1,317 @@
+// Directory unloading: the rows of one directory of a rule, each found on
+// the branch by its global identity (sprmain) or its search key, inserted
+// with a new or its own code or updated, and recorded in exchangelist.
+#include <cstdlib>
+#include <vector>
+
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
+#include "core/value/evalvalue.h"
+#include "exchange/exchangeout.h"
+#include "script/evaluate.h"
+
+namespace {
+
+CString Field(CTable& table, const char* name)
+{
+    const int i = table.GetFieldIndex(name);
+    return i >= 0 ? table.GetFieldText(i) : CString();
+}
+
+int IntField(CTable& table, const char* name)
+{
+    return std::atoi(Field(table, name).GetData());
+}
+
+constexpr int kMarkRuns = 11;
+
+// A column of an insert or update list with what its value needs.
+struct ListColumn {
+    CString name;
+    CString upper;
+    int typeClass = 0;
+    int field = -1;                                   // in the rows table
+    const ExchangeVarRecord* substitution = nullptr;  // replaces the value
+};
+
+std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+{
+    std::vector<ListColumn> out;
+    for (list.GoTop(); !list.IsEof(); list.Skip()) {
+        ListColumn c;
+        c.name = Field(list, "name");
+        c.upper = c.name.Upper();
+        c.typeClass = IntField(list, "typeid");
+        c.field = rows.GetFieldIndex(c.name);
+        c.substitution = FindExchangeVar(&substitutions, c.name);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// What FormatColumnValue gives for the column of the current row.
+CString ColumnLiteral(const ListColumn& c, CTable& rows)
+{
+    if (c.substitution)
+        return c.substitution->expression;
+    CString text;
+    if (c.field >= 0) {
+        CEvalValue value;
+        rows.GetFieldAsValue(c.field, &value);
+        value.Format(text, 8, 4, true);
+    }
+    return ExchangeLiteral(text, c.typeClass);
+}
+
+bool IsLockText(const CString& text)
+{
+    return text.Find("блокировк") >= 0 || text.Find("deadlock") >= 0;
+}
+
+}  // namespace
+
+bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload)
+{
+    const CString header = Field(directory, "header");
+    const CString code = SqlLiteralText(Field(directory, "code"));
+    const CString outCond = Field(directory, "out_cond");
+    const CString name = Field(directory, "name");
+    const CString exAttrs = Field(directory, "ex_attrs");
+    const bool all = IntField(directory, "f_all") != 0;
+    const bool clear = IntField(directory, "f_clear") != 0;
+
+    CString filter = " WHERE (1 = 1) ";
+    if (condition && !CString(condition).IsBlank() && !all)
+        filter += CString(" AND ") + condition;
+    if (!outCond.IsBlank() && m_evaluator) {
+        const CString extra = m_evaluator->EvaluateString(outCond);
+        if (!extra.IsBlank())
+            filter += " AND " + extra;
+    }
+    CString clearFilter;
+    if (!exAttrs.IsBlank()) {
+        const CString attributes = " sprTable." + exAttrs;
+        filter += " AND " + attributes;
+        clearFilter = " WHERE " + attributes;
+    }
+    const CString sql =
+        "SELECT sprTable.identity_column AS itemIdentity,\t\t\t\t\t\t\t\t\tsprTable.*,\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "\t\t\tISNULL(sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0) AS "
+        "sprmain_mainic,\t\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS sprmain_parent_maindb,\t\t\t\t\t"
+        "ISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic\t\t\tFROM " +
+        header + " AS sprTable\t\t\t\t\t\t\t\t\t\t\tINNER JOIN sprmain ON sprmain.scode = '" + code +
+        "' AND\t\t\t\t\t\t\tsprmain.ic = sprTable.identity_column\t\t\t\t\t\t\tLEFT OUTER JOIN sprmain sprmain_parent "
+        "ON\t\t\t\t\t\t\t\t\t\t\t\tsprmain_parent.scode = '" +
+        code +
+        "' AND\t\t\t\t\t\t\t\tsprmain_parent.ic= sprTable.parent AND sprTable.parent <> 0\tAND "
+        "\t\t\tsprmain_parent.folder = 1 " +
+        filter + "\t\t\t\t\tORDER BY sprTable.identity_column ";
+    CTable rows;
+    if (!rows.CreateFromQuery(sql, m_database, nullptr, true))
+        return LogError(-4, rows.GetErrorText() + " " + sql);
+    if (!WriteItem("TABLE", header) || !WriteItem("NAME", name))
+        return false;
+    if ((fullReload || clear) &&
+        !WriteItem("REQ", "BEGIN TRANSACTION\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tINSERT INTO stoptriggers (insert_, "
+                          "delete_, update_, download_)\t\t\t\t\t\t\tVALUES (0, 0, 0, 1)\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+                          "\t\t\tDELETE FROM sprmain WHERE scode = '" +
+                              code + "' \t\t\t\t\t\t\t\t\t\tDELETE FROM spectree WHERE objtype= 'SPR' AND objcode = '" +
+                              code + "'\tAND folder= 0\tDELETE FROM sprTable FROM " + header + " sprTable " +
+                              clearFilter +
+                              "\t\t\tDELETE FROM stoptriggers\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tCOMMIT TRANSACTION"))
+        return false;
+    if (rows.GetRecCount() == 0)
+        return true;
+    if (!WriteDirectoryRows(rows, directory, ruleCode) || !WriteSprmainParents(rows, directory))
+        return false;
+
+    // Marked sent only now that every row was written; a lock or deadlock
+    // is run again at once.
+    const CString mark = "UPDATE sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSET f_sent = 1\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tFROM "
+                         "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tINNER JOIN " +
+                         header + " sprTable ON scode = '" + code +
+                         "' AND\t\t\t\t\tsprmain.ic = sprTable.identity_column\t" + filter;
+    for (int run = 1;; ++run) {
+        if (m_database->ExecuteSQL(mark))
+            return true;
+        const CString error = CDatabase::GetLastErrorText(m_database);
+        if (run >= kMarkRuns || !IsLockText(error))
+            return LogError(-4, error + " " + mark);
+    }
+}
+
+bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode)
+{
+    const CString header = Field(directory, "header");
+    const CString rawCode = Field(directory, "code");
+    const CString code = SqlLiteralText(rawCode);
+    const CString name = Field(directory, "name");
+    const int objectIdentity = IntField(directory, "identity_column");
+    CTable insertList, updateList, fullList;
+    if (!GetTableColumns(insertList, header, "timestamp_column identity_column timestamp edit_dat updated", "", rawCode,
+                         true, false) ||
+        !GetTableColumns(updateList, header, "code timestamp_column identity_column timestamp", "", rawCode, false,
+                         true) ||
+        !GetTableColumns(fullList, header, "", "", "", false, false))
+        return false;
+    const int fCode = IntField(directory, "f_code");
+    const int inR = IntField(directory, "in_r");
+    const CString key = Field(directory, "t_key");
+
+    // Linked tables of the object are not unloaded yet: refused, not
+    // left out.
+    CTable linked;
+    const CString linkedSql =
+        "SELECT identity_column FROM exchange_table WHERE parent = " + IntToString(objectIdentity);
+    if (!linked.CreateFromQuery(linkedSql, m_database, nullptr, true))
+        return LogError(-4, linked.GetErrorText() + " " + linkedSql);
+    if (linked.GetRecCount() > 0)
+        return LogError(-4, "Выгрузка связанных таблиц справочника " + header + " не построена.");
+
+    CString insertHead = "INSERT INTO " + header + " ( ";
+    bool first = true;
+    for (insertList.GoTop(); !insertList.IsEof(); insertList.Skip()) {
+        insertHead += (first ? "" : ", ") + Field(insertList, "name");
+        first = false;
+    }
+    insertHead += " ) VALUES ( ";
+    const CString updateHead =
+        " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "\t\t\t\tIF dbo.fn_exchangevarint('@in_r' ,0) > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t"
+        "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " +
+        header + " SET ";
+
+    CTable references;
+    ExchangeVarList substitutions;
+    CString varScript;
+    if (!BuildVarScript(1, rawCode, header, ruleCode, references, substitutions, varScript, inR, fCode != 0, 0))
+        return false;
+
+    // Each list column's field, class and substitution, found once.
+    const std::vector<ListColumn> insertColumns = ListColumns(insertList, rows, substitutions);
+    const std::vector<ListColumn> updateColumns = ListColumns(updateList, rows, substitutions);
+
+    const int count = rows.GetRecCount();
+    SetCurrentCount(count);
+    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+        const int position = rows.GetRecNo();
+        SetCurrentLine(position);
+        SetMessage("Состояние: Обрабатывается справочник " + name + ", строка " + IntToString(position) + " из " +
+                   IntToString(count));
+        if (!WriteItem("REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions") ||
+            !WriteItem("REQ", "BEGIN TRANSACTION") ||
+            !WriteItem("REQ", "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1) ") ||
+            !WriteItem("REQ", varScript))
+            return false;
+
+        // The search condition: the key column's own value when codes are
+        // kept (apostrophes doubled), else the rule's search expression.
+        CString search;
+        if (fCode != 0) {
+            if (!key.IsBlank())
+                search = key + " = '" + SqlLiteralText(Field(rows, key)) + "'";
+        } else if (!Field(directory, "s_fld").IsBlank()) {
+            if (!m_evaluator)
+                return LogError(-7, "");
+            AssignRowVariables(fullList, rows);
+            search = m_evaluator->EvaluateString("\"" + Field(directory, "s_fld") + "\"");
+        }
+        // References to other directories, each as the branch's key; a
+        // failed lookup ends the object rather than write an unresolved key.
+        for (references.GoTop(); !references.IsEof(); references.Skip()) {
+            const CString fragment = BuildReferenceScript(references, rows, 0);
+            if (fragment.IsEmpty())
+                return false;
+            if (!WriteItem("REQ", fragment))
+                return false;
+        }
+        const CString maindb = SqlLiteralText(Field(rows, "sprmain_maindb"));
+        const CString mainic = IntToString(IntField(rows, "sprmain_mainic"));
+        if (fCode == 0 &&
+            !WriteItem("REQ", "DECLARE @newCode varchar(50) SELECT @newCode= dbo.fn_getnewsprcode( '" + code +
+                                  "' )\tEXECUTE sp_addexchangevar '@codedata', 0, @newCode, 0\t\t\t\t"))
+            return false;
+        if (!WriteItem("REQ", "DECLARE @itm int SELECT @itm =\t\t\t\t\t\t\t\t\t\t\t\t( SELECT MAX(ic) FROM sprmain "
+                              "WHERE scode ='" +
+                                  code + "' AND\t\t\t\t\tmaindb = '" + maindb + "' AND mainic = " + mainic +
+                                  " AND ic <> 0 )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\tEXECUTE "
+                                  "sp_addexchangecondition 0, 1 "))
+            return false;
+        if (!search.IsBlank() &&
+            !WriteItem("REQ",
+                       "IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
+                       "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
+                       "SELECT MAX(identity_column) FROM " +
+                           header + " WHERE " + search +
+                           " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND"))
+            return false;
+
+        CString values, assignments;
+        for (const ListColumn& c : insertColumns) {
+            if (!values.IsEmpty())
+                values += ",";
+            values += ColumnLiteral(c, rows);
+        }
+        for (const ListColumn& c : updateColumns) {
+            if (!assignments.IsEmpty())
+                assignments += ",";
+            if (c.upper == "EDIT_DAT")
+                assignments += c.name + " = GETDATE()";
+            else if (c.upper == "UPDATED")
+                assignments += c.name + " = 1 ";
+            else
+                assignments += c.name + " = " + ColumnLiteral(c, rows);
+        }
+        // Without columns to update only the 'E' record stays: "SET  WHERE"
+        // would stop the whole load on the branch.
+        const CString update =
+            assignments.IsEmpty()
+                ? CString(" ELSE BEGIN IF dbo.fn_exchangevarint('@in_r' ,0) > 0 BEGIN ")
+                : updateHead + assignments + " WHERE identity_column = dbo.fn_exchangevarint( '@itm', 0) ";
+        if (!WriteItem("REQ",
+                       "IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN " + insertHead + values +
+                           ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tDECLARE @itm int SELECT @itm= "
+                           "SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', 0, '', "
+                           "@itm\t\t\t\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ "
+                           ")\t\t\t\tVALUES ( 'SPR', '" +
+                           code + "', @itm, '" + maindb + "', " + mainic + ", 'I')\tEND" + update +
+                           " INSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ )\t\t\t VALUES ( "
+                           "'SPR', '" +
+                           code + "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '" + maindb +
+                           "', " + mainic + ", 'E' )\t\t\t\t\t\t\t" + " END END "))
+            return false;
+        if (!WriteItem("REQ", "DELETE FROM stoptriggers ") || !WriteItem("REQ", "COMMIT TRANSACTION "))
+            return false;
+    }
+    return true;
+}
+
+void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
+{
+    if (!m_evaluator)
+        return;
+    // Each column's value goes straight into its variable: no statement is
+    // compiled per cell. Texts as the literal gives them, numbers as numbers.
+    for (columns.GoTop(); !columns.IsEof(); columns.Skip()) {
+        const CString column = Field(columns, "name");
+        const int field = rows.GetFieldIndex(column);
+        if (field < 0)
+            continue;
+        CEvalValue value;
+        rows.GetFieldAsValue(field, &value);
+        const int typeClass = IntField(columns, "typeid");
+        if (typeClass == kClassText) {
+            CString text;
+            value.Format(text, 8, 4, true);
+            CString literal = ExchangeLiteral(text, kClassText);
+            value.SetCString(literal.Mid(1, literal.GetLength() - 2).Replace("''", "'", 1, 0));
+        } else if (typeClass == kClassDate || typeClass == kClassGuid) {
+            CString text;
+            value.Format(text, 8, 4, true);
+            if (typeClass == kClassGuid && text.IsEmpty())
+                text = "00000000-0000-0000-0000-000000000000";
+            value.SetCString(text);
+        }
+        m_evaluator->SetVariable(column, &value);
+    }
+}

@@ -1,0 +1,76 @@
+// Reference fragments: a row's reference to another directory travels as
+// that directory row's global identity and is turned into the branch's
+// own key before the row is written.
+#include <cstdlib>
+#include <string>
+
+#include "core/tables/table.h"
+#include "exchange/exchangeout.h"
+
+namespace {
+
+CString Column(CTable& table, const char* name)
+{
+    const int i = table.GetFieldIndex(name);
+    return i >= 0 ? table.GetFieldText(i) : CString();
+}
+
+}  // namespace
+
+CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int level)
+{
+    const CString field = Column(references, "field");
+    const CString scode = SqlLiteralText(Column(references, "scode"));
+    const CString table = Column(references, "sprtable");
+    const CString key = Column(references, "sprkey");
+    const CString variable = Column(references, "fieldcount");
+    const CString variableText = SqlLiteralText(variable);
+    const CString n = IntToString(level);
+    const CString value =
+        FormatColumnValue(field, std::atoi(Column(references, "fieldtypeid").GetData()), rows, nullptr);
+
+    // The sender's identities do not change during a run: each referenced
+    // row is looked up once.
+    const std::string cacheKey =
+        std::string(scode.GetText()) + '\x01' + table.GetText() + '\x01' + key.GetText() + '\x01' + value.GetText();
+    auto cached = m_referenceIdentities.find(cacheKey);
+    if (cached == m_referenceIdentities.end()) {
+        const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode "
+                            "= '" +
+                            scode + "' AND ic = (\t\t\t\t\t\tSELECT identity_column FROM " + table + " WHERE " + key +
+                            " = " + value + ") ";
+        CTable found;
+        if (!found.CreateFromQuery(sql, m_database, nullptr, true)) {
+            LogError(-4, found.GetErrorText() + " " + sql);
+            return CString();
+        }
+        ReferenceIdentity identity;
+        if (found.GetRecCount() > 0) {
+            found.GoTop();
+            identity.found = true;
+            identity.maindb = Column(found, "maindb");
+            identity.mainic = std::atoi(Column(found, "mainic").GetData());
+        }
+        cached = m_referenceIdentities.emplace(cacheKey, identity).first;
+    }
+    if (!cached->second.found)
+        return "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + value + ", " +
+               IntToString(std::atoi(value.GetData())) + " ";
+    CString maindb = cached->second.maindb;
+    if (maindb.IsBlank())
+        maindb = m_branchCode;
+    const CString mainic = IntToString(cached->second.mainic);
+    CString fragment = "DECLARE " + variable + " varchar(50)\t\t\t\t\t\t\t\tSELECT " + variable + " = " + key +
+                       " FROM " + table +
+                       " WHERE identity_column = (\t\t\t\t\t\t\t\tSELECT MAX(ic)\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tFROM "
+                       "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
+                       scode + "' AND maindb= '" + SqlLiteralText(maindb) + "' AND\t\t\t\t  mainic=  " + mainic +
+                       " AND ic <> 0)\t\t\t\t\t";
+    if (!Column(references, "s_fld").IsBlank()) {
+        // The search-field fallback needs the referenced row as a data
+        // context of the evaluator; not built yet, so the object fails.
+        LogError(-4, "Поиск ссылки по полям поиска (таблица " + table + ") в этой сборке не построен.");
+        return CString();
+    }
+    return fragment + "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + variable + ", 0 ";
+}

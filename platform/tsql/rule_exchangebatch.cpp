@@ -1,0 +1,341 @@
+// The row scripts of exchange packages: batches of statements without
+// separators that set and read exchange variables, declare @variables,
+// assign them with SELECT @v = ..., call the exchange procedures and branch
+// with IF ... BEGIN ... END [ELSE BEGIN ... END]; and the marking of sent
+// rows, an UPDATE of a table joined to itself in its FROM; and the
+// clearing request, a transaction of several statements in one batch.
+#include <cctype>
+
+#include "platform/tsql/rules.h"
+
+namespace tsql {
+
+namespace {
+
+// Names whose presence makes a batch an exchange row script.
+bool IsExchangeName(const Token& t)
+{
+    for (const char* name :
+         {"SP_ADDEXCHANGEVAR", "SP_ADDEXCHANGECONDITION", "FN_EXCHANGEVARINT", "FN_GETNEWSPRCODE", "EXCHANGEVARS"})
+        if (t.IsWord(name))
+            return true;
+    return false;
+}
+
+std::string VariableName(const std::string& word)
+{
+    std::string name = "v_";
+    for (size_t i = 1; i < word.size(); ++i)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    return name;
+}
+
+bool SameName(const Token& a, const Token& b)
+{
+    if (a.kind != TokenKind::Word || b.kind != TokenKind::Word || a.text.size() != b.text.size())
+        return false;
+    for (size_t i = 0; i < a.text.size(); ++i)
+        if (FoldCase(a.text[i]) != FoldCase(b.text[i]))
+            return false;
+    return true;
+}
+
+bool IsVariable(const Token& t)
+{
+    return t.kind == TokenKind::Word && t.text.size() > 1 && t.text[0] == '@' && t.text[1] != '@';
+}
+
+struct BatchWriter {
+    const Tokens& tokens;
+    std::vector<std::pair<std::string, std::string>> declared;  // name, type
+    bool ok = true;
+
+    // The text of tokens [from, to) with @v as v_v and SCOPE_IDENTITY() as
+    // lastval().
+    std::string Text(size_t from, size_t to) const
+    {
+        std::string out;
+        for (size_t i = from; i < to; ++i) {
+            const Token& t = tokens[i];
+            if (IsVariable(t)) {
+                out += VariableName(t.text);
+            } else if (t.IsWord("SCOPE_IDENTITY")) {
+                out += "lastval";
+            } else {
+                out += t.text;
+            }
+        }
+        return out;
+    }
+
+    void Declare(const std::string& name, const std::string& type)
+    {
+        for (const auto& d : declared)
+            if (d.first == name)
+                return;
+        std::string pgType = type;
+        Tokens typeTokens = Tokenize(type);
+        if (!typeTokens.empty() && typeTokens[0].IsWord("INT"))
+            pgType = "integer";
+        declared.emplace_back(name, pgType);
+    }
+
+    // Statements from i until an END (when inBlock) or the end; i is left
+    // on the END.
+    std::string Statements(size_t& i, bool inBlock)
+    {
+        std::string out;
+        for (;;) {
+            i = NextSolid(tokens, i);
+            while (i < tokens.size() && tokens[i].IsPunct(';'))
+                i = NextSolid(tokens, i + 1);
+            if (i >= tokens.size()) {
+                if (inBlock)
+                    ok = false;
+                return out;
+            }
+            if (tokens[i].IsWord("END")) {
+                if (!inBlock)
+                    ok = false;
+                return out;
+            }
+            out += Statement(i);
+            if (!ok)
+                return out;
+        }
+    }
+
+    // One statement at i; i is left after it.
+    std::string Statement(size_t& i)
+    {
+        const Token& t = tokens[i];
+        if (t.IsWord("DECLARE")) {
+            // DECLARE @v type [, @w type]: hoisted into the block's head.
+            const size_t end = StatementEnd(tokens, i + 1);
+            size_t k = NextSolid(tokens, i + 1);
+            while (k < end) {
+                if (!IsVariable(tokens[k])) {
+                    ok = false;
+                    return "";
+                }
+                const std::string name = VariableName(tokens[k].text);
+                size_t typeEnd = k + 1;
+                int depth = 0;
+                while (typeEnd < end && !(depth == 0 && tokens[typeEnd].IsPunct(','))) {
+                    if (tokens[typeEnd].IsPunct('('))
+                        ++depth;
+                    else if (tokens[typeEnd].IsPunct(')'))
+                        --depth;
+                    ++typeEnd;
+                }
+                std::string type = Text(k + 1, typeEnd);
+                while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front())))
+                    type.erase(type.begin());
+                while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back())))
+                    type.pop_back();
+                Declare(name, type);
+                k = typeEnd < end ? NextSolid(tokens, typeEnd + 1) : end;
+            }
+            i = end;
+            return "";
+        }
+        if (t.IsWord("SELECT")) {
+            const size_t var = NextSolid(tokens, i + 1);
+            const size_t eq = NextSolid(tokens, var + 1);
+            if (var < tokens.size() && IsVariable(tokens[var]) && eq < tokens.size() && tokens[eq].IsPunct('=')) {
+                // SELECT @v = x [FROM ...]: a FROM belongs to the statement.
+                size_t end = StatementEnd(tokens, eq + 1);
+                if (end < tokens.size() && tokens[end].IsWord("FROM"))
+                    end = StatementEnd(tokens, end + 1);
+                i = end;
+                return VariableName(tokens[var].text) + " := (SELECT " + Text(eq + 1, end) + "); ";
+            }
+        }
+        if (t.IsWord("SET")) {
+            const size_t var = NextSolid(tokens, i + 1);
+            const size_t eq = NextSolid(tokens, var + 1);
+            if (var < tokens.size() && IsVariable(tokens[var]) && eq < tokens.size() && tokens[eq].IsPunct('=')) {
+                const size_t end = StatementEnd(tokens, eq + 1);
+                i = end;
+                return VariableName(tokens[var].text) + " := " + Text(eq + 1, end) + "; ";
+            }
+        }
+        if (t.IsWord("EXECUTE") || t.IsWord("EXEC")) {
+            const size_t procedure = NextSolid(tokens, i + 1);
+            size_t args = NextSolid(tokens, procedure + 1);
+            std::string name = procedure < tokens.size() ? tokens[procedure].text : "";
+            // schema.name
+            while (args < tokens.size() && tokens[args].IsPunct('.')) {
+                const size_t next = NextSolid(tokens, args + 1);
+                if (next >= tokens.size())
+                    break;
+                name += "." + tokens[next].text;
+                args = NextSolid(tokens, next + 1);
+            }
+            const size_t end = StatementEnd(tokens, procedure + 1);
+            i = end;
+            const std::string arguments = args < end ? Text(args, end) : "";
+            return "PERFORM " + name + "(" + arguments + "); ";
+        }
+        if (t.IsWord("IF")) {
+            const size_t condEnd = StatementEnd(tokens, i + 1);
+            std::string out = "IF " + Text(i + 1, condEnd) + " THEN ";
+            i = condEnd;
+            out += Branch(i);
+            const size_t next = NextSolid(tokens, i);
+            if (next < tokens.size() && tokens[next].IsWord("ELSE")) {
+                i = next + 1;
+                out += " ELSE " + Branch(i);
+            }
+            return out + " END IF; ";
+        }
+        // Any other statement as it stands; an UPDATE's SET belongs to it.
+        size_t start = i + 1;
+        if (t.IsWord("UPDATE")) {
+            const size_t set = NextSolid(tokens, NextSolid(tokens, i + 1) + 1);
+            if (set < tokens.size() && tokens[set].IsWord("SET"))
+                start = set + 1;
+        }
+        const size_t end = StatementEnd(tokens, start);
+        std::string out = Text(i, end);
+        i = end;
+        return out + "; ";
+    }
+
+    // BEGIN ... END or one statement.
+    std::string Branch(size_t& i)
+    {
+        i = NextSolid(tokens, i);
+        if (i < tokens.size() && tokens[i].IsWord("BEGIN")) {
+            ++i;
+            std::string body = Statements(i, true);
+            if (ok)
+                ++i;  // the END
+            return body;
+        }
+        if (i >= tokens.size()) {
+            ok = false;
+            return "";
+        }
+        return Statement(i);
+    }
+};
+
+}  // namespace
+
+void RenderExchangeBatches(Tokens& tokens)
+{
+    bool exchange = false;
+    for (const Token& t : tokens)
+        exchange = exchange || IsExchangeName(t);
+    const size_t first = NextSolid(tokens, 0);
+    if (!exchange || first >= tokens.size())
+        return;
+    // A call of one statement (SELECT of a function, EXECUTE alone) stays for
+    // the rules of its own.
+    if (!(tokens[first].IsWord("IF") || tokens[first].IsWord("DECLARE") || tokens[first].IsWord("EXECUTE") ||
+          tokens[first].IsWord("EXEC") || tokens[first].IsWord("DELETE")))
+        return;
+    const size_t firstEnd = StatementEnd(tokens, first + 1);
+    const bool several = NextSolid(tokens, firstEnd) < tokens.size();
+    if (!several && !tokens[first].IsWord("IF") && !tokens[first].IsWord("DECLARE"))
+        return;
+    BatchWriter writer{tokens, {}, true};
+    size_t i = 0;
+    const std::string body = writer.Statements(i, false);
+    if (!writer.ok)
+        return;
+    std::string block = "DO $tavro$ ";
+    if (!writer.declared.empty()) {
+        block += "DECLARE ";
+        for (const auto& [name, type] : writer.declared)
+            block += name + " " + type + "; ";
+    }
+    block += "BEGIN " + body + "END $tavro$;";
+    ReplaceTokens(tokens, 0, tokens.size(), block);
+}
+
+void RenderTransactionBatches(Tokens& tokens)
+{
+    const size_t first = NextSolid(tokens, 0);
+    const size_t second = NextSolid(tokens, first + 1);
+    if (second >= tokens.size() || !tokens[first].IsWord("BEGIN") ||
+        !(tokens[second].IsWord("TRAN") || tokens[second].IsWord("TRANSACTION")))
+        return;
+    // Batches that separate their statements already stay as written.
+    for (const Token& t : tokens)
+        if (t.IsPunct(';'))
+            return;
+    int depth = 0;
+    for (size_t i = second + 1; i < tokens.size(); ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        if (depth != 0 || tokens[i].kind != TokenKind::Word || tokens[i].IsWord("SELECT"))
+            continue;
+        if (!(StartsStatement(tokens, i) || tokens[i].IsWord("COMMIT")))
+            continue;
+        const size_t before = PrevSolid(tokens, i);
+        if (before != std::string::npos && tokens[before].IsPunct(';'))
+            continue;
+        tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(i), Token{TokenKind::Punct, ";"});
+        ++i;
+    }
+}
+
+void RenderSelfJoinedUpdates(Tokens& tokens)
+{
+    // UPDATE t SET ... FROM t INNER JOIN u [alias] ON cond [WHERE w] ->
+    // UPDATE t SET ... FROM u [alias] WHERE (cond) [AND w].
+    const size_t update = NextSolid(tokens, 0);
+    if (update >= tokens.size() || !tokens[update].IsWord("UPDATE"))
+        return;
+    const size_t table = NextSolid(tokens, update + 1);
+    if (table >= tokens.size() || tokens[table].kind != TokenKind::Word)
+        return;
+    size_t from = tokens.size();
+    int depth = 0;
+    for (size_t i = table + 1; i < tokens.size(); ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && tokens[i].IsWord("FROM")) {
+            from = i;
+            break;
+        }
+    }
+    const size_t same = NextSolid(tokens, from + 1);
+    const size_t inner = NextSolid(tokens, same + 1);
+    const size_t join = NextSolid(tokens, inner + 1);
+    if (join >= tokens.size() || !SameName(tokens[same], tokens[table]) || !tokens[inner].IsWord("INNER") ||
+        !tokens[join].IsWord("JOIN"))
+        return;
+    size_t on = tokens.size(), where = tokens.size();
+    depth = 0;
+    for (size_t i = join + 1; i < tokens.size(); ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && on == tokens.size() && tokens[i].IsWord("ON"))
+            on = i;
+        else if (depth == 0 && on != tokens.size() && tokens[i].IsWord("WHERE")) {
+            where = i;
+            break;
+        }
+    }
+    if (on >= tokens.size())
+        return;
+    const std::string joined = Join(Tokens(tokens.begin() + static_cast<std::ptrdiff_t>(join + 1),
+                                           tokens.begin() + static_cast<std::ptrdiff_t>(on)));
+    const std::string condition = Join(Tokens(tokens.begin() + static_cast<std::ptrdiff_t>(on + 1),
+                                              tokens.begin() + static_cast<std::ptrdiff_t>(where)));
+    std::string text = "FROM" + joined + " WHERE (" + condition + ")";
+    if (where < tokens.size())
+        text += " AND " + Join(Tokens(tokens.begin() + static_cast<std::ptrdiff_t>(where + 1), tokens.end()));
+    ReplaceTokens(tokens, from, tokens.size(), text);
+}
+
+}  // namespace tsql
