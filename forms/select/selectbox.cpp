@@ -312,7 +312,8 @@ LRESULT CSelectBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == m_setValueMessage && m_setValueMessage != 0) {
         const char* text = reinterpret_cast<const char*>(lParam);
         // SOURCE and LOGICAL store through the selection window instead.
-        if (text && m_selectType >= kSelectBoxCustom && m_selectType <= kSelectBoxImage && m_selectType != kSelectBoxLogical)
+        if (text && m_selectType >= kSelectBoxCustom && m_selectType <= kSelectBoxImage &&
+            m_selectType != kSelectBoxLogical)
             SetSelectedValue(text, nullptr);
         if (!IsLiveObject(this))
             return 0;

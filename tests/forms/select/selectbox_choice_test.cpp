@@ -138,8 +138,9 @@ TEST_F(SelectBoxChoice, SetValueMessageStoresByType)
     struct Case {
         int32_t type;
         bool stores;
-    } cases[] = {{kSelectBoxNone, false}, {kSelectBoxSource, false}, {kSelectBoxCustom, true}, {kSelectBoxLogical, false},
-                 {kSelectBoxFile, true},  {kSelectBoxFolder, true},  {kSelectBoxImage, true}};
+    } cases[] = {{kSelectBoxNone, false},    {kSelectBoxSource, false}, {kSelectBoxCustom, true},
+                 {kSelectBoxLogical, false}, {kSelectBoxFile, true},    {kSelectBoxFolder, true},
+                 {kSelectBoxImage, true}};
     for (const Case& c : cases) {
         box->ClearText(true);
         box->m_selectType = c.type;
