@@ -1,5 +1,7 @@
 #include "calvex/infowindow.h"
 
+#include <set>
+
 #include <new>
 
 #include "calvex/exports.h"
@@ -35,6 +37,13 @@ struct TextCell {
     CCell cell;
 };
 
+// The information windows not yet gone.
+std::set<CInfoWindow*>& LiveInfoWindows()
+{
+    static std::set<CInfoWindow*> windows;
+    return windows;
+}
+
 }  // namespace
 
 CInfoWindow::CInfoWindow(const char* text, int x, int y, int width, int height)
@@ -43,13 +52,28 @@ CInfoWindow::CInfoWindow(const char* text, int x, int y, int width, int height)
       m_requestedWidth(width),
       m_requestedHeight(height)
 {
+    LiveInfoWindows().insert(this);
     Create();
     m_text = text ? text : "";
     m_text.Replace("#", "\r");
     Show();
 }
 
-CInfoWindow::~CInfoWindow() = default;
+CInfoWindow::~CInfoWindow()
+{
+    LiveInfoWindows().erase(this);
+}
+
+void CInfoWindow::CloseAll()
+{
+    const std::set<CInfoWindow*> windows = LiveInfoWindows();
+    for (CInfoWindow* window : windows) {
+        if (window->m_hWnd)
+            window->DestroyWindow();  // deletes it
+        else
+            delete window;
+    }
+}
 
 bool CInfoWindow::Create()
 {

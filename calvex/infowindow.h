@@ -3,7 +3,9 @@
 // text ('#' starts a new line) drawn by the cell renderer on a gradient box
 // with cut corners, sized to the text and kept on the screen. Esc, Enter, a
 // click or losing the focus or the mouse capture close it; Ctrl+C and
-// Ctrl+Insert copy the text. It deletes itself when its window is gone.
+// Ctrl+Insert copy the text. It deletes itself when its window is gone;
+// one never shown (a blank text) stays hidden until the library's clean-up
+// closes every one still there.
 //
 // The corners: the window region cuts them (as the tooltip's), so the
 // window below shows through; the screen's pixels are not read.
@@ -26,6 +28,9 @@ public:
     const CString& Text() const { return m_text; }
     SIZE ActualSize() const { return SIZE{m_width, m_height}; }
     POINT Position() const { return POINT{m_x, m_y}; }
+
+    // Closes every information window still there (the library's clean-up).
+    static void CloseAll();
 
 protected:
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;

@@ -2,6 +2,7 @@
 // (calvex_init) and its destructor tears it down (calvex_cleanup), as the
 // process entry of the library does where libraries have one.
 #include "calvex/state.h"
+#include "calvex/infowindow.h"
 
 #include <dlfcn.h>
 
@@ -145,6 +146,7 @@ int32_t calvex_cleanup()
         windows->HideStatus();
     }
     CalvexFormsShutDown();
+    CInfoWindow::CloseAll();
     {
         // Exchange job evaluators share the global variables.
         std::lock_guard<std::recursive_mutex> guard(s.lock);

@@ -333,7 +333,11 @@ TEST(TdmSession, KeepAlivesFromThePeerKeepANonIdleSessionUp)
     // A cycle runs once the reader has put the last answer down: a packet
     // still in hand a cycle later is never silence, and paced cycles come
     // far faster than a busy machine may run the reader.
+    // The session deletes itself once it has said goodbye: after that it is
+    // never asked again.
     auto nextCycle = [&] {
+        if (WaitForSingleObject(pacer->bye, 0) == WAIT_OBJECT_0)
+            return false;
         while (session->IsHandlingPacket())
             Sleep(1);
         SetEvent(pacer->cycle);
