@@ -49,3 +49,14 @@ DISPID FindDispatchName(const DispatchName* table, size_t count, const char* nam
             return table[i].id;
     return DISPID_UNKNOWN;
 }
+
+bool FindOwnDispatchIds(const DispatchName* table, size_t count, LPOLESTR* names, UINT nameCount, DISPID* ids)
+{
+    const DISPID own = FindDispatchName(table, count, AnsiFromBSTR(names[0]).c_str());
+    if (own == DISPID_UNKNOWN)
+        return false;
+    for (UINT i = 0; i < nameCount; ++i)
+        ids[i] = DISPID_UNKNOWN;
+    ids[0] = own;
+    return true;
+}

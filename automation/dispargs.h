@@ -26,6 +26,15 @@ DISPID FindDispatchName(const DispatchName (&table)[N], const char* name)
 {
     return FindDispatchName(table, N, name);
 }
+// GetIDsOfNames over a class's own table: when the first name is there,
+// ids[0] is its id, the argument names are unknown and the answer is true;
+// false (ids untouched) when it is not there.
+bool FindOwnDispatchIds(const DispatchName* table, size_t count, LPOLESTR* names, UINT nameCount, DISPID* ids);
+template <size_t N>
+bool FindOwnDispatchIds(const DispatchName (&table)[N], LPOLESTR* names, UINT nameCount, DISPID* ids)
+{
+    return FindOwnDispatchIds(table, N, names, nameCount, ids);
+}
 // The value of a put: the argument named DISPID_PROPERTYPUT; null when
 // none is named or the name points past the arguments.
 const VARIANT* PutValueOf(const DISPPARAMS* params);

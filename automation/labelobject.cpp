@@ -49,13 +49,8 @@ HRESULT CoILabelCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCI
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID own = FindDispatchName(kLabelNames, AnsiFromBSTR(names[0]).c_str());
-        if (own != DISPID_UNKNOWN) {
-            for (UINT i = 0; i < count; ++i)
-                ids[i] = DISPID_UNKNOWN;
-            ids[0] = own;
+        if (FindOwnDispatchIds(kLabelNames, names, count, ids))
             return S_OK;
-        }
         return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
     } catch (...) {
         return E_INVALIDARG;

@@ -61,13 +61,8 @@ HRESULT CoIFormSeparator::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID own = FindDispatchName(kSeparatorNames, AnsiFromBSTR(names[0]).c_str());
-        if (own != DISPID_UNKNOWN) {
-            for (UINT i = 0; i < count; ++i)
-                ids[i] = DISPID_UNKNOWN;
-            ids[0] = own;
+        if (FindOwnDispatchIds(kSeparatorNames, names, count, ids))
             return S_OK;
-        }
         return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
     } catch (...) {
         return E_INVALIDARG;

@@ -163,7 +163,10 @@ std::optional<ScreenWindow> X11ProgramTest::Settled(const std::string& title)
                           now->rect.right == last->rect.right && now->rect.bottom == last->rect.bottom;
         still = same && HoldsFocus(now->id) ? still + 1 : 0;
         last = now;
-        return still >= 5;
+        // Half a second, as a person looks before pressing a key: a
+        // loaded machine's program takes the focus change in later than
+        // the server shows it.
+        return still >= 25;
     });
     return settled ? last : std::nullopt;
 }
