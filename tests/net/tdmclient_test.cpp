@@ -336,9 +336,7 @@ TEST(TdmSession, KeepAlivesFromThePeerKeepANonIdleSessionUp)
     // The session deletes itself once it has said goodbye: after that it is
     // never asked again.
     auto nextCycle = [&] {
-        if (WaitForSingleObject(pacer->bye, 0) == WAIT_OBJECT_0)
-            return false;
-        while (session->IsHandlingPacket())
+        while (WaitForSingleObject(pacer->bye, 0) != WAIT_OBJECT_0 && session->IsHandlingPacket())
             Sleep(1);
         SetEvent(pacer->cycle);
         return peer.Read(p);
