@@ -101,6 +101,25 @@ protected:
                                            .c_str());
         return WIFEXITED(status) && WEXITSTATUS(status) != 124 ? WEXITSTATUS(status) : -1;
     }
+    // The start of a command line that runs the rest at most 60 seconds
+    // (status 124 past them); a run that hangs leaves its threads' stacks
+    // in stacks.txt before it is ended, so that the failure says where.
+    std::string WithinAMinute()
+    {
+        const std::string script = dir + "/within.sh";
+        std::ofstream(script) << "\"$@\" & p=$!\n"
+                                 "i=0\n"
+                                 "while kill -0 $p 2>/dev/null; do\n"
+                                 "  i=$((i + 1))\n"
+                                 "  if [ $i -gt 600 ]; then\n"
+                                 "    gdb -batch -p $p -ex 'thread apply all bt' >\"$STACKS\" 2>&1\n"
+                                 "    kill -9 $p; wait $p; exit 124\n"
+                                 "  fi\n"
+                                 "  sleep 0.1\n"
+                                 "done\n"
+                                 "wait $p\n";
+        return "STACKS=" + dir + "/stacks.txt sh " + script + " ";
+    }
     std::optional<x11test::ScreenWindow> WaitForWindow(const char* title, Window besides = 0)
     {
         std::optional<x11test::ScreenWindow> found;
@@ -465,11 +484,11 @@ TEST_F(X11Designer, ATemplateIsCreatedSavedOpenedAndRunUnattended)
     // Unattended, without a display: the report as an HTML file in code
     // page 1251, and the designer ends by itself.
     const std::string html = dir + "/out.htm";
-    const int status = std::system(("env -u DISPLAY timeout 60 " + std::string(TAVRO_BLANKOVAR) + " '/c" + db +
-                                    "' /sh /rc" + code + " /n" + html + " >" + dir + "/sh.txt 2>&1")
+    const int status = std::system(("env -u DISPLAY " + WithinAMinute() + TAVRO_BLANKOVAR + " '/c" + db + "' /sh /rc" +
+                                    code + " /n" + html + " >" + dir + "/sh.txt 2>&1")
                                        .c_str());
     ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/sh.txt");
-    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/sh.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/sh.txt") << File(dir + "/stacks.txt");
     ASSERT_FALSE(File(html).empty()) << File(dir + "/sh.txt");
     EXPECT_TRUE(Shell("python3 -c \"import html.parser,sys; p=html.parser.HTMLParser(); "
                       "p.feed(open(sys.argv[1], encoding='cp1251').read()); p.close()\" " +
@@ -496,13 +515,13 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     ASSERT_EQ(listen(silent, 8), 0);
     // The PDF printer is the only printer; two copies of the one page.
     const std::string pdf = dir + "/pdf";
-    const int status =
-        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
-                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" + dir + "/pr.txt 2>&1")
-                        .c_str());
+    const int status = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " " +
+                                    WithinAMinute() + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr /pc2 >" +
+                                    dir + "/pr.txt 2>&1")
+                                       .c_str());
     close(silent);
     ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
-    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt") << File(dir + "/stacks.txt");
     const std::vector<std::string> printed = PdfFiles(pdf);
     ASSERT_EQ(printed.size(), 1u) << File(dir + "/pr.txt");
     EXPECT_EQ(testsupport::PdfPageCount(printed[0]), 2);
@@ -515,12 +534,12 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     // nothing printed.
     const std::string cancelled = StoreTemplate(db, "Отмена входа", "Не печатается", false, "-1");
     ASSERT_FALSE(cancelled.empty());
-    const int ended =
-        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " timeout 60 " +
-                     TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" + dir + "/cancel.txt 2>&1")
-                        .c_str());
+    const int ended = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf + " " +
+                                   WithinAMinute() + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + cancelled + " /pr >" +
+                                   dir + "/cancel.txt 2>&1")
+                                      .c_str());
     ASSERT_TRUE(WIFEXITED(ended)) << File(dir + "/cancel.txt");
-    EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt");
+    EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt") << File(dir + "/stacks.txt");
     EXPECT_EQ(PdfFiles(pdf).size(), 1u);
 }
 
