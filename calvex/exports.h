@@ -120,6 +120,20 @@ CALVEX_API int32_t kz_exchangeservice_servercount();
 CALVEX_API bool kz_exchangeservice_stop(bool wait);
 CALVEX_API bool kz_exchangeservice_terminate();
 CALVEX_API int32_t kz_pop_msgfilterclear();
+// Mail messages and mail transport jobs: not built yet. Each answers its
+// failure value (null, false or -1) and says "Не реализовано: <export>".
+CALVEX_API void* kz_smtp_createmessage(const char* recipient, const char* sender, const char* senderName);
+CALVEX_API void kz_smtp_deletemessage(void* message);
+CALVEX_API void kz_smtp_addsubject(void* message, const char* subject);
+CALVEX_API bool kz_smtp_addtext(void* message, const char* text);
+CALVEX_API bool kz_smtp_addfile(void* message, const char* path);
+CALVEX_API int32_t kz_smtp_send(const char* connect, void* message, const char* host, const char* user,
+                                const char* password, bool tls, int32_t owner, const char* log, int32_t waitTime,
+                                int32_t repeatCount);
+CALVEX_API int32_t kz_pop_recieve(const char* connect, const char* host, const char* user, const char* password,
+                                  bool tls, int32_t owner, const char* log);
+CALVEX_API int32_t kz_pop_clear(const char* host, const char* user, const char* password, bool tls, int32_t owner,
+                                const char* log);
 CALVEX_API bool kz_pop_msgfilteradd(const char* sender, const char* senderName, const char* subject, const char* folder,
                                     const char* text1, const char* text2, int32_t flags);
 

@@ -68,6 +68,15 @@ CEvaluate* CalvexEvaluator()
     return g_state && g_state->ready ? g_state->evaluator : nullptr;
 }
 
+void CalvexNotBuilt(const char* name)
+{
+    CString text("Не реализовано: ");
+    text += name;
+    if (g_state && g_state->ready)
+        kz_copy_result(text);
+    std::fprintf(stderr, "calvex: %s\n", name);
+}
+
 CCalvex::CCalvex() = default;
 
 CCalvex& CCalvex::operator=(const CCalvex&)

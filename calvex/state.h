@@ -64,3 +64,7 @@ CCalvexState& Calvex();
 
 // The evaluator when the library is ready, else null.
 CEvaluate* CalvexEvaluator();
+
+// Writes "Не реализовано: <name>" into calvex_str and stderr: the answer of
+// an export that is not built yet.
+void CalvexNotBuilt(const char* name);

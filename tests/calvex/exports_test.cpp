@@ -56,7 +56,21 @@ TEST(CalvexExports, TheLibraryShowsExactlyItsExports)
         EXPECT_TRUE(expected.count(name)) << "exported but not an export: " << name;
 }
 
-// The exports, every one built.
+// The exports not built yet and how each answers; the text says which one
+// was called.
+enum class Answer { kNothing, kNull, kFalse, kMinusOne };
+struct NotBuilt {
+    const char* name;
+    Answer answer;
+};
+const NotBuilt kNotBuilt[] = {
+    {"kz_smtp_createmessage", Answer::kNull}, {"kz_smtp_deletemessage", Answer::kNothing},
+    {"kz_smtp_addsubject", Answer::kNothing}, {"kz_smtp_addtext", Answer::kFalse},
+    {"kz_smtp_addfile", Answer::kFalse},      {"kz_smtp_send", Answer::kMinusOne},
+    {"kz_pop_recieve", Answer::kMinusOne},    {"kz_pop_clear", Answer::kMinusOne},
+};
+
+// The exports that are built.
 const char* const kBuilt[] = {
     "calvex",
     "calvex_str",
@@ -271,12 +285,37 @@ const char* const kBuilt[] = {
     "kz_xml_decodetagattr(char const*, CString&, CString&, int&)",
 };
 
-TEST(CalvexExports, EveryExportIsListedOnce)
+TEST(CalvexExports, EveryExportIsBuiltOrAnswersThatItIsNot)
 {
     std::set<std::string> known;
     for (const char* name : kBuilt)
         EXPECT_TRUE(known.insert(name).second) << "listed twice: " << name;
+    for (const NotBuilt& n : kNotBuilt)
+        EXPECT_TRUE(known.insert(n.name).second) << "listed twice: " << n.name;
     EXPECT_EQ(known, ExpectedExports());
+}
+
+TEST(CalvexExports, NotBuiltExportsAnswerTheirFailureValueAndSaySo)
+{
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << Library::LoadError();
+    // Every argument 0 (null texts, messages and windows): a call of the
+    // integer-register convention every one of them takes.
+    using Any = intptr_t (*)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                             uintptr_t, uintptr_t);
+    for (const NotBuilt& n : kNotBuilt) {
+        SCOPED_TRACE(n.name);
+        auto* f = reinterpret_cast<Any>(lib.Symbol(n.name));
+        ASSERT_NE(f, nullptr);
+        const intptr_t r = f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        switch (n.answer) {
+        case Answer::kNothing: break;
+        case Answer::kNull: EXPECT_EQ(r, 0); break;
+        case Answer::kFalse: EXPECT_EQ(r & 0xFF, 0); break;
+        case Answer::kMinusOne: EXPECT_EQ(static_cast<int32_t>(r), -1); break;
+        }
+        EXPECT_EQ(std::string(lib.Str() ? lib.Str() : ""), std::string("Не реализовано: ") + n.name);
+    }
 }
 
 TEST(CalvexExports, TheSqlTextExportKeepsItsTextWithoutADatabase)
