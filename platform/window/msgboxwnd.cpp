@@ -99,8 +99,11 @@ int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT
     const short width = static_cast<short>(std::max<short>(buttonsWide, textWide) + 2 * 10);
     const short textHigh = static_cast<short>(lines.size() * 9 + 2);
     const short height = static_cast<short>(10 + textHigh + 10 + kButtonHeight + 8);
-    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, 0, 0, 0, width,
-                            height, caption ? caption : "");
+    // A system-modal box stays above every other window, the program's
+    // progress windows included.
+    const DWORD exStyle = (type & MB_SYSTEMMODAL) ? WS_EX_TOPMOST : 0;
+    DialogTemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, exStyle, 0, 0,
+                            width, height, caption ? caption : "");
     std::string joined;
     for (size_t i = 0; i < lines.size(); ++i)
         joined += (i ? "\n" : "") + lines[i];

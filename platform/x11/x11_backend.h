@@ -97,6 +97,11 @@ private:
     void Handle(const Event& e, const XEvent* next);
     void HandleKey(HWND hWnd, const Event& e, const XEvent* next);
     void HandleFocus(HWND hWnd, const XEvent& ev);
+    // On hWnd's thread: the program's active window follows the X focus to
+    // hWnd. For a key, an active pop-up that never takes the X focus (a
+    // menu, a drop-down list) keeps the keys.
+    void FollowServerFocus(HWND hWnd, unsigned long serial, bool forKey);
+    bool TakesFocus(HWND root);
     void HandleConfigure(HWND hWnd, const XEvent& ev);
     HWND HwndOf(Window id);
     void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);

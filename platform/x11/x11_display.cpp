@@ -258,6 +258,12 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
         XChangeProperty(dpy_, rec.id, motifHints_, motifHints_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
     }
+    if ((exStyle & WS_EX_TOPMOST) && !rec.overrideRedirect) {
+        // A window manager keeps it above the others (a system-modal box).
+        Atom above = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
+        XChangeProperty(dpy_, rec.id, XInternAtom(dpy_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&above), 1);
+    }
     rec.gc = XCreateGC(dpy_, rec.id, 0, nullptr);
     byId_[rec.id] = hWnd;
 }
@@ -936,7 +942,18 @@ void X11Backend::HandleKey(HWND hWnd, const Event& e, const XEvent* next)
     bool down = e.ev.type == KeyPress;
     HKL layout = keyboard_.LayoutOfGroup(e.group);
     std::string text = e.text;
-    winsys::PostDisplayTask(hWnd, false, [vk, down, text, layout] {
+    // A key at the window that has the X focus is that window's, even when
+    // the program has not yet heard of the focus change (a window manager
+    // handed the keyboard to a new dialog before the program activated it).
+    bool atFocus = false;
+    {
+        std::lock_guard g(mutex_);
+        atFocus = down && key.window == focused_;
+    }
+    const unsigned long serial = key.serial;
+    winsys::PostDisplayTask(hWnd, false, [hWnd, vk, down, text, layout, atFocus, serial] {
+        if (X11Backend* backend = g_x11; backend && atFocus)
+            backend->FollowServerFocus(hWnd, serial, true);
         winsys::DisplayLayoutChanged(layout);
         winsys::InjectDisplayKey(vk, down, text);
     });
@@ -968,15 +985,8 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
         const unsigned long serial = f.serial;
         winsys::PostDisplayTask(hWnd, false, [hWnd, down, caps, serial] {
             winsys::ResyncKeyState(down, caps);
-            // The program activated a window of its choice after the server
-            // moved the focus (its X focus request follows): that stands.
-            if (serial < g_activatedSerial)
-                return;
-            HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
-            // A disabled window (the owner of a modal one) is not activated:
-            // it would come up over the window that has the input.
-            if (target && IsWindowVisible(target) && IsWindowEnabled(target) && GetActiveWindow() != target)
-                SetActiveWindow(target);
+            if (X11Backend* backend = g_x11)
+                backend->FollowServerFocus(hWnd, serial, false);
         });
         return;
     }
@@ -998,6 +1008,33 @@ void X11Backend::HandleFocus(HWND hWnd, const XEvent& ev)
         if (serial >= g_activatedSerial && GetActiveWindow())
             SetActiveWindow(nullptr);
     });
+}
+
+void X11Backend::FollowServerFocus(HWND hWnd, unsigned long serial, bool forKey)
+{
+    // The program activated a window of its choice after the server moved
+    // the focus (its X focus request follows): that stands.
+    if (serial < g_activatedSerial || !IsWindow(hWnd))
+        return;
+    // A disabled window (the owner of a modal one) is not activated: it
+    // would come up over the window that has the input.
+    HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
+    if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target))
+        return;
+    HWND active = GetActiveWindow();
+    if (forKey && active && active != target && !TakesFocus(GetAncestor(active, GA_ROOT)))
+        return;
+    if (active != target)
+        SetActiveWindow(target);
+    else if (target != hWnd)
+        Activated(target);  // a window manager gave the keyboard to the disabled owner: ask again
+}
+
+bool X11Backend::TakesFocus(HWND root)
+{
+    std::lock_guard g(mutex_);
+    auto it = windows_.find(root);
+    return it != windows_.end() && it->second.takesFocus;
 }
 
 void X11Backend::HandleConfigure(HWND hWnd, const XEvent& ev)
