@@ -240,8 +240,7 @@ HRESULT CoITreeview::NodeObject(CTreeCtrl* tree, int32_t id, VARIANT* result)
     return S_OK;
 }
 
-HRESULT CoITreeview::Property(CTreeCtrl* tree, DISPID id, const ControlPut& put, const MemberArgs& a,
-                              VARIANT* result)
+HRESULT CoITreeview::Property(CTreeCtrl* tree, DISPID id, const ControlPut& put, const MemberArgs& a, VARIANT* result)
 {
     TreeFormatMember member{};
     if (TreeFormatMemberOf(id, &member)) {
@@ -364,8 +363,8 @@ HRESULT CoITreeview::Property(CTreeCtrl* tree, DISPID id, const ControlPut& put,
             else
                 return ImageSetNameResult(tree->m_imageSet, result);
         } else {
-            tree->m_imageSet = id == 815 ? LoadImageSet(TextOfVariant(*put.value).c_str())
-                                         : ImageSetOfArgument(*put.value);
+            tree->m_imageSet =
+                id == 815 ? LoadImageSet(TextOfVariant(*put.value).c_str()) : ImageSetOfArgument(*put.value);
             if (tree->m_imageList) {
                 tree->m_imageList->SetCellWidth(tree->m_imageWidth, tree->m_imageSet);
                 tree->m_imageList->SetCellHeight(tree->m_imageHeight, tree->m_imageSet);

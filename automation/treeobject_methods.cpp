@@ -55,8 +55,8 @@ HRESULT CoITreeview::Method(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
             return SetError(E_INVALIDARG);
         const std::string text = TextOfVariant(a[1]);
         const std::string parameter = n == 4 ? TextOfVariant(a[3]) : std::string();
-        SetVariantLong(result, tree->AddNode(ParentIdOf(a.Int(0, 0)), text.c_str(), a.Int(2, 0), parameter.c_str(),
-                                             -1, true, id == 1801));
+        SetVariantLong(result, tree->AddNode(ParentIdOf(a.Int(0, 0)), text.c_str(), a.Int(2, 0), parameter.c_str(), -1,
+                                             true, id == 1801));
         return S_OK;
     }
     case 1803:
@@ -82,8 +82,7 @@ HRESULT CoITreeview::Method(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
         // Refused: the root, a node of another tree, a parent inside the
         // node's own subtree. A node still attached elsewhere is taken out
         // of its place first (MoveNode detaches it).
-        if (!parent || !node || node == tree->GetRoot() || node->GetTree() != tree ||
-            parent->HasAncestorOrSelf(node)) {
+        if (!parent || !node || node == tree->GetRoot() || node->GetTree() != tree || parent->HasAncestorOrSelf(node)) {
             SetVariantLong(result, -1);
             return S_OK;
         }
@@ -124,8 +123,7 @@ HRESULT CoITreeview::Method(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
         tree->LockRefresh(true);
         tree->LockRefresh(false);
         return S_OK;
-    case 1812:
-        return SetErrorWithText(E_NOTIMPL, "Член \"lockscrollbars\" объекта TREEVIEW ещё не реализован.");
+    case 1812: return SetErrorWithText(E_NOTIMPL, "Член \"lockscrollbars\" объекта TREEVIEW ещё не реализован.");
     case 1813: tree->RecalcLayout(); return S_OK;
     case 1836: tree->LockExtent(true); return S_OK;
     case 1837: tree->LockExtent(false); return S_OK;
@@ -171,9 +169,7 @@ HRESULT CoITreeview::Method(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
         }
         return S_OK;
     }
-    case 1832:
-        tree->BeginScan();
-        return S_OK;
+    case 1832: tree->BeginScan(); return S_OK;
     case 1833: {
         CTreeNode* node = tree->Scan();
         SetVariantLong(result, node ? node->GetId() : -1);
@@ -220,13 +216,11 @@ HRESULT CoITreeview::Loader(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
     bool built = false;
     switch (id) {
     case 1817:
-        built = tree->FillTreeFromQuery(text(0), text(2), text(3), text(4), text(5), text(6), text(7), text(8),
-                                        text(9), text(10), ds);
+        built = tree->FillTreeFromQuery(text(0), text(2), text(3), text(4), text(5), text(6), text(7), text(8), text(9),
+                                        text(10), ds);
         break;
     case 1834: built = tree->FillTreeFromDictionary(text(0), text(2), text(3), text(4), ds); break;
-    default:
-        built = tree->FillTreeFromList(text(0), static_cast<uint32_t>(a.Int(2, 0)), text(3), text(4), ds);
-        break;
+    default: built = tree->FillTreeFromList(text(0), static_cast<uint32_t>(a.Int(2, 0)), text(3), text(4), ds); break;
     }
     if (built)
         tree->Redraw();

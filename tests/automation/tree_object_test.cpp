@@ -311,8 +311,8 @@ TEST_F(TreeObject, ColumnFormatsGrowAndApplyToEveryColumn)
     EXPECT_EQ(Read(o, "fontitalic", {Long(0)}), "true");
     EXPECT_EQ(Read(n, "fontitalic", {Long(0)}), "false");
     // Items grow on demand; images read -1 until set.
-    EXPECT_EQ(Read(n, "text", {Long(4)}), "");
-    EXPECT_EQ(tree->FindNodeById(a)->GetItemCount(), 5);
+    EXPECT_EQ(Read(n, "text", {Long(8)}), "");
+    EXPECT_EQ(tree->FindNodeById(a)->GetItemCount(), 9);
     EXPECT_EQ(Read(n, "imageactive", {Long(3)}), "-1");
     EXPECT_EQ(PutAt(n, "imageactiveopen", {Long(3)}, Long(6)), S_OK);
     EXPECT_EQ(Read(n, "imageactiveopen", {Long(3)}), "6");
@@ -439,11 +439,11 @@ protected:
 
 TEST_F(TreeLoaders, AQueryBuildsTheHierarchyWithMarksFromTheLists)
 {
-    EXPECT_EQ(Method(o, "filltreefromquery",
-                     {Text(""), Source(), Text("SELECT id, parent, name, code, folder FROM h91groups"), Text("id"),
-                      Text("parent"), Text("name"), Text("code"), Text("folder"), Text(""), Text("1"),
-                      Text("'002', '004'")}),
-              S_OK);
+    EXPECT_EQ(
+        Method(o, "filltreefromquery",
+               {Text(""), Source(), Text("SELECT id, parent, name, code, folder FROM h91groups"), Text("id"),
+                Text("parent"), Text("name"), Text("code"), Text("folder"), Text(""), Text("1"), Text("'002', '004'")}),
+        S_OK);
     EXPECT_EQ(TextOf(v), "true");
     ASSERT_EQ(tree->GetNodeCount(), 4);
     CTreeNode* drinks = tree->FindNodeByKey(1);
