@@ -14,6 +14,8 @@
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
 #include "automation/object.h"
+#include "automation/treenodeobject.h"
+#include "automation/treeobject.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
 #include "platform/ole/comclass.h"
@@ -170,6 +172,10 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIDragDropDataObject;
     else if (iid == IID_ILabelCtrl)
         made = new (std::nothrow) CoILabelCtrl;
+    else if (iid == IID_ITreeview)
+        made = new (std::nothrow) CoITreeview;
+    else if (iid == IID_ITreeviewItem)
+        made = new (std::nothrow) CoITreeviewItem;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
@@ -204,6 +210,7 @@ const IID& InterfaceOfControlType(int32_t type)
     case 4: return IID_ICombobox;
     case 15: return IID_IEditbox;
     case 9: return IID_IGridCtrl;
+    case 7: return IID_ITreeview;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
     case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
     case 5: return IID_ILabelCtrl;

@@ -54,8 +54,8 @@ HRESULT ObjectFactory(REFIID iid, void** object);
 // The interface of a class word ("BUTTON" or "КНОПКА", any case); false
 // for an unknown or empty word.
 bool InterfaceOfClassWord(const char* word, IID* iid);
-// The interface of a form control's object by its type code: the button's
-// and the combo box's own, the form's (14) and the separator's (13) when
+// The interface of a form control's object by its type code: the button's,
+// the combo box's and the tree's own, the form's (14) and the separator's (13) when
 // their classes are registered, IObject for the drawn kinds (5, 6, 12, and
 // 13 without its class), IWindow for the others.
 const IID& InterfaceOfControlType(int32_t type);

@@ -42,6 +42,12 @@ enum TreeNotification : int {
     kTreeNotifyFillPopup = -10011,
 };
 
+// Form events of the tree without a name in the framework's list.
+inline constexpr int kTreeEventMark = 54;
+inline constexpr int kTreeEventFillPopup = 69;
+inline constexpr int kTreeEventWhen = 77;
+inline constexpr int kTreeEventValid = 78;
+
 // The end-of-edit notification of the in-place editor and its control id.
 inline constexpr int kTreeEditEndCode = -411;
 inline constexpr int kTreeEditControlId = 8;
@@ -116,6 +122,13 @@ public:
     bool CollapseNode(CTreeNode* node);
     void SelectNode(CTreeNode* node, bool bringIntoView, bool redraw, int32_t viewMode);
     void MarkNode(CTreeNode* node, int32_t value, int32_t subtree, bool redraw);
+    // The drop-highlight and track-select (hot) nodes a script names; the
+    // tree is redrawn.
+    void SetDropHighlightNode(CTreeNode* node);
+    void SetHotNode(CTreeNode* node);
+    // Invalidates the client area without erasing (nothing without a
+    // window).
+    void Redraw();
     void BeginScan();
     CTreeNode* Scan();
     CTreeColumn* GetColumnAt(int32_t index);
@@ -384,7 +397,6 @@ private:
     void NoteRowWidth(const CTreeNode* node);
     void KeyChanged(CTreeNode* node, int32_t oldKey);
     bool FireNodeEvent(int event, int code, CTreeNode* node, int argc, int32_t b, CEvalValue* result);
-    void Redraw();
     void LoadStrips();
     void ApplyWindowFormat();
     void PaintRow(HDC dc, CTreeNode* node, int32_t ox, int32_t oy);

@@ -20,12 +20,6 @@ namespace {
 constexpr uint32_t kSourceKindQuery = 0x04;
 constexpr uint32_t kSourceKindEvaluate = 0x80;
 
-// Form events of the tree without a name in the framework's list.
-constexpr int kTreeEventMark = 54;
-constexpr int kTreeEventFillPopup = 69;
-constexpr int kTreeEventWhen = 77;
-constexpr int kTreeEventValid = 78;
-
 // Whether an item of the list (separated by any of `separators`) equals
 // the text, ignoring case.
 bool ListHas(const char* list, const char* separators, const CString& text)

@@ -201,6 +201,17 @@ public:
     // Whether `other` is this node or one of its ancestors.
     bool HasAncestorOrSelf(const CTreeNode* other) const;
 
+    // The type number scripts keep in the node.
+    int32_t GetType() const { return m_type; }
+    void SetType(int32_t type) { m_type = type; }
+    // Sets or clears the mark of every descendant, depth first (the node
+    // itself keeps its mark). While the tree's mark-subtree-event option is
+    // on, each descendant first asks EVENT_MARK; a veto leaves it and its
+    // subtree as they were.
+    void MarkSubtree(bool mark);
+    // The nearest ancestor that is not expanded, or null.
+    CTreeNode* GetFirstCollapsedAncestor() const;
+
     // Expand and collapse without events: false when already so.
     bool Expand();
     bool Collapse();
@@ -267,4 +278,5 @@ private:
     std::vector<CTreeNode*> m_children;  // owned
     int32_t m_index = -1;                // position among the parent's children
     int32_t m_extentLocked = 0;
+    int32_t m_type = 0;
 };

@@ -485,7 +485,7 @@ void MarkDescendants(CTreeCtrl* tree, CTreeNode* node, bool state, bool withEven
 {
     for (int32_t i = 0; i < node->GetChildCount(); ++i) {
         CTreeNode* child = node->GetChild(i);
-        if (withEvents && !tree->OnItemMark(child))
+        if (withEvents && tree && !tree->OnItemMark(child))
             continue;
         child->SetMarkedBit(state);
         MarkDescendants(tree, child, state, withEvents);
@@ -493,6 +493,31 @@ void MarkDescendants(CTreeCtrl* tree, CTreeNode* node, bool state, bool withEven
 }
 
 }  // namespace
+
+void CTreeNode::MarkSubtree(bool mark)
+{
+    MarkDescendants(m_tree, this, mark, m_tree && m_tree->m_markSubTreeEvent);
+}
+
+CTreeNode* CTreeNode::GetFirstCollapsedAncestor() const
+{
+    for (CTreeNode* p = m_parent; p; p = p->m_parent)
+        if (!p->IsExpanded())
+            return p;
+    return nullptr;
+}
+
+void CTreeCtrl::SetDropHighlightNode(CTreeNode* node)
+{
+    m_dropHighlight = node;
+    Redraw();
+}
+
+void CTreeCtrl::SetHotNode(CTreeNode* node)
+{
+    m_hot = node;
+    Redraw();
+}
 
 void CTreeCtrl::MarkNode(CTreeNode* node, int32_t value, int32_t subtree, bool redraw)
 {
