@@ -72,7 +72,8 @@ int main(int argc, char** argv)
         bench::Fail(kProgram, "no branch database: " + error);
     CDatabase head, branch, copy;
     if (!head.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog) ||
-        !branch.OpenEx(branchConnect.c_str(), kOpenNoOdbcDialog) || !copy.OpenEx(copyConnect.c_str(), kOpenNoOdbcDialog))
+        !branch.OpenEx(branchConnect.c_str(), kOpenNoOdbcDialog) ||
+        !copy.OpenEx(copyConnect.c_str(), kOpenNoOdbcDialog))
         bench::Fail(kProgram, "cannot connect");
     const std::string n = std::to_string(docs);
     Exec(head, std::string(kSchema) +

@@ -15,8 +15,8 @@ bool CExchangeOUT::UnloadBranchCopy(const char* branch, int periodKind, const ch
     using unloadrows::Field;
     StoreResult(0);
     CString condition;
-    if (!WriteAcknowledgements(branch) ||
-        !WriteRuleHeader(branch, true, "", periodKind, dateFrom, dateTo, condition) || !WriteItem("TYPE", "UPDATE"))
+    if (!WriteAcknowledgements(branch) || !WriteRuleHeader(branch, true, "", periodKind, dateFrom, dateTo, condition) ||
+        !WriteItem("TYPE", "UPDATE"))
         return false;
     CTable tables;
     if (!GetCopyTables(tables, branch))
@@ -50,8 +50,9 @@ bool CExchangeOUT::UnloadBranchCopy(const char* branch, int periodKind, const ch
 
 bool CExchangeOUT::GetCopyTables(CTable& tables, const char* branch)
 {
-    const CString flagsSql = "SELECT f_notranzt, f_noerrorlog, f_nosprauthor, f_nouserprop FROM sprbranch WHERE code= '" +
-                             SqlLiteralText(branch) + "'";
+    const CString flagsSql =
+        "SELECT f_notranzt, f_noerrorlog, f_nosprauthor, f_nouserprop FROM sprbranch WHERE code= '" +
+        SqlLiteralText(branch) + "'";
     CTable flags;
     if (!flags.CreateFromQuery(flagsSql, m_database, nullptr, true))
         return LogError(-4, flags.GetErrorText() + " " + flagsSql);
@@ -107,9 +108,8 @@ bool CExchangeOUT::WriteTableRows(const char* name, CTable& columns, int periodK
         const int position = rows.GetRecNo();
         SetCurrentLine(position);
         SetMessage(CString("Состояние: Обработка таблицы ") + name + ", строка " + IntToString(position));
-        if (periodKind != 3 &&
-            !WriteItem("REQ", deletePrefix + " identity_column= " +
-                                  IntToString(unloadrows::IntField(rows, "identity_column"))))
+        if (periodKind != 3 && !WriteItem("REQ", deletePrefix + " identity_column= " +
+                                                     IntToString(unloadrows::IntField(rows, "identity_column"))))
             return false;
         if (!WriteItem("REQ", insertPrefix + unloadrows::ColumnValues(list, rows, ",") + " ) "))
             return false;

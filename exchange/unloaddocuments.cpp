@@ -29,9 +29,9 @@ bool CExchangeOUT::UnloadDocumentKind(CTable& kinds, const char* condition, cons
         filter += " AND " + extra;
     }
     const CString sql = "SELECT documentTable.*, spr000.code, spr000.maindb, spr000.mainic\t\t\t\t\t\t\tFROM " +
-                        header +
-                        " documentTable\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tINNER JOIN spr000 ON spr000.code = '" + code +
-                        "' AND\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tspr000.ic = documentTable.identity_column\t\t" + filter +
+                        header + " documentTable\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tINNER JOIN spr000 ON spr000.code = '" +
+                        code + "' AND\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tspr000.ic = documentTable.identity_column\t\t" +
+                        filter +
                         "\tORDER BY documentTable.date, documentTable.ndok, documentTable.identity_column\t\t\t\t";
     CTable rows;
     if (!rows.CreateFromQuery(sql, m_database, nullptr, true))
@@ -80,7 +80,8 @@ bool CExchangeOUT::WriteDocumentRows(CTable& rows, CTable& kinds, const char* ru
     if (!BuildVarScript(0, rawCode, header, ruleCode, references, substitutions, varScript, inR, false, 0))
         return false;
     const std::vector<unloadrows::ListColumn> columns = unloadrows::ListColumns(insertList, rows, substitutions);
-    const CString insertHead = "INSERT INTO " + header + " ( " + unloadrows::ColumnNames(columns, ", ") + " ) VALUES ( ";
+    const CString insertHead =
+        "INSERT INTO " + header + " ( " + unloadrows::ColumnNames(columns, ", ") + " ) VALUES ( ";
     const CString logName = SqlLiteralText(name);
 
     const int count = rows.GetRecCount();

@@ -39,8 +39,7 @@ bool CExchangeOUT::PreparePackage(const char* branch, const char* fileName, CStr
     return !tempName.IsEmpty() ? OpenPackageFile(tempName) : LogError(-3, "");
 }
 
-CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName, const CString& tempName,
-                                     int sendFlag)
+CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag)
 {
     ClosePackageFile();
     // An error logged while the package was written leaves it unpacked:
