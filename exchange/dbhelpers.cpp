@@ -18,8 +18,9 @@ constexpr const char* kExchangeModule = "Обмен данными";
 
 // The columns of sprbranch; a column name from a caller must be one of them.
 constexpr const char* kBranchColumns[] = {
-    "code",        "name",   "localserver", "dbase",   "remoteserver", "remotebase",         "f_online",
-    "idletimeout", "group_", "outpath",     "outfile", "filenum",      "exchangeservice_in", "exchangeservice_out",
+    "code",         "name",   "localserver", "dbase",   "remoteserver", "remotebase",         "f_online",
+    "idletimeout",  "group_", "outpath",     "outfile", "filenum",      "exchangeservice_in", "exchangeservice_out",
+    "lastsentfile",
 };
 
 CString Trimmed(CString text)

@@ -14,6 +14,10 @@
 
 class CTable;
 
+// The text file name of an outgoing package: the file's extension replaced
+// by "txt", or ".txt" appended when the file name has none.
+CString OutgoingTextName(const CString& name);
+
 class CExchangeOUT : public CExchangeRun {
     CG_DECLARE_DYNAMIC(CExchangeOUT)
 
@@ -105,7 +109,51 @@ public:
     // ("name", "typeid") holding the rows' current value.
     void AssignRowVariables(CTable& columns, CTable& rows);
 
+    // The unloading runs (unloadrule.cpp). Each answers the packed package
+    // name, or empty when it failed; the result target tells 1, -6 (written
+    // but not delivered) or the error. A run that logged an error while
+    // writing packs and delivers nothing.
+    // By rule: the branch group's rule, or with branchCopy a copy of the
+    // whole database; period modes 0 all, 1 from..to, 2 changes since the
+    // last acknowledged package, 3 full reload.
+    CString UnloadByRule(const char* branchCode, const char* fileName, bool branchCopy, int periodMode,
+                         const char* periodFrom, const char* periodTo, const char* parameterScript, int sendFlag);
+    CString UnloadByTemplate(const char* branchCode, const char* templateCode, const char* fileName,
+                             const char* parameterScript, int sendFlag);
+    CString UnloadBySql(const char* branchCode, const char* fileName, const char* sqlText, int sendFlag);
+    // The body of a rule or template package into the open package file:
+    // acknowledgements, header, TYPE "COMMAND", the directories, document
+    // kinds and user messages. Closes the file when every object was written.
+    bool UnloadRuleObjects(const char* branchCode, const char* objectSetCode, int periodMode, const char* periodFrom,
+                           const char* periodTo, bool withAcknowledgements);
+
+    // Document kinds (unloaddocuments.cpp): the posted documents of the
+    // list's current kind, each replacing the branch's unposted copy; a
+    // document posted at the branch is only named in the load's log.
+    bool UnloadDocumentKind(CTable& kinds, const char* condition, const char* ruleCode, bool fullReload);
+    bool WriteDocumentRows(CTable& rows, CTable& kinds, const char* ruleCode);
+    // User messages (unloadmessages.cpp): inserted at the branch only when
+    // it has none with the same identity.
+    bool UnloadUserMessages(const char* condition, bool fullReload);
+    bool WriteMessageRows(CTable& rows, const char* table);
+
+    // Branch copy (unloadcopy.cpp): an "UPDATE" package of every table
+    // described in tdesc, the branch's exclusion flags honoured.
+    bool UnloadBranchCopy(const char* branch, int periodKind, const char* dateFrom, const char* dateTo);
+    bool GetCopyTables(CTable& tables, const char* branch);
+    bool WriteTableCopy(const char* name, const char* description, int periodKind, CTable& columns, CTable& rows);
+    bool WriteTableRows(const char* name, CTable& columns, int periodKind, CTable& rows);
+
 private:
+    // The outgoing text name and the temporary package file opened (-1, -3).
+    bool PreparePackage(const char* branch, const char* fileName, CString& textName, CString& tempName);
+    // Packs the written file into the outgoing name and delivers it, unless
+    // an error was logged while writing; the packed name or empty.
+    CString PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag);
+    bool RunParameterScript(const char* script);
+    // -4 when the object has linked tables, which are not unloaded yet.
+    bool RefuseLinkedTables(int objectIdentity, const char* table);
+
     // Global identities of referenced rows found in this run (maindb and
     // mainic, or none), by directory, table, key column and value.
     struct ReferenceIdentity {

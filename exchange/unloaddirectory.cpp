@@ -8,67 +8,14 @@
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "exchange/unloadrows.h"
 #include "script/evaluate.h"
 
-namespace {
-
-CString Field(CTable& table, const char* name)
-{
-    const int i = table.GetFieldIndex(name);
-    return i >= 0 ? table.GetFieldText(i) : CString();
-}
-
-int IntField(CTable& table, const char* name)
-{
-    return std::atoi(Field(table, name).GetData());
-}
-
-constexpr int kMarkRuns = 11;
-
-// A column of an insert or update list with what its value needs.
-struct ListColumn {
-    CString name;
-    CString upper;
-    int typeClass = 0;
-    int field = -1;                                   // in the rows table
-    const ExchangeVarRecord* substitution = nullptr;  // replaces the value
-};
-
-std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
-{
-    std::vector<ListColumn> out;
-    for (list.GoTop(); !list.IsEof(); list.Skip()) {
-        ListColumn c;
-        c.name = Field(list, "name");
-        c.upper = c.name.Upper();
-        c.typeClass = IntField(list, "typeid");
-        c.field = rows.GetFieldIndex(c.name);
-        c.substitution = FindExchangeVar(&substitutions, c.name);
-        out.push_back(c);
-    }
-    return out;
-}
-
-// What FormatColumnValue gives for the column of the current row.
-CString ColumnLiteral(const ListColumn& c, CTable& rows)
-{
-    if (c.substitution)
-        return c.substitution->expression;
-    CString text;
-    if (c.field >= 0) {
-        CEvalValue value;
-        rows.GetFieldAsValue(c.field, &value);
-        value.Format(text, 8, 4, true);
-    }
-    return ExchangeLiteral(text, c.typeClass);
-}
-
-bool IsLockText(const CString& text)
-{
-    return text.Find("блокировк") >= 0 || text.Find("deadlock") >= 0;
-}
-
-}  // namespace
+using unloadrows::ColumnLiteral;
+using unloadrows::Field;
+using unloadrows::IntField;
+using unloadrows::ListColumn;
+using unloadrows::ListColumns;
 
 bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload)
 {
@@ -131,13 +78,9 @@ bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, con
                          "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tINNER JOIN " +
                          header + " sprTable ON scode = '" + code +
                          "' AND\t\t\t\t\tsprmain.ic = sprTable.identity_column\t" + filter;
-    for (int run = 1;; ++run) {
-        if (m_database->ExecuteSQL(mark))
-            return true;
-        const CString error = CDatabase::GetLastErrorText(m_database);
-        if (run >= kMarkRuns || !IsLockText(error))
-            return LogError(-4, error + " " + mark);
-    }
+    if (unloadrows::RunMarking(m_database, mark))
+        return true;
+    return LogError(-4, CDatabase::GetLastErrorText(m_database) + " " + mark);
 }
 
 bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode)

@@ -61,11 +61,27 @@ struct BatchWriter {
                 out += VariableName(t.text);
             } else if (t.IsWord("SCOPE_IDENTITY")) {
                 out += "lastval";
+            } else if (t.IsPunct('+') && TextOperand(i)) {
+                out += "||";  // texts are joined with ||
             } else {
                 out += t.text;
             }
         }
         return out;
+    }
+
+    // A "+" with a text literal on either side joins texts.
+    bool TextOperand(size_t i) const
+    {
+        const size_t next = NextSolid(tokens, i + 1);
+        if (next < tokens.size() && tokens[next].kind == TokenKind::Literal)
+            return true;
+        for (size_t k = i; k-- > 0;) {
+            if (tokens[k].kind == TokenKind::Space || tokens[k].kind == TokenKind::Comment)
+                continue;
+            return tokens[k].kind == TokenKind::Literal;
+        }
+        return false;
     }
 
     void Declare(const std::string& name, const std::string& type)
@@ -189,12 +205,28 @@ struct BatchWriter {
             }
             return out + " END IF; ";
         }
-        // Any other statement as it stands; an UPDATE's SET belongs to it.
+        // Any other statement as it stands; an UPDATE's SET and the query of
+        // an INSERT ... SELECT belong to it.
         size_t start = i + 1;
         if (t.IsWord("UPDATE")) {
             const size_t set = NextSolid(tokens, NextSolid(tokens, i + 1) + 1);
             if (set < tokens.size() && tokens[set].IsWord("SET"))
                 start = set + 1;
+        }
+        if (t.IsWord("INSERT")) {
+            int depth = 0;
+            for (size_t k = i + 1; k < tokens.size(); ++k) {
+                if (tokens[k].IsPunct('('))
+                    ++depth;
+                else if (tokens[k].IsPunct(')'))
+                    --depth;
+                else if (depth == 0 && (tokens[k].IsWord("VALUES") || tokens[k].IsPunct(';')))
+                    break;
+                else if (depth == 0 && tokens[k].IsWord("SELECT")) {
+                    start = k + 1;
+                    break;
+                }
+            }
         }
         const size_t end = StatementEnd(tokens, start);
         std::string out = Text(i, end);

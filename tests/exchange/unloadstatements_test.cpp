@@ -87,9 +87,10 @@ TEST_F(UnloadStatements, RuleDirectoriesAndDocumentsInTheirOrder)
     ASSERT_TRUE(out.GetRuleDirectories(narrowed, "R'1", "spr.code = 'U1'"));
     EXPECT_EQ(narrowed.GetRecCount(), 1);
 
-    // No document table here: the failing query logs -4 with its SQL.
+    // A failing query logs -4 with its SQL.
     CTable documents;
-    EXPECT_FALSE(out.GetRuleDocuments(documents, "R'1", ""));
+    EXPECT_TRUE(out.GetRuleDocuments(documents, "R'1", ""));
+    EXPECT_FALSE(out.GetRuleDocuments(documents, "R'1", "doc.no_such_column = 1"));
     EXPECT_EQ(out.GetResult(), -4);
     EXPECT_NE(One(*m_headSql, "SELECT count(*) FROM errorlog WHERE errortext || coalesce(errormessage, '') LIKE "
                               "'%FROM docstab doc INNER JOIN exchange_table ex%R''''1%'"),

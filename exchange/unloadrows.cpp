@@ -1,0 +1,85 @@
+#include "exchange/unloadrows.h"
+
+#include <cstdlib>
+
+#include "core/odbc/database.h"
+#include "core/tables/table.h"
+#include "core/value/evalvalue.h"
+
+namespace unloadrows {
+
+CString Field(CTable& table, const char* name)
+{
+    const int i = table.GetFieldIndex(name);
+    return i >= 0 ? table.GetFieldText(i) : CString();
+}
+
+int IntField(CTable& table, const char* name)
+{
+    return std::atoi(Field(table, name).GetData());
+}
+
+std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+{
+    std::vector<ListColumn> out;
+    for (list.GoTop(); !list.IsEof(); list.Skip()) {
+        ListColumn c;
+        c.name = Field(list, "name");
+        c.upper = c.name.Upper();
+        c.typeClass = IntField(list, "typeid");
+        c.field = rows.GetFieldIndex(c.name);
+        c.substitution = FindExchangeVar(&substitutions, c.name);
+        out.push_back(c);
+    }
+    return out;
+}
+
+CString ColumnLiteral(const ListColumn& c, CTable& rows)
+{
+    if (c.substitution)
+        return c.substitution->expression;
+    CString text;
+    if (c.field >= 0) {
+        CEvalValue value;
+        rows.GetFieldAsValue(c.field, &value);
+        value.Format(text, 8, 4, true);
+    }
+    return ExchangeLiteral(text, c.typeClass);
+}
+
+CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator)
+{
+    CString out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            out += separator;
+        out += columns[i].name;
+    }
+    return out;
+}
+
+CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const char* separator)
+{
+    CString out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            out += separator;
+        out += ColumnLiteral(columns[i], rows);
+    }
+    return out;
+}
+
+bool RunMarking(CDatabase* database, const CString& sql)
+{
+    constexpr int kMarkRuns = 11;
+    for (int run = 1;; ++run) {
+        if (database->ExecuteSQL(sql))
+            return true;
+        const CString error = CDatabase::GetLastErrorText(database);
+        const bool lock = error.Find("блокировк") >= 0 || error.Find("deadlock") >= 0;
+        if (run >= kMarkRuns || !lock)
+            return false;
+    }
+}
+
+}  // namespace unloadrows
