@@ -12,6 +12,8 @@
 #include "forms/controls/controlkeys.h"
 #include "forms/controls/textboxform.h"
 
+class CCListBox;
+
 // Select types: what the select button opens.
 enum SelectBoxType : int32_t {
     kSelectBoxNone = 0,
@@ -70,6 +72,18 @@ public:
     bool ValidateTypedText();
     bool ShowCalendar();
     bool SelectFile();
+    // Opens the selection window over the box's source (typed: over the
+    // autocomplete source, resolving the typed text). False when nothing
+    // could open (LastFailure says why), or typed text found no choice.
+    bool OpenSelection(bool typed);
+    // The selection window's hooks: the two logical items, marking the
+    // codes chosen earlier (false keeps the window hidden), and storing
+    // what was accepted.
+    void FillLogicalList(CCListBox* list);
+    bool MarkChosenRows(CGWnd* view, int32_t viewType);
+    void OnSelectionAccepted(CGWnd* view, int32_t viewType);
+    // The folder dialog; the chosen folder is stored with a trailing '/'.
+    bool SelectFolder();
 
     // Forgets the choice, then clears as the text box does.
     void ClearText(bool silent) override;
@@ -146,5 +160,6 @@ private:
 
     ControlReadState m_keyReading;
     bool m_storing = false;
+    bool m_markSelection = false;
     CString m_failure;
 };
