@@ -204,8 +204,7 @@ bool CSelectBox::DoSelect()
 {
     switch (m_selectType) {
     case kSelectBoxSource:
-    case kSelectBoxLogical:
-        return OpenSelection(false);
+    case kSelectBoxLogical: return OpenSelection(false);
     case kSelectBoxDate:
     case kSelectBoxDateTime: return ShowCalendar();
     case kSelectBoxFile: return SelectFile();
@@ -305,9 +304,8 @@ bool CSelectBox::SelectFile()
 
 bool CSelectBox::SelectFolder()
 {
-    CGFolderDialog dialog(nullptr,
-                          Label(m_fileOpen ? "@Sys_GetFolderOpenFileTitle" : "@Sys_GetFolderSaveFileTitle").GetText(),
-                          this);
+    CGFolderDialog dialog(
+        nullptr, Label(m_fileOpen ? "@Sys_GetFolderOpenFileTitle" : "@Sys_GetFolderSaveFileTitle").GetText(), this);
     m_selectionOpen = true;
     const bool accepted = dialog.DoModal() == IDOK;
     if (!IsLiveObject(this))

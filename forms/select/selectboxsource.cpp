@@ -71,7 +71,7 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
 
 void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
 {
-    SendMessageA(m_hWnd, WM_COMMAND, kSelectBoxClear, 0);
+    ::SendMessageA(m_hWnd, WM_COMMAND, kSelectBoxClear, 0);
     if (!IsLiveObject(this))
         return;
     if (viewType == kSelectViewList && view) {
@@ -85,7 +85,7 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
                              list->GetItemText(list->GetCurSel(), 0).GetText());
         }
     }
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 bool CSelectBox::OpenSelection(bool typed)
@@ -96,7 +96,7 @@ bool CSelectBox::OpenSelection(bool typed)
     RECT r{};
     ::GetClientRect(m_hWnd, &r);
     POINT corner{0, 0};
-    ClientToScreen(m_hWnd, &corner);
+    ::ClientToScreen(m_hWnd, &corner);
     const int height = r.bottom - r.top;
     SelectFromQueryParams p;
     p.owner = this;
@@ -104,7 +104,7 @@ bool CSelectBox::OpenSelection(bool typed)
     p.formMetadata = m_metadata;
     p.evaluator = m_evaluator;
     p.screenRect = {corner.x, corner.y + height, corner.x + r.right - r.left, corner.y + 2 * height};
-    p.font = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    p.font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
     p.sourceKind = kind;
     const std::string text = Text();
     const CString initialCode = (m_multiSelect || IsModified()) ? CString() : m_codeText;

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/base/object.h"
 #include "core/text/charclass.h"
+#include "core/value/evalvalue.h"
 #include "forms/controls/listfill.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
 #include "platform/window/commctrl.h"
 #include "platform/window/winmsg.h"
@@ -60,8 +63,8 @@ bool ReadPixels(const char* name, int* value)
     if (!key)
         return false;
     DWORD data = 0, type = 0, size = sizeof data;
-    const bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) == 0 &&
-                    type == REG_DWORD;
+    const bool ok =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) == 0 && type == REG_DWORD;
     RegCloseKey(key);
     if (ok)
         *value = static_cast<int>(data);
@@ -82,7 +85,8 @@ void WritePixels(const char* name, int value)
 bool BeginsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix)
-        if (!*text || ToUpperChar(static_cast<unsigned char>(*text)) != ToUpperChar(static_cast<unsigned char>(*prefix)))
+        if (!*text ||
+            ToUpperChar(static_cast<unsigned char>(*text)) != ToUpperChar(static_cast<unsigned char>(*prefix)))
             return false;
     return true;
 }
@@ -94,7 +98,7 @@ bool BeginsWithNoCase(const char* text, const char* prefix)
 void CSFQListBox::NotifyOwner(int code)
 {
     if (HWND parent = ::GetParent(m_hWnd))
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(kSelectViewId, code), reinterpret_cast<LPARAM>(m_hWnd));
+        ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(kSelectViewId, code), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 LRESULT CSFQListBox::OnKeyDown(WPARAM wParam, LPARAM lParam)
@@ -129,7 +133,7 @@ void CSFQListBox::OnKillFocus(HWND next)
     if (!parent || (next && (next == parent || ::IsChild(parent, next))))
         return;
     NMHDR header{m_hWnd, kSelectViewId, static_cast<UINT>(NM_KILLFOCUS)};
-    SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
+    ::SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
 }
 
 // ---- the window --------------------------------------------------------------
@@ -182,12 +186,11 @@ void CSelectFromQuery::EvaluateTexts()
 {
     CEvaluate* evaluator = m_params.evaluator;
     const bool all = (m_params.sourceKind & 0x80) != 0;
-    if (!evaluator ||
-        !(all || StartsWithEquals(m_sourceText) || StartsWithEquals(m_viewDescription) ||
-          StartsWithEquals(m_resultExpression)))
+    if (!evaluator || !(all || StartsWithEquals(m_sourceText) || StartsWithEquals(m_viewDescription) ||
+                        StartsWithEquals(m_resultExpression)))
         return;
-    const CEvalValue text(m_initialText.GetText());
-    const CEvalValue code(m_initialCode.GetText());
+    const CEvalValue text(m_initialText);
+    const CEvalValue code(m_initialCode);
     evaluator->SetVariable("_ЗНАЧЕНИЕПОЛЯ", &text);
     evaluator->SetVariable("_FIELDVALUE", &text);
     evaluator->SetVariable("_ЗНАЧЕНИЕПОЛЯ_КОД", &code);
@@ -208,7 +211,7 @@ bool CSelectFromQuery::Open()
         return false;
     }
     if (m_params.font)
-        SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
+        ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
     if (m_params.showTitle)
         m_titleHeight = TextHeight(m_hWnd, nullptr) * 5 / 4;
     const uint32_t k = m_params.sourceKind & ~0x90u;
@@ -227,16 +230,16 @@ bool CSelectFromQuery::Open()
     if (!IsLiveObject(this) || !m_hWnd || !show)
         return false;
     // Inside the work area: moved left or up, never beyond 0.
-    const int workWidth = GetSystemMetrics(SM_CXMAXIMIZED) - 2 * GetSystemMetrics(SM_CXFRAME);
-    const int workHeight = GetSystemMetrics(SM_CYMAXIMIZED) - 2 * GetSystemMetrics(SM_CYFRAME);
+    const int workWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - 2 * ::GetSystemMetrics(SM_CXFRAME);
+    const int workHeight = ::GetSystemMetrics(SM_CYMAXIMIZED) - 2 * ::GetSystemMetrics(SM_CYFRAME);
     m_x = std::max(0, std::min(m_x, workWidth - m_cx));
     m_y = std::max(0, std::min(m_y, workHeight - m_cy));
     m_placing = true;
     ::MoveWindow(m_hWnd, m_x, m_y, m_cx, m_cy, FALSE);
     m_placing = false;
     OnSize(0, m_cx, m_cy);
-    ShowWindow(m_hWnd, SW_SHOWNA);
-    UpdateWindow(m_hWnd);
+    ::ShowWindow(m_hWnd, SW_SHOWNA);
+    ::UpdateWindow(m_hWnd);
     if (!IsLiveObject(this) || !m_hWnd)
         return false;
     if (CCListBox* list = GetListView())
@@ -267,7 +270,7 @@ bool CSelectFromQuery::BuildListView()
         return false;
     }
     if (m_params.font)
-        SendMessageA(list->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
+        ::SendMessageA(list->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
     list->SetColumnCount(2);
     list->SetColumnWidth(0, m_cx);
     list->SetColumnWidth(1, 0);
@@ -279,8 +282,8 @@ bool CSelectFromQuery::BuildListView()
     const int n = list->GetCount() <= 9 ? list->GetCount() : 7;
     m_minWidth = m_cx;
     m_minHeight = item * 3 / 2;
-    m_maxWidth = GetSystemMetrics(SM_CXMAXIMIZED) - m_x;
-    m_maxHeight = GetSystemMetrics(SM_CYMAXIMIZED) - m_y;
+    m_maxWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - m_x;
+    m_maxHeight = ::GetSystemMetrics(SM_CYMAXIMIZED) - m_y;
     m_cy = std::max(m_cy, n * item + m_titleHeight + 17);
     ApplyStoredSize(kSelectViewList);
     if (m_params.afterLoadCallback) {
@@ -325,8 +328,8 @@ void CSelectFromQuery::FillList(CSFQListBox* list)
                                  Safe(m_params.order), Safe(m_params.addCondition), Safe(m_params.nameField),
                                  m_params.dataSource);
     else if (kind & 2)
-        filled = FillSourceList(list, m_branchList.GetText(), kind, m_sourceText.GetText(),
-                                Safe(m_params.parameters), m_params.dataSource);
+        filled = FillSourceList(list, m_branchList.GetText(), kind, m_sourceText.GetText(), Safe(m_params.parameters),
+                                m_params.dataSource);
     if (!IsLiveObject(list))
         return;
     if (!filled || list->GetCount() == 0) {
@@ -387,7 +390,7 @@ void CSelectFromQuery::StoreSize()
 void CSelectFromQuery::SendResult(const char* text)
 {
     if (m_params.owner && m_params.owner->GetSafeHwnd() && m_params.resultMessage)
-        SendMessageA(m_params.owner->GetSafeHwnd(), m_params.resultMessage, 0, reinterpret_cast<LPARAM>(text));
+        ::SendMessageA(m_params.owner->GetSafeHwnd(), m_params.resultMessage, 0, reinterpret_cast<LPARAM>(text));
 }
 
 void CSelectFromQuery::Accept()
@@ -431,7 +434,7 @@ void CSelectFromQuery::Close()
     if (!m_hWnd)
         return;
     if (ContinueModal()) {
-        ShowWindow(m_hWnd, SW_HIDE);
+        ::ShowWindow(m_hWnd, SW_HIDE);
         EndModalLoop(m_accepted ? IDOK : IDCANCEL);
         m_selfDelete = false;
         return;
@@ -484,11 +487,11 @@ BOOL CSelectFromQuery::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
     *result = 1;
     const auto small = static_cast<intptr_t>(lParam);
     const int code = small >= -99 && small <= -1 ? static_cast<int>(small)
-                     : lParam                      ? reinterpret_cast<const NMHDR*>(lParam)->code
-                                                   : 0;
+                     : lParam                    ? reinterpret_cast<const NMHDR*>(lParam)->code
+                                                 : 0;
     if (code != NM_KILLFOCUS)
         return TRUE;
-    HWND focus = GetFocus();
+    HWND focus = ::GetFocus();
     if (FocusInside(focus))
         return TRUE;
     Accept();
@@ -498,8 +501,8 @@ BOOL CSelectFromQuery::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
 BOOL CSelectFromQuery::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN) {
-        const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
         const WPARAM key = msg->wParam;
         if (ctrl && shift && (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)) {
             ResizeBy(key == VK_LEFT ? -2 : key == VK_RIGHT ? 2 : 0, key == VK_UP ? -2 : key == VK_DOWN ? 2 : 0);
@@ -546,10 +549,10 @@ BOOL CSelectFromQuery::OnSetCursor(HWND wnd, UINT hit, UINT message)
     if (wnd != m_hWnd)
         return CGWnd::OnSetCursor(wnd, hit, message);
     POINT pt{};
-    GetCursorPos(&pt);
-    ScreenToClient(m_hWnd, &pt);
+    ::GetCursorPos(&pt);
+    ::ScreenToClient(m_hWnd, &pt);
     static const LPCSTR cursors[] = {IDC_ARROW, IDC_ARROW, IDC_SIZEWE, IDC_SIZEALL, IDC_SIZENS, IDC_SIZENWSE};
-    SetCursor(LoadCursorA(nullptr, cursors[ZoneAt(pt.x, pt.y)]));
+    ::SetCursor(::LoadCursorA(nullptr, cursors[ZoneAt(pt.x, pt.y)]));
     return TRUE;
 }
 
@@ -562,20 +565,20 @@ void CSelectFromQuery::OnLButtonDown(UINT flags, int x, int y)
     }
     m_dragZone = zone;
     POINT pt{x, y};
-    ClientToScreen(m_hWnd, &pt);
+    ::ClientToScreen(m_hWnd, &pt);
     m_dragStart = pt;
     ::GetWindowRect(m_hWnd, &m_dragRect);
-    SetCapture(m_hWnd);
+    ::SetCapture(m_hWnd);
 }
 
 void CSelectFromQuery::OnMouseMove(UINT flags, int x, int y)
 {
-    if (m_dragZone == 0 || GetCapture() != m_hWnd) {
+    if (m_dragZone == 0 || ::GetCapture() != m_hWnd) {
         CGWnd::OnMouseMove(flags, x, y);
         return;
     }
     POINT pt{x, y};
-    ClientToScreen(m_hWnd, &pt);
+    ::ClientToScreen(m_hWnd, &pt);
     const int dx = pt.x - m_dragStart.x, dy = pt.y - m_dragStart.y;
     int left = m_dragRect.left, top = m_dragRect.top;
     int width = m_dragRect.right - m_dragRect.left, height = m_dragRect.bottom - m_dragRect.top;
@@ -590,8 +593,8 @@ void CSelectFromQuery::OnMouseMove(UINT flags, int x, int y)
         height = std::clamp(height + dy, m_minHeight, maxHeight);
     RECT now{};
     ::GetWindowRect(m_hWnd, &now);
-    if (std::abs(now.left - left) <= 1 && std::abs(now.top - top) <= 1 &&
-        std::abs(now.right - now.left - width) <= 1 && std::abs(now.bottom - now.top - height) <= 1)
+    if (std::abs(now.left - left) <= 1 && std::abs(now.top - top) <= 1 && std::abs(now.right - now.left - width) <= 1 &&
+        std::abs(now.bottom - now.top - height) <= 1)
         return;
     ::MoveWindow(m_hWnd, left, top, width, height, TRUE);
 }
@@ -600,8 +603,8 @@ void CSelectFromQuery::OnLButtonUp(UINT flags, int x, int y)
 {
     if (m_dragZone != 0) {
         m_dragZone = 0;
-        if (GetCapture() == m_hWnd)
-            ReleaseCapture();
+        if (::GetCapture() == m_hWnd)
+            ::ReleaseCapture();
         return;
     }
     CGWnd::OnLButtonUp(flags, x, y);
@@ -618,7 +621,7 @@ void CSelectFromQuery::OnSize(UINT, int cx, int cy)
     if (CCListBox* list = GetListView())
         list->SetColumnWidth(0, width);
     StoreSize();
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CSelectFromQuery::OnDraw(CGDC* cgdc, const RECT& client, const RECT&)
@@ -634,9 +637,10 @@ void CSelectFromQuery::OnDraw(CGDC* cgdc, const RECT& client, const RECT&)
         for (int y = 1; y <= m_titleHeight; ++y) {
             const int t = m_titleHeight > 1 ? (y - 1) * 255 / (m_titleHeight - 1) : 255;
             const auto mix = [&](int a, int b) { return static_cast<BYTE>(a + (b - a) * t / 255); };
-            HPEN pen = CreatePen(PS_SOLID, 1,
-                                 RGB(mix(GetRValue(light), GetRValue(caption)), mix(GetGValue(light), GetGValue(caption)),
-                                     mix(GetBValue(light), GetBValue(caption))));
+            HPEN pen =
+                CreatePen(PS_SOLID, 1,
+                          RGB(mix(GetRValue(light), GetRValue(caption)), mix(GetGValue(light), GetGValue(caption)),
+                              mix(GetBValue(light), GetBValue(caption))));
             HGDIOBJ old = SelectObject(dc, pen);
             MoveToEx(dc, 1, y, nullptr);
             LineTo(dc, w - 1, y);

@@ -193,8 +193,7 @@ class CGFolderDialog : public CGCommonDialog {
     CG_DECLARE_MESSAGE_MAP()
 
 public:
-    explicit CGFolderDialog(const char* initialFolder = nullptr, const char* title = nullptr,
-                            CGWnd* parent = nullptr);
+    explicit CGFolderDialog(const char* initialFolder = nullptr, const char* title = nullptr, CGWnd* parent = nullptr);
     ~CGFolderDialog() override;
     INT_PTR DoModal() override;
     // The folder shown (while open) or chosen (after OK); no trailing '/'

@@ -4,6 +4,7 @@
 // takes the folder shown.
 #include "core/text/cstring.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/window/stdctrls.h"
 #include "ui/framework/app.h"
 #include "ui/framework/commdlg.h"
@@ -83,8 +84,7 @@ CGFolderDialog::CGFolderDialog(const char* initialFolder, const char* title, CGW
     : CGCommonDialog(parent),
       m_folder(initialFolder && *initialFolder ? initialFolder : ""),
       m_title(title && *title ? title : "Выбор папки")
-{
-}
+{}
 
 CGFolderDialog::~CGFolderDialog() = default;
 

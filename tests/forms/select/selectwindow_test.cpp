@@ -24,6 +24,7 @@
 #include "support/pg_cluster.h"
 #include "support/private_home.h"
 #include "ui/framework/app.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -221,13 +222,13 @@ TEST_F(SelectWindow, FrameZones)
     struct Case {
         int x, y, zone;
     } cases[] = {
-        {10, 10, 0},                  // inside
-        {s.cx - 3, 10, 2},            // right edge
-        {10, s.cy - 3, 4},            // bottom edge
-        {s.cx - 3, s.cy - 3, 5},      // corner
-        {s.cx - 8, s.cy - 8, 5},      // the grip
-        {s.cx - 8, 10, 0},            // left of the right edge
-        {s.cx - 3, s.cy - 11, 5},     // the right edge ends above the grip
+        {10, 10, 0},               // inside
+        {s.cx - 3, 10, 2},         // right edge
+        {10, s.cy - 3, 4},         // bottom edge
+        {s.cx - 3, s.cy - 3, 5},   // corner
+        {s.cx - 8, s.cy - 8, 5},   // the grip
+        {s.cx - 8, 10, 0},         // left of the right edge
+        {s.cx - 3, s.cy - 11, 5},  // the right edge ends above the grip
     };
     for (const Case& c : cases)
         EXPECT_EQ(w.ZoneAt(c.x, c.y), c.zone) << c.x << "," << c.y;
@@ -254,8 +255,8 @@ protected:
         }
         const char* ini = std::getenv("ODBCINI");
         ASSERT_NE(ini, nullptr);
-        std::ofstream(ini, std::ios::app) << "[SelectLite]\nDriver=" << testsupport::kSqliteDriverAlias
-                                          << "\nDatabase=" << file << "\n\n";
+        std::ofstream(ini, std::ios::app)
+            << "[SelectLite]\nDriver=" << testsupport::kSqliteDriverAlias << "\nDatabase=" << file << "\n\n";
         source = std::make_unique<CDataSource>("SelectLite", "", "", "", 3, "");
         ASSERT_TRUE(source->IsBound()) << source->GetErrorText().GetText();
         box = new CSelectBox;

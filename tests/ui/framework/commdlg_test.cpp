@@ -263,9 +263,7 @@ TEST_F(CommonDialogs, FolderDialogListsFoldersOnlyEntersAndLeavesThemAndTakesThe
     EXPECT_EQ(dlg.GetFolderPath(), folder + "/beta");
 
     CGFolderDialog cancelled(folder.c_str(), nullptr, &owner);
-    owner.steps.push_back([&](HWND d) {
-        open(d, 1);
-    });
+    owner.steps.push_back([&](HWND d) { open(d, 1); });
     owner.steps.push_back([&](HWND d) { Command(d, IDCANCEL); });
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
 
