@@ -13,6 +13,7 @@
 #include "forms/controls/textboxform.h"
 
 class CCListBox;
+class CDataCursor;
 
 // Select types: what the select button opens.
 enum SelectBoxType : int32_t {
@@ -82,6 +83,11 @@ public:
     void FillLogicalList(CCListBox* list);
     bool MarkChosenRows(CGWnd* view, int32_t viewType);
     void OnSelectionAccepted(CGWnd* view, int32_t viewType);
+    // A grid row's choice: a folder row (FolderField true) adds its
+    // FoldericField number, any other row its code and name.
+    void ReadGridChoice(CDataCursor* cursor);
+    // The row's folder number, -1 when it is not a folder.
+    int32_t GetRowFolderNumber(CDataCursor* cursor);
     // The folder dialog; the chosen folder is stored with a trailing '/'.
     bool SelectFolder();
 

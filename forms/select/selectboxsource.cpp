@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/base/object.h"
+#include "core/cursor/datacursor.h"
 #include "core/text/cstring.h"
+#include "forms/grid/gridctrl.h"
 #include "forms/select/selectbox.h"
 #include "forms/select/selectwindow.h"
 #include "platform/window/winmsg.h"
@@ -55,16 +57,31 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         return false;
     if (m_selectType != kSelectBoxSource)
         return true;
+    // Parsed items, not a substring search: a code that holds "','" marks
+    // only itself.
+    std::set<std::string> chosen;
+    for (const CString& code : ParseCodesList(m_codesList.GetText()))
+        chosen.insert(code.GetText());
     if (viewType == kSelectViewList) {
-        // Parsed items, not a substring search: a code that holds "','"
-        // marks only itself.
-        std::set<std::string> chosen;
-        for (const CString& code : ParseCodesList(m_codesList.GetText()))
-            chosen.insert(code.GetText());
         auto* list = static_cast<CCListBox*>(view);
         for (int i = 0; i < list->GetCount(); ++i)
             if (chosen.count(list->GetItemText(i, 1).GetText()))
                 list->SetCheck(i, true);
+    } else if (viewType == kSelectViewGrid) {
+        auto* grid = static_cast<CGridCtrl*>(view);
+        CDataCursor* cursor = grid->GetDataCursor();
+        const int field = cursor ? cursor->FindField(m_sourceCodeField.GetText()) : -1;
+        if (field < 0)
+            return true;
+        const int kept = cursor->GetPosition();
+        for (int i = 0; i < cursor->GetRecordCount(); ++i) {
+            cursor->Go(i, false);
+            if (chosen.count(cursor->GetText(field).GetText()))
+                grid->SetRowMark(false, i, 1);
+            if (!IsLiveObject(grid))
+                return false;
+        }
+        grid->GoToRow(kept, true);
     }
     return true;
 }
@@ -85,7 +102,43 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
                              list->GetItemText(list->GetCurSel(), 0).GetText());
         }
     }
+    if (viewType == kSelectViewGrid && view) {
+        auto* grid = static_cast<CGridCtrl*>(view);
+        CDataCursor* cursor = grid->GetDataCursor();
+        if (cursor && m_multiSelect && m_markSelection) {
+            for (int i = 0; i < cursor->GetRecordCount(); ++i)
+                if (grid->IsPositionMarked(i)) {
+                    cursor->Go(i, false);
+                    ReadGridChoice(cursor);
+                }
+        } else if (cursor) {
+            ReadGridChoice(cursor);
+        }
+    }
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+int32_t CSelectBox::GetRowFolderNumber(CDataCursor* cursor)
+{
+    if (!cursor || m_folderField.IsEmpty() || m_foldericField.IsEmpty())
+        return -1;
+    const int folder = cursor->FindField(m_folderField.GetText());
+    const int number = cursor->FindField(m_foldericField.GetText());
+    if (folder < 0 || number < 0 || !cursor->GetLogical(folder))
+        return -1;
+    return cursor->GetInt(number);
+}
+
+void CSelectBox::ReadGridChoice(CDataCursor* cursor)
+{
+    const int code = cursor->FindField(m_sourceCodeField.GetText());
+    const int name = cursor->FindField(m_sourceNameField.GetText());
+    const CString nameText = name >= 0 ? cursor->GetText(name) : CString();
+    const int32_t folder = GetRowFolderNumber(cursor);
+    if (folder < 1)
+        SetSelectedValue(code >= 0 ? cursor->GetText(code).GetText() : "", nameText.GetText());
+    else
+        AddSelectedFolder(folder, nameText.GetText());
 }
 
 bool CSelectBox::OpenSelection(bool typed)

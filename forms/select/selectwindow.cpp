@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/object.h"
+#include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/listfill.h"
@@ -91,6 +92,14 @@ bool BeginsWithNoCase(const char* text, const char* prefix)
     return true;
 }
 
+std::string UpperText(const char* text)
+{
+    std::string out(text ? text : "");
+    for (char& c : out)
+        c = ToUpperChar(static_cast<unsigned char>(c));
+    return out;
+}
+
 }  // namespace
 
 // ---- the list view ---------------------------------------------------------
@@ -135,6 +144,8 @@ void CSFQListBox::OnKillFocus(HWND next)
     NMHDR header{m_hWnd, kSelectViewId, static_cast<UINT>(NM_KILLFOCUS)};
     ::SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
 }
+
+// ---- the grid view ---------------------------------------------------------
 
 // ---- the window --------------------------------------------------------------
 
@@ -221,7 +232,7 @@ bool CSelectFromQuery::Open()
     } else if (k == 1 || k == 2) {
         show = BuildListView();
     } else if (k == 4) {
-        m_failure = "The grid view of the selection window is not available yet.";
+        show = BuildGridView();
     } else if (k == 8) {
         m_failure = "The text view of the selection window is not available yet.";
     } else {
@@ -244,6 +255,8 @@ bool CSelectFromQuery::Open()
         return false;
     if (CCListBox* list = GetListView())
         list->EnsureVisible();
+    if (CSFQGridCtrl* grid = GetGridView())
+        grid->ShowCurrentRow();
     if (m_view)
         ::SetFocus(m_view->GetSafeHwnd());
     m_shown = true;
@@ -406,6 +419,15 @@ void CSelectFromQuery::Accept()
         if (!IsLiveObject(self))
             return;
         SendResult(result.GetText());
+    } else if (CSFQGridCtrl* grid = GetGridView()) {
+        CEvalValue value;
+        if (grid->EvaluateExpression(m_resultExpression.GetText(), &value)) {
+            CString text;
+            value.Format(text, 8);
+            if (!IsLiveObject(self))
+                return;
+            SendResult(text.GetText());
+        }
     } else if (CCListBox* list = GetListView()) {
         const int current = list->GetCurSel();
         const CString code = current >= 0 ? list->GetItemText(current, 1) : CString();
@@ -451,7 +473,9 @@ void CSelectFromQuery::PostNcDestroy()
 
 void CSelectFromQuery::SearchText(const char* text)
 {
-    if (CCListBox* list = GetListView())
+    if (GetGridView())
+        FilterGrid(nullptr, text, true);
+    else if (CCListBox* list = GetListView())
         list->SearchItemPrefix(text, 0);
 }
 
@@ -512,7 +536,11 @@ BOOL CSelectFromQuery::PreTranslateMessage(MSG* msg)
             Cancel();
             return TRUE;
         }
-        if (key == VK_RETURN && !shift && ((!m_params.showButtons && m_viewType != kSelectViewEdit) || ctrl)) {
+        // The grid view takes Space as Enter when it does not mark.
+        const bool gridChoose =
+            key == VK_SPACE && m_viewType == kSelectViewGrid && !m_params.showButtons && m_params.mode != 1;
+        if ((key == VK_RETURN || gridChoose) && !shift &&
+            ((!m_params.showButtons && m_viewType != kSelectViewEdit) || ctrl)) {
             Accept();
             return TRUE;
         }
@@ -672,4 +700,150 @@ void CSelectFromQuery::OnDraw(CGDC* cgdc, const RECT& client, const RECT&)
     put(1, 2);
     put(2, 2);
     ApplyShadeMask(dc, w - 12, h - 12, mask, 11, 11);
+}
+
+CSFQGridCtrl* CSelectFromQuery::GetGridView() const
+{
+    return m_viewType == kSelectViewGrid ? static_cast<CSFQGridCtrl*>(m_view.get()) : nullptr;
+}
+
+bool CSelectFromQuery::BuildGridView()
+{
+    auto* grid = new CSFQGridCtrl;
+    m_view.reset(grid);
+    m_viewType = kSelectViewGrid;
+    grid->m_dataSource = m_params.dataSource;
+    grid->m_metadata = m_params.formMetadata;
+    grid->m_evaluator = m_params.evaluator;
+    grid->m_branchList = m_branchList;
+    grid->m_markMode = m_params.showButtons;
+    grid->m_controlId = static_cast<int>(kSelectViewId);
+    grid->m_windowStyle = 0x56010000u;
+    if (!m_viewDescription.IsEmpty())
+        grid->ApplyDescription(m_viewDescription.GetText(), 0);
+    CGWnd* self = this;
+    if (!m_params.fillCallback)
+        grid->m_sql.statement = m_sourceText;
+    if (!grid->CreateInForm(this, this, TRUE)) {
+        if (IsLiveObject(self))
+            m_failure = "The grid of the selection window could not be created.";
+        return false;
+    }
+    if (!IsLiveObject(self) || !m_hWnd)
+        return false;
+    grid->SetReadOnly(true);
+    grid->SetMarking(true);
+    grid->SetSingleRowMark(!m_params.showButtons && m_params.mode != 1);
+    if (m_params.fillCallback) {
+        m_params.fillCallback(grid, kSelectViewGrid, m_params.callbackContext);
+        if (!IsLiveObject(self) || !m_hWnd)
+            return false;
+    } else if (grid->HasError()) {
+        m_failure = grid->GetErrorText();
+        Cancel();
+        return false;
+    } else if (m_params.ownerKeys == 2) {
+        FilterGrid(m_initialCode.GetText(), m_initialText.GetText(), false);
+    } else {
+        LocateInGrid(m_initialCode.GetText(), m_initialText.GetText());
+    }
+    CDataCursor* cursor = grid->GetDataCursor();
+    const int rows = cursor ? cursor->GetRecordCount() : 0;
+    if (rows <= 1) {
+        grid->GoToRow(0, false);
+        if (rows == 1)
+            Accept();
+        else
+            Cancel();
+        return false;
+    }
+    const int rowHeight = std::max(grid->GetRowTop(1) - grid->GetRowTop(0), 16);
+    m_minWidth = m_cx;
+    m_minHeight = rowHeight * 3 / 2;
+    m_maxWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - m_x;
+    m_maxHeight = ::GetSystemMetrics(SM_CYMAXIMIZED) - m_y;
+    m_cy = std::max(m_cy, std::min(rows, 10) * rowHeight + m_titleHeight + 11);
+    ApplyStoredSize(kSelectViewGrid);
+    if (m_params.afterLoadCallback) {
+        const bool shown = m_params.afterLoadCallback(grid, kSelectViewGrid, m_params.callbackContext);
+        if (!IsLiveObject(self) || !m_hWnd)
+            return false;
+        if (!shown)
+            m_failure = "The selection was refused after the grid was filled.";
+        return shown;
+    }
+    return true;
+}
+
+void CSelectFromQuery::GridColumns(int* code, int* name) const
+{
+    *code = *name = -1;
+    CSFQGridCtrl* grid = GetGridView();
+    CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
+    if (!cursor)
+        return;
+    *code = cursor->FindField("code");
+    *name = cursor->FindField("name");
+    if (*code < 0)
+        *code = *name == 0 ? 1 : 0;
+    if (*name < 0)
+        *name = *code == 0 ? 1 : 0;
+}
+
+void CSelectFromQuery::FilterGrid(const char* code, const char* name, bool reset)
+{
+    CSFQGridCtrl* grid = GetGridView();
+    CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
+    if (!cursor)
+        return;
+    int codeField = -1, nameField = -1;
+    GridColumns(&codeField, &nameField);
+    if (reset)
+        cursor->ClearFilter();
+    DataCursorFilter filter;
+    bool built = false;
+    if (code && *code) {
+        filter.fieldName = cursor->GetFieldName(codeField);
+        filter.conditionFrom = kFilterEqual;
+        filter.valueFrom = code;
+        built = true;
+    } else if (name && *name) {
+        filter.fieldName = cursor->GetFieldName(nameField);
+        filter.conditionFrom = kFilterContains;
+        filter.valueFrom = name;
+        built = true;
+    }
+    if (built)
+        cursor->ApplyFilter(&filter);
+    if (built || reset) {
+        grid->GoToRow(0, true);
+        grid->RecalcColumnLayout(false, false);
+        ::InvalidateRect(grid->GetSafeHwnd(), nullptr, FALSE);
+    }
+}
+
+void CSelectFromQuery::LocateInGrid(const char* code, const char* name)
+{
+    CSFQGridCtrl* grid = GetGridView();
+    CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
+    if (!cursor)
+        return;
+    int codeField = -1, nameField = -1;
+    GridColumns(&codeField, &nameField);
+    const bool byCode = code && *code;
+    const bool byName = !byCode && name && *name;
+    int found = 0;
+    if (byCode || byName) {
+        const std::string wanted = UpperText(byCode ? code : name);
+        for (int i = 0; i < cursor->GetRecordCount(); ++i) {
+            cursor->Go(i, false);
+            const std::string value = UpperText(cursor->GetText(byCode ? codeField : nameField).GetText());
+            if (byCode ? value == wanted : value.find(wanted) != std::string::npos) {
+                found = i;
+                break;
+            }
+        }
+    }
+    grid->GoToRow(found, true);
+    ::InvalidateRect(grid->GetSafeHwnd(), nullptr, FALSE);
 }

@@ -2,15 +2,16 @@
 // for it, listing a source's rows for the user to pick one (or mark
 // several). The result goes back to the owner with a registered message:
 // the chosen text on acceptance, null on cancel. This build shows the list
-// view (reference books, source lists, queries and fill callbacks); the
-// tree, grid and text views are not built yet and the window then opens
-// nothing and says so (`LastFailure`).
+// view (reference books, source lists, queries and fill callbacks) and the
+// grid view (a query); the tree and text views are not built yet and the
+// window then opens nothing and says so (`LastFailure`).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/text/cstring.h"
+#include "forms/grid/gridctrl.h"
 #include "ui/controls/listbox/listbox.h"
 #include "ui/framework/wnd.h"
 
@@ -93,6 +94,14 @@ private:
     void NotifyOwner(int code);
 };
 
+// The grid view: read-only, its keys taken by the window (Enter and Space
+// choose unless it marks, Esc cancels); the grid itself reports a focus
+// loss to the window as NM_KILLFOCUS.
+class CSFQGridCtrl : public CGridCtrl {
+public:
+    bool m_markMode = false;
+};
+
 class CSelectFromQuery : public CGWnd {
 public:
     explicit CSelectFromQuery(const SelectFromQueryParams& params);
@@ -118,6 +127,14 @@ public:
     CGWnd* GetView() const { return m_view.get(); }
     int32_t GetViewType() const { return m_viewType; }
     CCListBox* GetListView() const;
+    CSFQGridCtrl* GetGridView() const;
+
+    // The grid view's rows narrowed to a code (equal) or else a name
+    // (contained, case ignored); reset shows every row first.
+    void FilterGrid(const char* code, const char* name, bool reset);
+    // The grid view's current row: the first with the code (case ignored),
+    // else the first containing the name, else the first row.
+    void LocateInGrid(const char* code, const char* name);
     int GetTitleHeight() const { return m_titleHeight; }
     SIZE GetMinSize() const { return {m_minWidth, m_minHeight}; }
     SIZE GetMaxSize() const { return {m_maxWidth, m_maxHeight}; }
@@ -151,6 +168,9 @@ protected:
 
 private:
     bool BuildListView();
+    bool BuildGridView();
+    // The grid cursor's code and name fields (-1 without a cursor).
+    void GridColumns(int* code, int* name) const;
     void FillList(CSFQListBox* list);
     void ApplyStoredSize(int32_t viewType);
     void StoreSize();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calvex/datasource.h"
+#include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
 #include "forms/metadata.h"
 #include "forms/select/selectbox.h"
@@ -21,6 +22,7 @@
 #include "platform/window/display.h"
 #include "platform/window/winmsg.h"
 #include "platform/window/winuser.h"
+#include "script/evaluate.h"
 #include "support/pg_cluster.h"
 #include "support/private_home.h"
 #include "ui/framework/app.h"
@@ -333,6 +335,66 @@ TEST_F(SelectBoxSource, ChosenCodesMarkOnlyTheirOwnRows)
     // Without form metadata the window stays hidden.
     box->m_metadata = nullptr;
     EXPECT_FALSE(box->MarkChosenRows(&list, kSelectViewList));
+}
+
+TEST_F(SelectBoxSource, GridViewLocatesFiltersAndAcceptsItsResultExpression)
+{
+    CEvaluate evaluator;
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.dataSource = source.get();
+    p.evaluator = &evaluator;
+    p.sourceKind = 4;
+    p.sourceText = "SELECT code, name FROM supplier ORDER BY code";
+    p.resultExpression = "code";
+    p.initialText = "mill";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+    CDataCursor* cursor = w.GetGridView()->GetDataCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetRecordCount(), 6);
+    EXPECT_STREQ(cursor->GetText(1).GetText(), "Grey Mill");  // located by the name it contains
+
+    struct Case {
+        const char* code;
+        const char* name;
+        int rows;
+        const char* first;
+    } cases[] = {
+        {nullptr, "GR", 2, "Green Farm"}, {nullptr, "'", 1, "O'Neil and Sons"}, {"A','B", nullptr, 1, "Comma Trade"},
+        {nullptr, "nothing", 0, ""},      {nullptr, nullptr, 6, "Comma Trade"},
+    };
+    for (const Case& c : cases) {
+        w.FilterGrid(c.code, c.name, true);
+        EXPECT_EQ(cursor->GetRecordCount(), c.rows) << (c.name ? c.name : c.code ? c.code : "-");
+        if (c.rows)
+            EXPECT_STREQ(cursor->GetText(1).GetText(), c.first);
+    }
+    w.LocateInGrid("s2", nullptr);
+    EXPECT_STREQ(cursor->GetText(0).GetText(), "S2");
+    owner.results.clear();
+    w.Accept();
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"S2"}));
+}
+
+TEST_F(SelectBoxSource, AFailingResultExpressionAcceptsWithoutAMessage)
+{
+    CEvaluate evaluator;
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.dataSource = source.get();
+    p.evaluator = &evaluator;
+    p.sourceKind = 4;
+    p.sourceText = "SELECT code, name FROM supplier";
+    p.resultExpression = "no_such_field +";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open());
+    owner.results.clear();
+    w.Accept();
+    EXPECT_TRUE(w.IsAccepted());
+    EXPECT_TRUE(owner.results.empty());
 }
 
 }  // namespace
