@@ -368,8 +368,9 @@ TEST_F(SelectBoxSource, GridViewLocatesFiltersAndAcceptsItsResultExpression)
     for (const Case& c : cases) {
         w.FilterGrid(c.code, c.name, true);
         EXPECT_EQ(cursor->GetRecordCount(), c.rows) << (c.name ? c.name : c.code ? c.code : "-");
-        if (c.rows)
+        if (c.rows) {
             EXPECT_STREQ(cursor->GetText(1).GetText(), c.first);
+        }
     }
     w.LocateInGrid("s2", nullptr);
     EXPECT_STREQ(cursor->GetText(0).GetText(), "S2");
