@@ -3,13 +3,16 @@
 // SQLite's WHERE name LIKE '%text%' over the same rows (python3's sqlite3,
 // fetching the rows); then the selection box's MarkChosenRows with 1,000
 // chosen codes beside python3 building a set of the codes and marking the
-// same rows. CPU seconds, best of three.
+// same rows. CPU seconds, best of three. An optional argument sets the
+// rows (100,000 by default; at least 1,000).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
@@ -23,7 +26,6 @@
 namespace {
 
 constexpr const char* kProgram = "bench_select_filter";
-constexpr int kRows = 100000;
 constexpr int kChosen = 1000;
 const char* const kTexts[] = {"goods 1", "ITEM 77", "5", "Goods 12345 ", "zzz"};
 
@@ -36,8 +38,9 @@ double PythonSeconds(const std::string& script)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int kRows = std::max(1000, static_cast<int>(bench::SizeArgument(argc, argv, 100000)));
     testsupport::UseTestOdbcIni();
     const std::string path = testsupport::TempDir() + "/select_filter.db";
     CDatabase db;
