@@ -112,26 +112,24 @@ int main(int argc, char** argv)
         codes += (codes.empty() ? "'" : ",'") + std::string(code) + "'";
     }
     box.m_codesList = codes.c_str();
-    const double marking =
-        bench::BestCpu(3, [&] { box.MarkChosenRows(window.GetGridView(), kSelectViewGrid); });
+    const double marking = bench::BestCpu(3, [&] { box.MarkChosenRows(window.GetGridView(), kSelectViewGrid); });
     int marked = 0;
     for (int i = 0; i < cursor->GetRecordCount(); ++i)
         marked += window.GetGridView()->IsPositionMarked(i) ? 1 : 0;
-    const double python = PythonSeconds(
-        "import sqlite3, time\n"
-        "rows = [r[0] for r in sqlite3.connect('" +
-        path +
-        "').execute('SELECT code FROM goods')]\n"
-        "codes = \"" +
-        codes +
-        "\"\n"
-        "best = 1e9\n"
-        "for _ in range(3):\n"
-        "    t = time.process_time()\n"
-        "    chosen = set(c.strip(\"'\") for c in codes.split(','))\n"
-        "    marks = [i for i, c in enumerate(rows) if c in chosen]\n"
-        "    best = min(best, time.process_time() - t)\n"
-        "print(best)\n");
+    const double python = PythonSeconds("import sqlite3, time\n"
+                                        "rows = [r[0] for r in sqlite3.connect('" +
+                                        path +
+                                        "').execute('SELECT code FROM goods')]\n"
+                                        "codes = \"" +
+                                        codes +
+                                        "\"\n"
+                                        "best = 1e9\n"
+                                        "for _ in range(3):\n"
+                                        "    t = time.process_time()\n"
+                                        "    chosen = set(c.strip(\"'\") for c in codes.split(','))\n"
+                                        "    marks = [i for i, c in enumerate(rows) if c in chosen]\n"
+                                        "    best = min(best, time.process_time() - t)\n"
+                                        "print(best)\n");
     std::printf("  MarkChosenRows, %d codes: %.4f s (%d rows marked)   python3 set and marks %.4f s\n", kChosen,
                 marking, marked, python);
     owner.DestroyWindow();

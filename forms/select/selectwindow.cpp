@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "calvex/datasource.h"
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
@@ -165,8 +166,8 @@ CSelectFromQuery::CSelectFromQuery(const SelectFromQueryParams& params)
     m_cy = std::max<int>(params.screenRect.bottom - params.screenRect.top, 10);
     // The texts above outlive the caller's record.
     m_params.initialCode = m_params.initialText = m_params.sourceText = nullptr;
-    if (m_branchList.IsEmpty() && params.owner)
-        m_branchList = params.owner->m_branchList;
+    if (m_branchList.IsEmpty() && params.dataSource)
+        m_branchList = params.dataSource->GetBranchCode();
     if (params.mode == 1) {
         m_params.showTitle = false;
         m_params.showButtons = false;
@@ -322,11 +323,13 @@ void CSelectFromQuery::FillList(CSFQListBox* list)
             return;
         }
         list->SetColumnCount(std::max(list->GetColumnCount(), 2));
-        for (int i = 0; i < list->GetCount(); ++i)
+        int found = 0;
+        for (int i = 0; i < list->GetCount() && !m_initialCode.IsEmpty(); ++i)
             if (list->GetItemText(i, 1) == m_initialCode) {
-                list->SetCurSel(i, false);
+                found = i;
                 break;
             }
+        list->SetCurSel(found, false);
         return;
     }
     const uint32_t kind = m_params.sourceKind;

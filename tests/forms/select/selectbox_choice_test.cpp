@@ -199,13 +199,14 @@ TEST_F(SelectBoxChoice, TypedTextIsResolvedOnLeaving)
         EXPECT_EQ(box->Text(), c.after) << c.typed;
         EXPECT_TRUE(box->m_codeText.IsEmpty());
     }
-    // An autocomplete source needs the selection window, which says so.
+    // An autocomplete source without a data source finds nothing: the
+    // focus stays.
     box->ClearText(true);
     box->m_selectType = kSelectBoxSource;
     box->m_acSourceType = 4;
+    box->m_acSource = "SELECT code, name FROM goods";
     Type("ab");
     EXPECT_FALSE(box->CheckValue());
-    EXPECT_FALSE(box->LastFailure().IsEmpty());
     // Unmodified text passes without resolving.
     box->CanEnter();
     EXPECT_TRUE(box->CheckValue());

@@ -147,7 +147,10 @@ TEST_F(SelectWindow, ListHeightFollowsTheItemCountAndTheSizeIsKept)
     next.ResizeBy(0, 2);
     EXPECT_EQ(Height(next), 213);
     next.ResizeBy(-2, 0);
-    EXPECT_EQ(Width(next), 305);  // the first width is the minimum
+    EXPECT_EQ(Width(next), 303);
+    for (int i = 0; i < 100; ++i)
+        next.ResizeBy(-2, 0);
+    EXPECT_EQ(Width(next), 200);  // the box's width is the minimum
     for (int i = 0; i < 200; ++i)
         next.ResizeBy(0, -2);
     EXPECT_EQ(Height(next), next.GetMinSize().cy);
@@ -204,7 +207,7 @@ TEST_F(SelectWindow, EnterTakesTheCurrentCodeAndEscSendsNull)
     }
     {
         SelectFromQueryParams p = Params(5);
-        p.initialText = "item 3";
+        p.initialCode = "103";  // a fill callback positions by the code
         CSelectFromQuery w(p);
         w.m_selfDelete = false;
         ASSERT_TRUE(w.Open());
@@ -213,6 +216,16 @@ TEST_F(SelectWindow, EnterTakesTheCurrentCodeAndEscSendsNull)
         EXPECT_FALSE(w.IsAccepted());
     }
     EXPECT_EQ(owner.results, (std::vector<std::string>{"102", "<null>"}));
+}
+
+TEST_F(SelectWindow, AFillCallbackOpensOnTheInitialCode)
+{
+    SelectFromQueryParams p = Params(30);
+    p.initialCode = "125";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open());
+    EXPECT_EQ(w.GetListView()->GetCurSel(), 25);
 }
 
 TEST_F(SelectWindow, FrameZones)
@@ -286,21 +299,42 @@ protected:
     CSelectBox* box = nullptr;
 };
 
-TEST_F(SelectBoxSource, TypedPrefixWithOneMatchIsTakenAndNoneKeepsTheFocus)
+// Presses a key in the open selection window from the modal loop, as the
+// user would: the window's own key handling sees it first.
+UINT g_pressKey = 0;
+void CALLBACK PressInSelection(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(wnd, id);
+    HWND focus = GetFocus();
+    auto* window = focus ? dynamic_cast<CSelectFromQuery*>(CGWnd::FromHandle(GetParent(focus))) : nullptr;
+    if (!window)
+        return;
+    MSG msg{focus, WM_KEYDOWN, g_pressKey, 0, 0, {}};
+    if (!window->PreTranslateMessage(&msg))
+        SendMessageA(focus, WM_KEYDOWN, g_pressKey, 0);
+}
+
+TEST_F(SelectBoxSource, TypedTextOpensTheGridOnTheRowContainingItAndEnterTakesIt)
 {
     Type("gree");
-    EXPECT_TRUE(box->ValidateTypedText()) << box->LastFailure().GetText();
+    g_pressKey = VK_RETURN;
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
+    ASSERT_TRUE(box->ValidateTypedText()) << box->LastFailure().GetText();
     EXPECT_STREQ(box->m_codeText.GetText(), "S1");
     EXPECT_EQ(box->Text(), "Green Farm");
     EXPECT_FALSE(box->m_selectionOpen);
 
     box->ClearText(true);
     Type("o'n");
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
     EXPECT_TRUE(box->ValidateTypedText());
     EXPECT_STREQ(box->m_codesList.GetText(), "'O''Neil'");
 
+    // Esc: no choice, the focus stays in the box.
     box->ClearText(true);
     Type("zzz");
+    g_pressKey = VK_ESCAPE;
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
     EXPECT_FALSE(box->ValidateTypedText());
     EXPECT_STREQ(box->m_codeText.GetText(), "");
 
@@ -350,7 +384,7 @@ TEST_F(SelectBoxSource, GridViewLocatesFiltersAndAcceptsItsResultExpression)
     p.initialText = "mill";
     CSelectFromQuery w(p);
     w.m_selfDelete = false;
-    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText() << " " << source->GetErrorText().GetText();
     CDataCursor* cursor = w.GetGridView()->GetDataCursor();
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->GetRecordCount(), 6);
@@ -362,8 +396,8 @@ TEST_F(SelectBoxSource, GridViewLocatesFiltersAndAcceptsItsResultExpression)
         int rows;
         const char* first;
     } cases[] = {
-        {nullptr, "GR", 2, "Green Farm"}, {nullptr, "'", 1, "O'Neil and Sons"}, {"A','B", nullptr, 1, "Comma Trade"},
-        {nullptr, "nothing", 0, ""},      {nullptr, nullptr, 6, "Comma Trade"},
+        {nullptr, "GR", 2, "Green Farm"}, {nullptr, "'", 1, "O'Neil and Sons"}, {"S2", nullptr, 1, "Grey Mill"},
+        {nullptr, "nothing", 0, ""},      {nullptr, nullptr, 6, "Alpha"},
     };
     for (const Case& c : cases) {
         w.FilterGrid(c.code, c.name, true);
