@@ -254,7 +254,10 @@ TEST_F(CommonDialogs, FolderDialogListsFoldersOnlyEntersAndLeavesThemAndTakesThe
         seen.push_back(listed(d));
         open(d, 2);  // [beta]
     });
-    owner.steps.push_back([&](HWND d) { Command(d, IDOK); });
+    owner.steps.push_back([&](HWND d) {
+        SetFocus(GetDlgItem(d, IDOK));  // a click moves the focus to the button
+        Command(d, IDOK);
+    });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], (std::vector<std::string>{"[..]", "[alpha]", "[beta]"}));
