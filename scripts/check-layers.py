@@ -57,7 +57,7 @@ BELOW = {
     "forms/controls": ["forms", "ui/controls", "ui/editor"],
     "forms/tree": ["forms", "ui/controls"],
     "forms/widget": ["forms", "ui/controls"],
-    "forms/select": ["forms/controls"],
+    "forms/select": ["forms/controls", "forms/grid"],
     "automation": ["forms", "forms/grid", "forms/tree", "forms/widget", "ui/controls", "forms/controls", "ui/editor",
                    "forms/select"],
     "forms/window": ["automation"],

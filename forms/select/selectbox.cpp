@@ -204,15 +204,11 @@ bool CSelectBox::DoSelect()
 {
     switch (m_selectType) {
     case kSelectBoxSource:
-    case kSelectBoxLogical:
-        if (m_selectType == kSelectBoxSource && m_sourceType == 0)
-            return true;  // no source: nothing opens
-        m_failure = "The selection window over a query is not available yet.";
-        return false;
+    case kSelectBoxLogical: return OpenSelection(false);
     case kSelectBoxDate:
     case kSelectBoxDateTime: return ShowCalendar();
     case kSelectBoxFile: return SelectFile();
-    case kSelectBoxFolder: m_failure = "The folder dialog is not available yet."; return false;
+    case kSelectBoxFolder: return SelectFolder();
     case kSelectBoxImage: m_failure = "The image selection form is not available yet."; return false;
     default: return true;  // none and CUSTOM: the scripts choose
     }
@@ -224,8 +220,7 @@ bool CSelectBox::ValidateTypedText()
     case kSelectBoxSource:
         if (m_acSourceType == 0)
             return true;  // autocomplete is off: the text stays
-        m_failure = "The selection window over a query is not available yet.";
-        return false;
+        return OpenSelection(true);
     case kSelectBoxLogical:
         ReplaceText(
             Label(TextReadsTrue(Text().c_str()) ? "@Sys_LogicalTrueLabel" : "@Sys_LogicalFalseLabel").GetText());
@@ -304,6 +299,26 @@ bool CSelectBox::SelectFile()
         MoveCaretToEnd();
     }
     m_selectionOpen = false;
+    return true;
+}
+
+bool CSelectBox::SelectFolder()
+{
+    CGFolderDialog dialog(
+        nullptr, Label(m_fileOpen ? "@Sys_GetFolderOpenFileTitle" : "@Sys_GetFolderSaveFileTitle").GetText(), this);
+    m_selectionOpen = true;
+    const bool accepted = dialog.DoModal() == IDOK;
+    if (!IsLiveObject(this))
+        return false;
+    m_selectionOpen = false;
+    if (!accepted)
+        return false;
+    std::string path = dialog.GetFolderPath();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    ClearText(true);
+    SetSelectedValue(path.c_str(), nullptr);
+    MoveCaretToEnd();
     return true;
 }
 

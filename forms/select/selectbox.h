@@ -12,6 +12,9 @@
 #include "forms/controls/controlkeys.h"
 #include "forms/controls/textboxform.h"
 
+class CCListBox;
+class CDataCursor;
+
 // Select types: what the select button opens.
 enum SelectBoxType : int32_t {
     kSelectBoxNone = 0,
@@ -70,6 +73,23 @@ public:
     bool ValidateTypedText();
     bool ShowCalendar();
     bool SelectFile();
+    // Opens the selection window over the box's source (typed: over the
+    // autocomplete source, resolving the typed text). False when nothing
+    // could open (LastFailure says why), or typed text found no choice.
+    bool OpenSelection(bool typed);
+    // The selection window's hooks: the two logical items, marking the
+    // codes chosen earlier (false keeps the window hidden), and storing
+    // what was accepted.
+    void FillLogicalList(CCListBox* list);
+    bool MarkChosenRows(CGWnd* view, int32_t viewType);
+    void OnSelectionAccepted(CGWnd* view, int32_t viewType);
+    // A grid row's choice: a folder row (FolderField true) adds its
+    // FoldericField number, any other row its code and name.
+    void ReadGridChoice(CDataCursor* cursor);
+    // The row's folder number, -1 when it is not a folder.
+    int32_t GetRowFolderNumber(CDataCursor* cursor);
+    // The folder dialog; the chosen folder is stored with a trailing '/'.
+    bool SelectFolder();
 
     // Forgets the choice, then clears as the text box does.
     void ClearText(bool silent) override;
@@ -146,5 +166,6 @@ private:
 
     ControlReadState m_keyReading;
     bool m_storing = false;
+    bool m_markSelection = false;
     CString m_failure;
 };

@@ -186,6 +186,40 @@ private:
     std::string m_defaultExtension;
 };
 
+// The folder dialog: the folders of the current folder (no files), ".."
+// to leave it, "/" and the home folder as roots; OK takes the folder shown.
+class CGFolderDialog : public CGCommonDialog {
+    CG_DECLARE_DYNCREATE(CGFolderDialog)
+    CG_DECLARE_MESSAGE_MAP()
+
+public:
+    explicit CGFolderDialog(const char* initialFolder = nullptr, const char* title = nullptr, CGWnd* parent = nullptr);
+    ~CGFolderDialog() override;
+    INT_PTR DoModal() override;
+    // The folder shown (while open) or chosen (after OK); no trailing '/'
+    // apart from the root itself.
+    const std::string& GetFolderPath() const { return m_folder; }
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void Fill();
+    void OnListOpen();
+    void OnRoot();
+    void OnHome();
+    // Enters a folder; false when it is not one (nothing changes).
+    bool Enter(const std::string& folder);
+    std::string m_folder;
+    std::string m_title;
+};
+
+// Runs the folder dialog in place of its window: IDOK with `folder` set, or
+// IDCANCEL. Tests preset answers here; null restores the dialog window.
+using CGFolderDialogRunner = int (*)(std::string& folder);
+CGFolderDialogRunner SetFolderDialogRunner(CGFolderDialogRunner runner);
+CGFolderDialogRunner GetFolderDialogRunner();
+
 class CGFontDialog : public CGCommonDialog {
     CG_DECLARE_DYNCREATE(CGFontDialog)
 

@@ -16,6 +16,7 @@
 #include "platform/window/winmsg.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/app.h"
+#include "ui/framework/commdlg.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -198,13 +199,14 @@ TEST_F(SelectBoxChoice, TypedTextIsResolvedOnLeaving)
         EXPECT_EQ(box->Text(), c.after) << c.typed;
         EXPECT_TRUE(box->m_codeText.IsEmpty());
     }
-    // An autocomplete source needs the selection window, which says so.
+    // An autocomplete source without a data source finds nothing: the
+    // focus stays.
     box->ClearText(true);
     box->m_selectType = kSelectBoxSource;
     box->m_acSourceType = 4;
+    box->m_acSource = "SELECT code, name FROM goods";
     Type("ab");
     EXPECT_FALSE(box->CheckValue());
-    EXPECT_FALSE(box->LastFailure().IsEmpty());
     // Unmodified text passes without resolving.
     box->CanEnter();
     EXPECT_TRUE(box->CheckValue());
@@ -278,9 +280,34 @@ TEST_F(SelectBoxChoice, FileDialogChoiceAndCancel)
     SetFileDialogRunner(previous);
 }
 
+int g_folderAnswer = IDCANCEL;
+int PresetFolderDialog(std::string& folder)
+{
+    if (g_folderAnswer == IDOK)
+        folder = "/srv/data";
+    return g_folderAnswer;
+}
+
+TEST_F(SelectBoxChoice, FolderDialogChoiceGetsATrailingSlashAndACancelChangesNothing)
+{
+    const CGFolderDialogRunner previous = SetFolderDialogRunner(PresetFolderDialog);
+    box->m_selectType = kSelectBoxFolder;
+    box->SetSelectedValue("/old/", nullptr);
+    g_folderAnswer = IDCANCEL;
+    EXPECT_FALSE(box->DoSelect());
+    EXPECT_EQ(box->Text(), "/old/");
+    EXPECT_FALSE(box->m_selectionOpen);
+    g_folderAnswer = IDOK;
+    SendMessageA(box->GetSafeHwnd(), WM_COMMAND, kSelectBoxSelect, 0);
+    EXPECT_EQ(box->Text(), "/srv/data/");
+    EXPECT_STREQ(box->m_codeText.GetText(), "/srv/data/");
+    EXPECT_FALSE(box->m_selectionOpen);
+    SetFolderDialogRunner(previous);
+}
+
 TEST_F(SelectBoxChoice, ChoosersNotBuiltSayFailure)
 {
-    for (int32_t type : {kSelectBoxFolder, kSelectBoxImage}) {
+    for (int32_t type : {kSelectBoxImage}) {
         box->m_selectType = type;
         EXPECT_FALSE(box->DoSelect()) << type;
         EXPECT_FALSE(box->LastFailure().IsEmpty()) << type;

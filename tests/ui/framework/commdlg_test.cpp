@@ -215,3 +215,68 @@ TEST_F(CommonDialogs, CancellingTheFontDialogLeavesItsLogFontAlone)
     EXPECT_EQ(dlg.GetLogFont().lfHeight, -27);
     EXPECT_EQ(dlg.GetLogFont().lfWeight, FW_BOLD);
 }
+
+TEST_F(CommonDialogs, FolderDialogListsFoldersOnlyEntersAndLeavesThemAndTakesTheFolderShown)
+{
+    const std::string folder = testsupport::TempDir();
+    ASSERT_TRUE(CreateDirectoryA((folder + "/beta").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "/alpha").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "/alpha/inner").c_str(), nullptr));
+    HANDLE h = CreateFileA((folder + "/file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    auto listed = [](HWND d) {
+        std::vector<std::string> names;
+        HWND list = GetDlgItem(d, 301);
+        for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i)
+            names.push_back(ListText(list, i));
+        return names;
+    };
+    auto open = [](HWND d, int index) {
+        HWND list = GetDlgItem(d, 301);
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SetFocus(list);
+        InjectKeyPress(VK_RETURN);
+    };
+    CGFolderDialog dlg(folder.c_str(), nullptr, &owner);
+    std::vector<std::vector<std::string>> seen;
+    owner.steps.push_back([&](HWND d) {
+        seen.push_back(listed(d));
+        open(d, 1);  // [alpha]
+    });
+    owner.steps.push_back([&](HWND d) {
+        seen.push_back(listed(d));
+        open(d, 0);  // [..] back out
+    });
+    owner.steps.push_back([&](HWND d) {
+        seen.push_back(listed(d));
+        open(d, 2);  // [beta]
+    });
+    owner.steps.push_back([&](HWND d) {
+        SetFocus(GetDlgItem(d, IDOK));  // a click moves the focus to the button
+        Command(d, IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"[..]", "[alpha]", "[beta]"}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"[..]", "[inner]"}));
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(dlg.GetFolderPath(), folder + "/beta");
+
+    CGFolderDialog cancelled(folder.c_str(), nullptr, &owner);
+    owner.steps.push_back([&](HWND d) { open(d, 1); });
+    owner.steps.push_back([&](HWND d) { Command(d, IDCANCEL); });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+
+    // A runner answers in place of the window.
+    const CGFolderDialogRunner previous = SetFolderDialogRunner([](std::string& chosen) {
+        chosen = "/tmp";
+        return IDOK;
+    });
+    CGFolderDialog preset(folder.c_str(), nullptr, &owner);
+    EXPECT_EQ(preset.DoModal(), IDOK);
+    EXPECT_EQ(preset.GetFolderPath(), "/tmp");
+    SetFolderDialogRunner(previous);
+}

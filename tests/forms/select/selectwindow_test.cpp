@@ -1,0 +1,435 @@
+// The selection window on the headless display: the list view's height by
+// item count and the sizes kept in the registry store, one item accepted
+// and none cancelled without a window, kinds without a view showing and
+// sending nothing, Enter and Esc, the frame zones, and the selection box
+// resolving typed text over a query on SQLite through ODBC, with codes
+// chosen earlier marked by parsed items.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calvex/datasource.h"
+#include "core/cursor/datacursor.h"
+#include "core/odbc/database.h"
+#include "forms/metadata.h"
+#include "forms/select/selectbox.h"
+#include "forms/select/selectwindow.h"
+#include "platform/kernel/msgbox.h"
+#include "platform/window/display.h"
+#include "platform/window/winmsg.h"
+#include "platform/window/winuser.h"
+#include "script/evaluate.h"
+#include "support/pg_cluster.h"
+#include "support/private_home.h"
+#include "ui/framework/app.h"
+#include "ui/framework/wndclass.h"
+
+namespace {
+
+constexpr UINT kResult = WM_APP + 77;
+
+// Records the selection window's result messages.
+class ResultOwner : public CGWnd {
+public:
+    std::vector<std::string> results;  // "<null>" for null
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kResult) {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            results.push_back(text ? text : "<null>");
+            return 0;
+        }
+        return CGWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+int g_items = 0;
+void FillNumbered(CGWnd* view, int32_t, void*)
+{
+    auto* list = static_cast<CCListBox*>(view);
+    list->SetColumnCount(2);
+    for (int i = 0; i < g_items; ++i) {
+        list->AddItem(("Item " + std::to_string(i)).c_str(), 0);
+        list->SetItemText(std::to_string(100 + i).c_str(), list->GetCount() - 1, 1);
+    }
+}
+
+class SelectWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::UsePrivateHome();
+        InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+        ResetInputState();
+        app.m_strRegistryKey = "TavroTests";
+        app.m_strProfileName = ("SelectWindow" + std::to_string(++s_run)).c_str();
+        ASSERT_TRUE(owner.CreateEx(0, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+    }
+    void TearDown() override { owner.DestroyWindow(); }
+
+    SelectFromQueryParams Params(int items)
+    {
+        g_items = items;
+        SelectFromQueryParams p;
+        p.owner = &owner;
+        p.screenRect = {20, 40, 220, 50};
+        p.sourceKind = 2;
+        p.resultMessage = kResult;
+        p.fillCallback = FillNumbered;
+        return p;
+    }
+    static int Height(const CSelectFromQuery& w)
+    {
+        RECT r{};
+        GetWindowRect(w.GetSafeHwnd(), &r);
+        return r.bottom - r.top;
+    }
+    static int Width(const CSelectFromQuery& w)
+    {
+        RECT r{};
+        GetWindowRect(w.GetSafeHwnd(), &r);
+        return r.right - r.left;
+    }
+    void Key(CSelectFromQuery& w, UINT key)
+    {
+        MSG msg{w.GetView()->GetSafeHwnd(), WM_KEYDOWN, key, 0, 0, {}};
+        if (!w.PreTranslateMessage(&msg))
+            SendMessageA(msg.hwnd, WM_KEYDOWN, key, 0);
+    }
+
+    static inline int s_run = 0;
+    CGWinApp app;
+    ResultOwner owner;
+};
+
+TEST_F(SelectWindow, ListHeightFollowsTheItemCountAndTheSizeIsKept)
+{
+    struct Case {
+        int items;
+        int rows;
+    } cases[] = {{25, 7}, {9, 9}};
+    for (const Case& c : cases) {
+        app.m_strProfileName = ("Fresh" + std::to_string(c.items)).c_str();
+        CSelectFromQuery w(Params(c.items));
+        w.m_selfDelete = false;
+        ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+        const int row = w.GetListView()->GetRowHeight();
+        EXPECT_EQ(Height(w), c.rows * row + 17) << c.items;
+        EXPECT_EQ(Width(w), 200);
+        EXPECT_EQ(w.GetListView()->GetCurSel(), 0);
+    }
+    // The list resized to 300 x 200: the next list opens 305 wide and
+    // 211 high (no title).
+    app.m_strProfileName = "Kept";
+    {
+        CSelectFromQuery w(Params(25));
+        w.m_selfDelete = false;
+        ASSERT_TRUE(w.Open());
+        MoveWindow(w.GetSafeHwnd(), 20, 40, 305, 211, TRUE);
+        RECT view{};
+        GetWindowRect(w.GetView()->GetSafeHwnd(), &view);
+        EXPECT_EQ(view.right - view.left, 300);
+        EXPECT_EQ(view.bottom - view.top, 200);
+    }
+    CSelectFromQuery next(Params(25));
+    next.m_selfDelete = false;
+    ASSERT_TRUE(next.Open());
+    EXPECT_EQ(Width(next), 305);
+    EXPECT_EQ(Height(next), 211);
+    // Ctrl+Shift+arrows resize by 2 pixels; never below the minimum.
+    ResetInputState();
+    next.ResizeBy(0, 2);
+    EXPECT_EQ(Height(next), 213);
+    next.ResizeBy(-2, 0);
+    EXPECT_EQ(Width(next), 303);
+    for (int i = 0; i < 100; ++i)
+        next.ResizeBy(-2, 0);
+    EXPECT_EQ(Width(next), 200);  // the box's width is the minimum
+    for (int i = 0; i < 200; ++i)
+        next.ResizeBy(0, -2);
+    EXPECT_EQ(Height(next), next.GetMinSize().cy);
+}
+
+TEST_F(SelectWindow, OneItemAcceptsAndNoneCancelsWithoutAWindow)
+{
+    for (int items : {1, 0}) {
+        owner.results.clear();
+        SelectFromQueryParams p = Params(items);
+        if (items == 0) {
+            // A query over no source at all fills nothing.
+            p.fillCallback = nullptr;
+            p.sourceKind = 4;
+            p.sourceText = "SELECT code, name FROM goods";
+        }
+        CSelectFromQuery w(p);
+        w.m_selfDelete = false;
+        EXPECT_FALSE(w.Open());
+        EXPECT_FALSE(w.IsShown());
+        EXPECT_EQ(w.IsAccepted(), items == 1);
+        ASSERT_EQ(owner.results.size(), 1u) << items;
+        EXPECT_EQ(owner.results[0], items == 1 ? "100" : "<null>");
+    }
+}
+
+TEST_F(SelectWindow, KindsWithoutAViewShowAndSendNothing)
+{
+    for (uint32_t kind : {0u, 3u, 4u | 0x10u, 8u, 0x80u, 0x10u | 0x80u}) {
+        owner.results.clear();
+        SelectFromQueryParams p = Params(3);
+        p.fillCallback = nullptr;
+        p.sourceKind = kind;
+        CSelectFromQuery w(p);
+        w.m_selfDelete = false;
+        EXPECT_FALSE(w.Open()) << kind;
+        EXPECT_FALSE(w.LastFailure().IsEmpty()) << kind;
+        EXPECT_TRUE(owner.results.empty()) << kind;
+    }
+}
+
+TEST_F(SelectWindow, EnterTakesTheCurrentCodeAndEscSendsNull)
+{
+    {
+        CSelectFromQuery w(Params(5));
+        w.m_selfDelete = false;
+        ASSERT_TRUE(w.Open());
+        Key(w, VK_DOWN);
+        Key(w, VK_DOWN);
+        Key(w, VK_RETURN);
+        EXPECT_TRUE(w.IsAccepted());
+        // A later focus loss or key does nothing more.
+        Key(w, VK_ESCAPE);
+    }
+    {
+        SelectFromQueryParams p = Params(5);
+        p.initialCode = "103";  // a fill callback positions by the code
+        CSelectFromQuery w(p);
+        w.m_selfDelete = false;
+        ASSERT_TRUE(w.Open());
+        EXPECT_EQ(w.GetListView()->GetCurSel(), 3);
+        Key(w, VK_ESCAPE);
+        EXPECT_FALSE(w.IsAccepted());
+    }
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"102", "<null>"}));
+}
+
+TEST_F(SelectWindow, AFillCallbackOpensOnTheInitialCode)
+{
+    SelectFromQueryParams p = Params(30);
+    p.initialCode = "125";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open());
+    EXPECT_EQ(w.GetListView()->GetCurSel(), 25);
+}
+
+TEST_F(SelectWindow, FrameZones)
+{
+    CSelectFromQuery w(Params(9));
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open());
+    const SIZE s = w.GetClientSize();
+    struct Case {
+        int x, y, zone;
+    } cases[] = {
+        {10, 10, 0},               // inside
+        {s.cx - 3, 10, 2},         // right edge
+        {10, s.cy - 3, 4},         // bottom edge
+        {s.cx - 3, s.cy - 3, 5},   // corner
+        {s.cx - 8, s.cy - 8, 5},   // the grip
+        {s.cx - 8, 10, 0},         // left of the right edge
+        {s.cx - 3, s.cy - 11, 5},  // the right edge ends above the grip
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(w.ZoneAt(c.x, c.y), c.zone) << c.x << "," << c.y;
+}
+
+// The box's typed text against a query on SQLite: a single prefix match
+// is taken without a window; no match keeps the focus in the box.
+class SelectBoxSource : public SelectWindow {
+protected:
+    void SetUp() override
+    {
+        SelectWindow::SetUp();
+        testsupport::UseTestOdbcIni();
+        const std::string file = testsupport::TempDir() + "/select.sqlite";
+        {
+            CDatabase db;
+            ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(file).c_str(), kOpenNoOdbcDialog));
+            ASSERT_TRUE(db.ExecuteSQL("CREATE TABLE param (param varchar(64), value varchar(255))"));
+            ASSERT_TRUE(db.ExecuteSQL("INSERT INTO param VALUES ('branchcode', 'L01')"));
+            ASSERT_TRUE(db.ExecuteSQL("CREATE TABLE supplier (code varchar(10), name varchar(40))"));
+            ASSERT_TRUE(db.ExecuteSQL("INSERT INTO supplier VALUES ('S1', 'Green Farm'), ('S2', 'Grey Mill'), "
+                                      "('O''Neil', 'O''Neil and Sons'), ('A'',''B', 'Comma Trade'), "
+                                      "('A', 'Alpha'), ('B', 'Beta')"));
+        }
+        const char* ini = std::getenv("ODBCINI");
+        ASSERT_NE(ini, nullptr);
+        std::ofstream(ini, std::ios::app)
+            << "[SelectLite]\nDriver=" << testsupport::kSqliteDriverAlias << "\nDatabase=" << file << "\n\n";
+        source = std::make_unique<CDataSource>("SelectLite", "", "", "", 3, "");
+        ASSERT_TRUE(source->IsBound()) << source->GetErrorText().GetText();
+        box = new CSelectBox;
+        ASSERT_TRUE(box->CreateBox(&owner, 0, 5));
+        ::MoveWindow(box->GetSafeHwnd(), 10, 10, 200, 24, TRUE);
+        box->m_dataSource = source.get();
+        box->m_selectType = kSelectBoxSource;
+        box->m_acSourceType = 4;
+        box->m_acSource = "SELECT code, name FROM supplier ORDER BY name";
+    }
+    void TearDown() override
+    {
+        if (box)
+            box->DestroyWindow();
+        delete box;
+        SelectWindow::TearDown();
+    }
+    void Type(const char* text)
+    {
+        for (const char* p = text; *p; ++p)
+            SendMessageA(box->GetSafeHwnd(), WM_CHAR, static_cast<unsigned char>(*p), 0);
+    }
+
+    std::unique_ptr<CDataSource> source;
+    CSelectBox* box = nullptr;
+};
+
+// Presses a key in the open selection window from the modal loop, as the
+// user would: the window's own key handling sees it first.
+UINT g_pressKey = 0;
+void CALLBACK PressInSelection(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(wnd, id);
+    HWND focus = GetFocus();
+    auto* window = focus ? dynamic_cast<CSelectFromQuery*>(CGWnd::FromHandle(GetParent(focus))) : nullptr;
+    if (!window)
+        return;
+    MSG msg{focus, WM_KEYDOWN, g_pressKey, 0, 0, {}};
+    if (!window->PreTranslateMessage(&msg))
+        SendMessageA(focus, WM_KEYDOWN, g_pressKey, 0);
+}
+
+TEST_F(SelectBoxSource, TypedTextOpensTheGridOnTheRowContainingItAndEnterTakesIt)
+{
+    Type("gree");
+    g_pressKey = VK_RETURN;
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
+    ASSERT_TRUE(box->ValidateTypedText()) << box->LastFailure().GetText();
+    EXPECT_STREQ(box->m_codeText.GetText(), "S1");
+    EXPECT_EQ(box->Text(), "Green Farm");
+    EXPECT_FALSE(box->m_selectionOpen);
+
+    box->ClearText(true);
+    Type("o'n");
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
+    EXPECT_TRUE(box->ValidateTypedText());
+    EXPECT_STREQ(box->m_codesList.GetText(), "'O''Neil'");
+
+    // Esc: no choice, the focus stays in the box.
+    box->ClearText(true);
+    Type("zzz");
+    g_pressKey = VK_ESCAPE;
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
+    EXPECT_FALSE(box->ValidateTypedText());
+    EXPECT_STREQ(box->m_codeText.GetText(), "");
+
+    // Autocomplete off: the text stays as typed.
+    box->m_acSourceType = 0;
+    box->ClearText(true);
+    Type("anything");
+    EXPECT_TRUE(box->ValidateTypedText());
+    EXPECT_EQ(box->Text(), "anything");
+}
+
+TEST_F(SelectBoxSource, ChosenCodesMarkOnlyTheirOwnRows)
+{
+    CMetaData metadata(source.get(), "", 0, 0);
+    box->m_metadata = &metadata;
+    box->m_multiSelect = true;
+    box->SetSelectedValue("A','B", "Comma Trade");
+    box->SetSelectedValue("O'Neil", "O'Neil and Sons");
+    CCListBox list;
+    ASSERT_TRUE(list.CreateList(&owner, 0, 1));
+    list.SetColumnCount(2);
+    for (const char* code : {"A", "B", "A','B", "O'Neil", "S1"}) {
+        list.AddItem(code, 0);
+        list.SetItemText(code, list.GetCount() - 1, 1);
+    }
+    EXPECT_TRUE(box->MarkChosenRows(&list, kSelectViewList));
+    std::vector<bool> marked;
+    for (int i = 0; i < list.GetCount(); ++i)
+        marked.push_back(list.GetCheck(i));
+    EXPECT_EQ(marked, (std::vector<bool>{false, false, true, true, false}));
+    list.DestroyWindow();
+    // Without form metadata the window stays hidden.
+    box->m_metadata = nullptr;
+    EXPECT_FALSE(box->MarkChosenRows(&list, kSelectViewList));
+}
+
+TEST_F(SelectBoxSource, GridViewLocatesFiltersAndAcceptsItsResultExpression)
+{
+    CEvaluate evaluator;
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.dataSource = source.get();
+    p.evaluator = &evaluator;
+    p.sourceKind = 4;
+    p.sourceText = "SELECT code, name FROM supplier ORDER BY code";
+    p.resultExpression = "code";
+    p.initialText = "mill";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText() << " " << source->GetErrorText().GetText();
+    CDataCursor* cursor = w.GetGridView()->GetDataCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetRecordCount(), 6);
+    EXPECT_STREQ(cursor->GetText(1).GetText(), "Grey Mill");  // located by the name it contains
+
+    struct Case {
+        const char* code;
+        const char* name;
+        int rows;
+        const char* first;
+    } cases[] = {
+        {nullptr, "GR", 2, "Green Farm"}, {nullptr, "'", 1, "O'Neil and Sons"}, {"S2", nullptr, 1, "Grey Mill"},
+        {nullptr, "nothing", 0, ""},      {nullptr, nullptr, 6, "Alpha"},
+    };
+    for (const Case& c : cases) {
+        w.FilterGrid(c.code, c.name, true);
+        EXPECT_EQ(cursor->GetRecordCount(), c.rows) << (c.name ? c.name : c.code ? c.code : "-");
+        if (c.rows) {
+            EXPECT_STREQ(cursor->GetText(1).GetText(), c.first);
+        }
+    }
+    w.LocateInGrid("s2", nullptr);
+    EXPECT_STREQ(cursor->GetText(0).GetText(), "S2");
+    owner.results.clear();
+    w.Accept();
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"S2"}));
+}
+
+TEST_F(SelectBoxSource, AFailingResultExpressionAcceptsWithoutAMessage)
+{
+    CEvaluate evaluator;
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.dataSource = source.get();
+    p.evaluator = &evaluator;
+    p.sourceKind = 4;
+    p.sourceText = "SELECT code, name FROM supplier";
+    p.resultExpression = "no_such_field +";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open());
+    owner.results.clear();
+    w.Accept();
+    EXPECT_TRUE(w.IsAccepted());
+    EXPECT_TRUE(owner.results.empty());
+}
+
+}  // namespace
