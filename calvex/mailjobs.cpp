@@ -12,11 +12,12 @@
 
 #include "calvex/exports.h"
 #include "calvex/jobs.h"
+#include "calvex/startup.h"
 #include "calvex/state.h"
 #include "calvex/transportjobs.h"
+#include "core/base/process.h"
 #include "core/files/filepath.h"
 #include "core/odbc/database.h"
-#include "core/base/process.h"
 #include "exchange/mailspool.h"
 #include "exchange/mimemessage.h"
 #include "exchange/pop3client.h"
@@ -361,8 +362,8 @@ int32_t kz_smtp_send(const char* connect, void* message, const char* host, const
 {
     if (!message)
         return -1;
-    return StartMailJob(connect, static_cast<CMimeMessage*>(message), host, user, password, tls, owner, log,
-                        waitTime, repeatCount, nullptr, 0);
+    return StartMailJob(connect, static_cast<CMimeMessage*>(message), host, user, password, tls, owner, log, waitTime,
+                        repeatCount, nullptr, 0);
 }
 
 int32_t kz_pop_recieve(const char* connect, const char* host, const char* user, const char* password, bool tls,
@@ -371,8 +372,7 @@ int32_t kz_pop_recieve(const char* connect, const char* host, const char* user, 
     return StartMailJob(connect, nullptr, host, user, password, tls, owner, log, 0, 1, kReceiveNote, 0);
 }
 
-int32_t kz_pop_clear(const char* host, const char* user, const char* password, bool tls, int32_t owner,
-                     const char* log)
+int32_t kz_pop_clear(const char* host, const char* user, const char* password, bool tls, int32_t owner, const char* log)
 {
     return StartMailJob("", nullptr, host, user, password, tls, owner, log, 0, 1, kClearNote,
                         kPopDelete | kPopNoDownload);
@@ -466,8 +466,8 @@ int32_t StartPackageMailJob(const PackageMail& mail)
         return -1;
     }
     kz_smtp_addtext(message, mail.text);
-    const int32_t index = kz_smtp_send(mail.connect, message, mail.host, mail.user, mail.password, mail.tls, 0,
-                                       nullptr, mail.waitTime, mail.repeatCount);
+    const int32_t index = kz_smtp_send(mail.connect, message, mail.host, mail.user, mail.password, mail.tls, 0, nullptr,
+                                       mail.waitTime, mail.repeatCount);
     if (index < 0)
         kz_smtp_deletemessage(message);
     return index;

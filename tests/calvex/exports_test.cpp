@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "calvex_host.h"
 #include "core/text/cstring.h"

@@ -168,9 +168,11 @@ TEST_F(CalvexMailJobs, MessagesRefuseBlankParts)
 }
 
 // Two sends to one server, its user in other letter case, share one slot
-// and arrive in the order they were made; the job tells recipient and
-// subject; the attachment travels under its base name. The owner window
-// hears the job's messages with its index.
+// and run in the order they were made, each logging in with its own user
+// (the server refuses the second spelling); a third for the first user
+// arrives after the first. The job tells recipient and subject; the
+// attachment travels under its base name. The owner window hears the
+// job's messages with its index.
 TEST_F(CalvexMailJobs, SendsOfOneServerShareASlotAndKeepTheirOrder)
 {
     const std::string host = "127.0.0.1:" + std::to_string(smtp->plainPort);
@@ -183,11 +185,13 @@ TEST_F(CalvexMailJobs, SendsOfOneServerShareASlotAndKeepTheirOrder)
     const int32_t a = Fn<Send>("kz_smtp_send")("", first, host.c_str(), "user", mailtest::kPassword, false,
                                                calvextest::WindowNumber(window), nullptr, 0, 1);
     const int32_t b = SendTo(Message("Второе", "body two"), host, "USER");
+    const int32_t c = SendTo(Message("Третье", "body three"), host, "user");
     ASSERT_GE(a, 0);
     ASSERT_EQ(b, a + 1);
     EXPECT_EQ(Fn<int32_t()>("kz_exchangeservice_servercount")(), 1);
     EXPECT_EQ(Finish(a), 1) << Said(a);
-    EXPECT_EQ(Finish(b), 1) << Said(b);
+    EXPECT_EQ(Finish(b), -2) << Said(b);
+    EXPECT_EQ(Finish(c), 1) << Said(c);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_gettype")(a), 1);
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_getdirection")(a), 1);
     EXPECT_NE(std::string(Fn<Text>("kz_exchangeservice_getname")(a)).find("branch@x.test"), std::string::npos);
@@ -200,7 +204,7 @@ TEST_F(CalvexMailJobs, SendsOfOneServerShareASlotAndKeepTheirOrder)
     EXPECT_NE(one.content.find("body one"), std::string::npos);
     EXPECT_NE(one.content.find("b1_0001.zip"), std::string::npos);
     EXPECT_EQ(one.content.find(m_dir), std::string::npos) << "the attachment's folders stay home";
-    EXPECT_NE(two.content.find("body two"), std::string::npos);
+    EXPECT_NE(two.content.find("body three"), std::string::npos);
 
     calvextest::PumpMessages();
     bool sawResult = false;
@@ -277,8 +281,7 @@ TEST_F(CalvexMailJobs, ReceiveAndClearThroughTheFilters)
     fs::create_directories(cleared);
     Fn<int32_t()>("kz_pop_msgfilterclear")();
     ASSERT_TRUE(Fn<AddFilter>("kz_pop_msgfilteradd")("office@head.test", "", "", cleared.c_str(), "", "", 2));
-    const int32_t c =
-        Fn<Clear>("kz_pop_clear")(host.c_str(), mailtest::kUser, mailtest::kPassword, false, 0, nullptr);
+    const int32_t c = Fn<Clear>("kz_pop_clear")(host.c_str(), mailtest::kUser, mailtest::kPassword, false, 0, nullptr);
     Finish(c);
     EXPECT_STREQ(Fn<Text>("kz_exchangeservice_getnote")(c), "очистка почтового ящика электронной почты");
     EXPECT_EQ(pop3->MessageCount(), 1);
@@ -301,9 +304,9 @@ TEST_F(CalvexMailJobs, RefusedLoginIsNoSuccess)
     const int32_t r = Fn<Receive>("kz_pop_recieve")("", host.c_str(), mailtest::kUser, "wrong", false, 0, nullptr);
     EXPECT_LT(Finish(r), 0);
     EXPECT_FALSE(Said(r).empty());
-    const int32_t s = Fn<Send>("kz_smtp_send")("", Message("s", "t"),
-                                               ("127.0.0.1:" + std::to_string(smtp->plainPort)).c_str(), "user",
-                                               "wrong", false, 0, nullptr, 0, 1);
+    const int32_t s =
+        Fn<Send>("kz_smtp_send")("", Message("s", "t"), ("127.0.0.1:" + std::to_string(smtp->plainPort)).c_str(),
+                                 "user", "wrong", false, 0, nullptr, 0, 1);
     EXPECT_LT(Finish(s), 0);
 }
 
@@ -323,7 +326,7 @@ TEST_F(CalvexMailJobs, StoppedServersLeaveNewJobsWaiting)
     EXPECT_TRUE(Fn<bool(int32_t)>("kz_exchangeservice_clear")(first));
     EXPECT_FALSE(Fn<bool(int32_t)>("kz_exchangeservice_exists")(first));
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_status")(first), 2);
-    EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_count")(), later + 1);
+    EXPECT_EQ(Fn<int32_t()>("kz_exchangeservice_count")(), later + 1);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(DllFunctionTest, LoadFailuresAndUntransportableArgumentsCallNothing)
     // The running program's own name, with a folder and ".exe" in any
     // case, is the process: it loads, and only the export is missing.
     for (const std::string& name : {std::string(program_invocation_short_name),
-                                     std::string("/opt/bin/") + program_invocation_short_name + ".EXE"}) {
+                                    std::string("/opt/bin/") + program_invocation_short_name + ".EXE"}) {
         CEvaluate self;
         self.EnsureErrorLog();
         const std::string script = "FUNCTION NoSuchExport(a) IN " + name + "; NoSuchExport(1)";
