@@ -10,6 +10,7 @@
 #include "calvex/exports.h"
 #include "calvex/jobs.h"
 #include "calvex/state.h"
+#include "calvex/transportjobs.h"
 #include "core/odbc/database.h"
 #include "exchange/exchangein.h"
 #include "exchange/exchangeout.h"
@@ -25,11 +26,6 @@ enum : int32_t { kByRule = 0, kByTemplate = 1, kBySql = 2, kLoad = 3 };
 // The unloading runs of a rule, a template or an SQL request are not part
 // of this build: such a job ends with this text and a negative result.
 constexpr const char kUnloadMissingText[] = "Выгрузка пакета обмена этого вида в этой сборке не построена.";
-
-bool PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return IsWindow(window) && PostMessageA(window, message, wParam, lParam);
-}
 
 // The record's message follows the worker's, copied on the job thread
 // under the job's lock so that the accessors never read a text being
@@ -104,7 +100,7 @@ int32_t StartJob(const char* connect, int32_t owner, int32_t kind, const char* d
     CCalvexState& s = Calvex();
     if (!s.ready || !connect)
         return -1;
-    SetProgressPoster(&PostToWindow);
+    SetProgressPoster(&PostJobMessage);
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     const int32_t slot = FindFreeExchangeJobSlot(s.jobs.exchange);
     if (slot < 0)

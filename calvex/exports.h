@@ -80,7 +80,7 @@ CALVEX_API bool kz_exchangedata_clear(int32_t index);
 // Transport jobs: every call takes a new index (never reused while the
 // library is loaded); messages 1152-1155 carry that index as lParam.
 // Texts returned stay valid until unload; a bad index gives 0, false or
-// the empty text. Mail jobs are not built.
+// the empty text.
 CALVEX_API int32_t kz_exchangeservice_count();
 CALVEX_API bool kz_exchangeservice_exists(int32_t index);
 CALVEX_API bool kz_exchangeservice_running(int32_t index);
@@ -98,6 +98,16 @@ CALVEX_API int32_t kz_exchangeservice_currentresult(int32_t index);
 CALVEX_API const char* kz_exchangeservice_currentmessage(int32_t index, int32_t refresh);
 CALVEX_API bool kz_exchangeservice_clear(int32_t index);
 CALVEX_API bool kz_exchangeservice_sethwndowner(int32_t index, int32_t window);
+// Mail send jobs: the SMTP client's protocol log (its file name, and on or
+// off); false or the empty text for other jobs.
+CALVEX_API bool kz_exchangeservice_setlogname(int32_t index, const char* name);
+CALVEX_API const char* kz_exchangeservice_getlogname(int32_t index);
+CALVEX_API bool kz_exchangeservice_startlog(int32_t index);
+CALVEX_API bool kz_exchangeservice_stoplog(int32_t index);
+// Mail receive jobs: messages taken from the mailbox, and those that
+// failed; 0 for other jobs.
+CALVEX_API int32_t kz_pop_recievedcount(int32_t index);
+CALVEX_API int32_t kz_pop_failedcount(int32_t index);
 // FTP jobs: files counted by a job started with count set.
 CALVEX_API int32_t kz_ftp_count(int32_t index);
 // FTP jobs; receive and delete look at their low byte only. The index, or
@@ -120,8 +130,11 @@ CALVEX_API int32_t kz_exchangeservice_servercount();
 CALVEX_API bool kz_exchangeservice_stop(bool wait);
 CALVEX_API bool kz_exchangeservice_terminate();
 CALVEX_API int32_t kz_pop_msgfilterclear();
-// Mail messages and mail transport jobs: not built yet. Each answers its
-// failure value (null, false or -1) and says "Не реализовано: <export>".
+// Mail messages (the pointer is the handle; null for a blank recipient or
+// sender) and mail transport jobs, served one after another by one thread
+// per server. Once kz_smtp_send returned an index the message belongs to
+// the job. kz_pop_clear deletes the messages its filters match without
+// reading them; the stored filters keep their flags.
 CALVEX_API void* kz_smtp_createmessage(const char* recipient, const char* sender, const char* senderName);
 CALVEX_API void kz_smtp_deletemessage(void* message);
 CALVEX_API void kz_smtp_addsubject(void* message, const char* subject);

@@ -13,14 +13,12 @@
 #include "core/odbc/database.h"
 #include "net/ftpclient.h"
 #include "platform/kernel/trynew.h"
-#include "platform/window/winuser.h"
 
 namespace {
 
 void PostFtpToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (IsWindow(window))
-        PostMessageA(window, message, wParam, lParam);
+    PostJobMessage(window, message, wParam, lParam);
 }
 
 void Work(TransportJob* job)
@@ -87,14 +85,7 @@ int32_t kz_ftp_getput(const char* connect, const char* host, const char* user, c
         return -1;
     }
     // From here on the record stays in its slot, whatever happens.
-    if (connect && *connect) {
-        job->database = TryNew<CDatabase>();
-        // The client only logs through it: a failed open does not stop the job.
-        if (job->database && !job->database->OpenEx(connect, kOpenNoOdbcDialog)) {
-            delete job->database;
-            job->database = nullptr;
-        }
-    }
+    job->database = OpenJobDatabase(connect);
     job->owner = reinterpret_cast<HWND>(static_cast<intptr_t>(owner));
     job->deleteFlag = (deleteFiles & 0xff) != 0;
     job->type = 2;

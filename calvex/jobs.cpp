@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exchange/mimemessage.h"
+#include "exchange/pop3client.h"
+#include "exchange/smtpclient.h"
+#include "platform/kernel/handle.h"
+#include "platform/kernel/sync.h"
+
 ExchangeStepArgs::~ExchangeStepArgs()
 {
     std::free(text);
@@ -29,11 +35,29 @@ ExchangeJob::~ExchangeJob()
         thread.join();
 }
 
+MailJobSettings::MailJobSettings() = default;
+
+MailJobSettings::~MailJobSettings()
+{
+    delete smtp;
+    delete pop3;
+    delete message;
+}
+
 TransportJob::~TransportJob()
 {
     if (thread.joinable())
         thread.join();
     delete ftp;
+    delete mail;
+}
+
+MailServerSlot::~MailServerSlot()
+{
+    if (thread.joinable())
+        thread.join();
+    if (event)
+        CloseHandle(event);
 }
 
 void CJobTables::EndExchangeJobs(uint32_t waitMs)
@@ -57,6 +81,22 @@ void CJobTables::EndExchangeJobs(uint32_t waitMs)
 void CJobTables::Clear(uint32_t waitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // The server threads read the job records: while one still works after
+    // the wait, every record stays allocated.
+    bool serversEnded = true;
+    for (MailServerSlot* slot : mail) {
+        if (!slot)
+            continue;
+        while (slot->running.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (slot->running.load()) {
+            serversEnded = false;
+            if (slot->thread.joinable())
+                slot->thread.detach();
+        } else if (slot->thread.joinable()) {
+            slot->thread.join();
+        }
+    }
     std::vector<TransportJob*> kept;
     for (TransportJob* job : transport) {
         if (!job)
@@ -70,12 +110,14 @@ void CJobTables::Clear(uint32_t waitMs)
             kept.push_back(job);
             continue;
         }
-        delete job;
+        if (serversEnded)
+            delete job;
     }
     transport.clear();
     EndExchangeJobs(waitMs);
     for (MailServerSlot* slot : mail)
-        delete slot;
+        if (serversEnded || (slot && !slot->running.load()))
+            delete slot;
     mail.clear();
     (void)kept;  // left to the threads that still use them
 }

@@ -52,6 +52,10 @@ struct ExchangeJob {
 };
 
 class CFtpClient;
+class CMimeMessage;
+class SmtpClient;
+class Pop3Client;
+struct Pop3MessageFilter;
 
 // What an FTP transport job works with; the job thread deletes the client
 // (closing its connection) at its end.
@@ -67,9 +71,26 @@ struct FtpJobParams {
     std::atomic<int32_t> fileCount{0};  // what counting first found
 };
 
-// One transport call (FTP now; mail jobs are not built). Indexes are never
-// reused while the library is loaded: a cleared job only stops being
-// active.
+// What a mail transport job works with, owned by the job: the message and
+// SMTP client of a send, the POP3 client and a copy of the filters of a
+// receive.
+struct MailJobSettings {
+    CMimeMessage* message = nullptr;
+    SmtpClient* smtp = nullptr;
+    Pop3Client* pop3 = nullptr;
+    std::vector<Pop3MessageFilter> filters;  // ends with a record of flags 0
+    CString host;                            // "host" or "host:port"
+    CString user, password;
+    CString logName;  // the protocol log's file; empty: named after the host
+    HWND owner = nullptr;
+    std::atomic<bool> log{false};
+    int32_t waitTime = 0, repeatCount = 0;
+    MailJobSettings();
+    ~MailJobSettings();
+};
+
+// One transport call (FTP or mail). Indexes are never reused while the
+// library is loaded: a cleared job only stops being active.
 struct TransportJob {
     int32_t direction = 0;  // 1 send, 2 receive
     int32_t type = 0;       // 1 mail, 2 FTP
@@ -81,26 +102,36 @@ struct TransportJob {
     CString name, note;
     CDatabase* database = nullptr;  // deleted by the job thread at its end
     FtpJobParams* ftp = nullptr;
+    MailJobSettings* mail = nullptr;  // set before the job is published
     int32_t jobIndex = -1;
     int32_t objectsCount = 0, currentObject = 0, currentCount = 0, currentLine = 0, currentResult = 0;
     CString message;        // written by the client under the global lock
     CString messageCopy;    // what the host was handed
-    std::mutex clientLock;  // guards ftp->client against the thread's end
+    std::mutex clientLock;  // guards ftp->client and the mail clients' owner and log
     std::thread thread;
     std::atomic<bool> running{false};  // set until the thread has cleaned up
     ~TransportJob();
 };
 
+// One mail server (type, direction, host, user): its thread serves the
+// jobs for that server one after another. The event tells the thread a
+// job is waiting.
 struct MailServerSlot {
-    CString strings[2];
+    int32_t direction = 0;
+    int32_t type = 0;
+    CString host, user;
+    HANDLE event = nullptr;
+    std::thread thread;
+    std::atomic<bool> running{false};  // set until the thread has ended
+    ~MailServerSlot();
 };
 
 struct CJobTables {
     std::vector<ExchangeJob*> exchange;
     std::vector<TransportJob*> transport;
     std::vector<MailServerSlot*> mail;
-    // Joins the transport threads (they end on the stop event), waiting at
-    // most waitMs for all of them; threads still running are detached and
+    // Joins the transport and mail server threads (they end on the stop
+    // event), waiting at most waitMs for all of them; threads still running are detached and
     // their records kept, so that nothing frees what they use. Then frees
     // every record that no thread uses.
     void Clear(uint32_t waitMs);

@@ -131,6 +131,7 @@ int32_t calvex_init(void* module)
     InstallCalvexWindows();
     // Packages that jobs deliver by FTP go out as transport jobs.
     SetPackageFtpJobStarter(&StartPackageFtpJob);
+    SetPackageMailJobStarter(&StartPackageMailJob);
     s.pop3FilterCount = 0;
     // Unload (dlclose) or process exit, whichever comes first, cleans up
     // before the library's static objects go away.
@@ -148,6 +149,7 @@ int32_t calvex_cleanup()
     g_cleanedUp = true;
     s.ready = false;
     SetPackageFtpJobStarter(nullptr);
+    SetPackageMailJobStarter(nullptr);
     // Report runs share the global variables: they end before those go.
     ReportsShutDown();
     if (CScriptWindows* windows = GetScriptWindows()) {

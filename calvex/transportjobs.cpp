@@ -1,4 +1,4 @@
-// The transport job table's accessors: the host follows FTP jobs by index
+// The transport job table's accessors: the host follows FTP and mail jobs by index
 // (the messages 1152-1155 carry the same index as lParam). A job is never
 // removed before unload: clearing it only makes it inactive.
 #include "calvex/transportjobs.h"
@@ -12,9 +12,12 @@
 #include "calvex/startup.h"
 #include "calvex/state.h"
 #include "core/base/process.h"
+#include "core/odbc/database.h"
 #include "exchange/pop3client.h"
 #include "net/ftpclient.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/trynew.h"
+#include "platform/window/winuser.h"
 
 namespace {
 
@@ -27,6 +30,23 @@ auto ReadJob(int32_t index, Reader read, decltype(read(std::declval<TransportJob
 }
 
 }  // namespace
+
+bool PostJobMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return IsWindow(window) && PostMessageA(window, message, wParam, lParam);
+}
+
+CDatabase* OpenJobDatabase(const char* connect)
+{
+    if (!connect || !*connect)
+        return nullptr;
+    auto* database = TryNew<CDatabase>();
+    if (database && !database->OpenEx(connect, kOpenNoOdbcDialog)) {
+        delete database;
+        database = nullptr;
+    }
+    return database;
+}
 
 int32_t StoreTransportJob(TransportJob* job)
 {
@@ -161,9 +181,12 @@ bool kz_exchangeservice_sethwndowner(int32_t index, int32_t window)
         index,
         [window](TransportJob& j) {
             std::lock_guard<std::mutex> guard(j.clientLock);
+            const HWND owner = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
+            if (j.type == 1)
+                return CalvexMailJobSetOwner(j, owner);
             if (!j.ftp || !j.ftp->client)
-                return false;  // the FTP job has ended (mail jobs are not built)
-            j.ftp->client->m_targetWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(window));
+                return false;  // the FTP job has ended
+            j.ftp->client->m_targetWindow = owner;
             return true;
         },
         false);

@@ -23,6 +23,7 @@
 namespace {
 
 std::atomic<PackageFtpJobStarter> g_ftpStarter{nullptr};
+std::atomic<PackageMailJobStarter> g_mailStarter{nullptr};
 
 enum Column {
     kType,
@@ -122,6 +123,11 @@ void SetPackageFtpJobStarter(PackageFtpJobStarter starter)
     g_ftpStarter.store(starter);
 }
 
+void SetPackageMailJobStarter(PackageMailJobStarter starter)
+{
+    g_mailStarter.store(starter);
+}
+
 bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendNow, CDatabase* database, HWND owner,
                             ExchangeProgressCallback, intptr_t, int* currentCount, int* currentLine, CString* message,
                             int* result, int jobId)
@@ -152,8 +158,34 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
     if (type == 1) {
         if (sendNow)
             return SendNow(row, fileName, host, owner, currentCount, currentLine, message, result, jobId);
-        Tell(message, "Ошибка: отправка почты фоновым заданием в этой сборке не построена.");
-        return false;
+        PackageMailJobStarter starter = g_mailStarter.load();
+        if (!starter) {
+            Tell(message, "Ошибка: отправка почты фоновым заданием в этой программе недоступна.");
+            return false;
+        }
+        const CString connect = CDatabase::GetConnectString(database);
+        const CString user = ServiceField(row, kUser), recipient = ServiceField(row, kRecipient);
+        const CString sender = ServiceField(row, kSender), senderName = ServiceField(row, kSenderName);
+        const CString subject = ServiceField(row, kSubject);
+        const CString password = row.GetFieldText(kPassword);
+        const PackageMail mail{connect,
+                               host,
+                               user,
+                               password,
+                               IsTrueText(ServiceField(row, kSsl)),
+                               recipient,
+                               sender,
+                               senderName,
+                               subject,
+                               kPackageMailText,
+                               fileName,
+                               std::atoi(ServiceField(row, kWait)),
+                               std::atoi(ServiceField(row, kRepeat))};
+        if (starter(mail) < 0) {
+            Tell(message, "Ошибка: не удалось создать задание отправки почты.");
+            return false;
+        }
+        return true;
     }
     if (type == 2) {
         if (PackageFtpJobStarter starter = g_ftpStarter.load())

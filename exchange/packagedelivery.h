@@ -16,6 +16,28 @@ using PackageFtpJobStarter = int32_t (*)(const char* connect, const char* host, 
                                          const char* local, const char* folder, const char* name);
 void SetPackageFtpJobStarter(PackageFtpJobStarter starter);
 
+// A package mail handed to a background mail job: the service row's
+// fields, the package and the connect string of the unloader's database.
+struct PackageMail {
+    const char* connect;
+    const char* host;  // "host:port"
+    const char* user;
+    const char* password;
+    bool tls;
+    const char* recipient;
+    const char* sender;
+    const char* senderName;
+    const char* subject;
+    const char* text;
+    const char* file;
+    int32_t waitTime;
+    int32_t repeatCount;
+};
+// Starts a mail send job (the extension library installs its mail jobs
+// here); the job's index, or -1.
+using PackageMailJobStarter = int32_t (*)(const PackageMail& mail);
+void SetPackageMailJobStarter(PackageMailJobStarter starter);
+
 // The text of the mail that carries a package.
 inline constexpr const char kPackageMailText[] = "Данные для загрузки находятся в прикрепленном файле.";
 
@@ -24,8 +46,8 @@ inline constexpr const char kPackageMailText[] = "Данные для загру
 // when the service row cannot be read, its type is unknown, the mail
 // program is asked for (there is none here), or sending failed. With
 // sendNow, mail goes out on this thread in up to repeatecount attempts
-// waittime seconds apart; without it mail needs a mail transport job,
-// which this build does not have (false, said in the message target).
+// waittime seconds apart; without it mail goes to the installed mail job
+// starter (false, said in the message target, when none is installed).
 // FTP goes through the installed job starter, else is uploaded here.
 bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendNow, CDatabase* database, HWND owner,
                             ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine,

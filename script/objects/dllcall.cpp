@@ -2,9 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/odbc/database.h"
 #include "core/text/textutil.h"
@@ -87,7 +92,41 @@ void ReadResult(const TavroDllRecord& record, CEvalValue* result)
     }
 }
 
+// The base name of a path given either way, without a ".exe" or ".dll".
+std::string BaseWithoutExtension(const std::string& path, bool* dll)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    *dll = false;
+    if (base.size() > 4) {
+        std::string tail = base.substr(base.size() - 4);
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == ".exe" || tail == ".dll") {
+            *dll = tail == ".dll";
+            base.resize(base.size() - 4);
+        }
+    }
+    return base;
+}
+
 }  // namespace
+
+void* OpenDllLibrary(const char* library)
+{
+    if (!library)
+        return nullptr;
+    const std::string name = Cp1251ToUtf8(library);
+    bool dll = false;
+    const std::string base = BaseWithoutExtension(name, &dll);
+    // The running program's own name: its exports are the process's.
+    if (!base.empty() && strcasecmp(base.c_str(), program_invocation_short_name) == 0)
+        return dlopen(nullptr, RTLD_NOW);
+    // The extension library under its name on the other system.
+    if (dll && strcasecmp(base.c_str(), "calvex") == 0)
+        return dlopen("libcalvex.so", RTLD_NOW | RTLD_LOCAL);
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 bool CallDllFunction(CEvaluate& evaluator, const char* library, const char* name, int32_t argCount, CEvalValue* result)
 {
@@ -101,7 +140,7 @@ bool CallDllFunction(CEvaluate& evaluator, const char* library, const char* name
 
     const char* failure = nullptr;
     TavroDllFunction function = nullptr;
-    void* module = dlopen(Cp1251ToUtf8(library).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = OpenDllLibrary(library);
     if (!module)
         failure = "E010";
     else if (!(function = reinterpret_cast<TavroDllFunction>(dlsym(module, name))))

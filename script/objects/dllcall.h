@@ -13,6 +13,14 @@ class CEvaluate;
 class CEvalToken;
 class CEvalValue;
 
+// Opens a library as a script names it: the running program's own name
+// (any folder, with or without ".exe", any case) is the process itself, so
+// a program's exported job steps are found in it; "calvex.dll" is the
+// extension library libcalvex.so (found on the loader's search path); any
+// other name is opened as written. Null when it does not load; a non-null
+// handle goes back with dlclose.
+void* OpenDllLibrary(const char* library);
+
 // Calls library's export name with argCount values popped from the
 // evaluator's value stack (the last argument on top); the result value goes
 // to *result. Failures are reported at the current token: E010 the library

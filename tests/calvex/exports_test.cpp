@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "calvex_host.h"
 #include "core/text/cstring.h"
@@ -63,12 +64,8 @@ struct NotBuilt {
     const char* name;
     Answer answer;
 };
-const NotBuilt kNotBuilt[] = {
-    {"kz_smtp_createmessage", Answer::kNull}, {"kz_smtp_deletemessage", Answer::kNothing},
-    {"kz_smtp_addsubject", Answer::kNothing}, {"kz_smtp_addtext", Answer::kFalse},
-    {"kz_smtp_addfile", Answer::kFalse},      {"kz_smtp_send", Answer::kMinusOne},
-    {"kz_pop_recieve", Answer::kMinusOne},    {"kz_pop_clear", Answer::kMinusOne},
-};
+// None at present: every export is built.
+const std::vector<NotBuilt> kNotBuilt = {};
 
 // The exports that are built.
 const char* const kBuilt[] = {
@@ -279,6 +276,20 @@ const char* const kBuilt[] = {
     "kz_exchangeservice_terminate",
     "kz_pop_msgfilterclear",
     "kz_pop_msgfilteradd",
+    "kz_exchangeservice_setlogname",
+    "kz_exchangeservice_getlogname",
+    "kz_exchangeservice_startlog",
+    "kz_exchangeservice_stoplog",
+    "kz_pop_recievedcount",
+    "kz_pop_failedcount",
+    "kz_smtp_createmessage",
+    "kz_smtp_deletemessage",
+    "kz_smtp_addsubject",
+    "kz_smtp_addtext",
+    "kz_smtp_addfile",
+    "kz_smtp_send",
+    "kz_pop_recieve",
+    "kz_pop_clear",
     // C++ exports of the function library, walked by hand below.
     "kz_sql_get(char const*, char const*, bool, bool, CString&)",
     "kz_xml_writetag(CString, int, CString, CString, CString, bool)",

@@ -7,6 +7,7 @@ import ctypes
 import os
 import sys
 import tempfile
+import time
 
 
 def main():
@@ -101,6 +102,31 @@ def main():
     lib.kz_exchangedata_exists.restype = ctypes.c_bool
     lib.kz_exchangedata_exists.argtypes = [ctypes.c_int32]
     check("no job after a failed start", lib.kz_exchangedata_exists(0), False)
+
+    # Mail jobs: a message is a handle; a send to a port where nothing
+    # listens ends (status 2) with a negative result.
+    lib.kz_smtp_createmessage.restype = ctypes.c_void_p
+    lib.kz_smtp_createmessage.argtypes = [ctypes.c_char_p] * 3
+    lib.kz_smtp_addtext.restype = ctypes.c_bool
+    lib.kz_smtp_addtext.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    lib.kz_smtp_send.restype = ctypes.c_int32
+    lib.kz_smtp_send.argtypes = [ctypes.c_char_p, ctypes.c_void_p] + [ctypes.c_char_p] * 3 + [
+        ctypes.c_bool, ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32, ctypes.c_int32]
+    for name in ("kz_exchangeservice_status", "kz_exchangeservice_currentresult", "kz_exchangeservice_gettype"):
+        getattr(lib, name).restype = ctypes.c_int32
+        getattr(lib, name).argtypes = [ctypes.c_int32]
+    check("a message without sender", lib.kz_smtp_createmessage(b"a@x.test", b"", b""), None)
+    message = lib.kz_smtp_createmessage(b"a@x.test", b"b@x.test", "Офис".encode("cp1251"))
+    check("kz_smtp_addtext", lib.kz_smtp_addtext(message, b"body"), True)
+    job = lib.kz_smtp_send(b"", message, b"127.0.0.1:1", b"user", b"pass", False, 0, None, 0, 1)
+    check("kz_smtp_send gives an index", job >= 0, True)
+    for _ in range(1000):
+        if lib.kz_exchangeservice_status(job) == 2:
+            break
+        time.sleep(0.01)
+    check("the send job ended", lib.kz_exchangeservice_status(job), 2)
+    check("its type", lib.kz_exchangeservice_gettype(job), 1)
+    check("its result is a failure", lib.kz_exchangeservice_currentresult(job) < 0, True)
 
     for line in failures:
         print(line)

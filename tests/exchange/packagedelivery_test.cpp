@@ -107,7 +107,8 @@ TEST_F(PackageDelivery, MailSentAtOnce)
 }
 
 // Failures answer false: no attempt allowed, nothing listening, unknown
-// type, the user's mail program, mail by job (not built).
+// type, the user's mail program, mail by job where no program installed
+// a mail job starter.
 TEST_F(PackageDelivery, FailuresAreNeverSuccess)
 {
     struct Case {

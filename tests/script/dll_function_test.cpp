@@ -2,6 +2,7 @@
 // tests build, called with exchange records.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "core/odbc/database.h"
@@ -71,6 +72,17 @@ TEST_F(DllFunctionTest, LoadFailuresAndUntransportableArgumentsCallNothing)
     const std::string missing = std::string("FUNCTION NoSuchExport(a) IN ") + TAVRO_TEST_DLL + "; NoSuchExport(1)";
     EXPECT_EQ(Eval(second, missing.c_str()), "fail");
     EXPECT_EQ(LastCode(second), "E011");
+
+    // The running program's own name, with a folder and ".exe" in any
+    // case, is the process: it loads, and only the export is missing.
+    for (const std::string& name : {std::string(program_invocation_short_name),
+                                    std::string("/opt/bin/") + program_invocation_short_name + ".EXE"}) {
+        CEvaluate self;
+        self.EnsureErrorLog();
+        const std::string script = "FUNCTION NoSuchExport(a) IN " + name + "; NoSuchExport(1)";
+        EXPECT_EQ(Eval(self, script.c_str()), "fail") << name;
+        EXPECT_EQ(LastCode(self), "E011") << name;
+    }
 
     // An empty argument cannot travel: E003, and the stack is left clean.
     const CEvalValue empty;
