@@ -55,17 +55,48 @@ bool CoIListbox::Answers(REFIID iid) const
 const CoIControlObject::MemberName* CoIListbox::OwnNames(int32_t* count) const
 {
     static const MemberName kNames[] = {
-        {"listcount", 700},        {"searchprefix", 701},    {"tracking", 702},         {"incrementalsearch", 703},
-        {"hideselection", 704},    {"marking", 705},         {"scrollonwheel", 706},    {"columnwidth", 707},
-        {"cx", 708},               {"columncount", 709},     {"maxitemcount", 710},     {"integralheight", 711},
-        {"list", 712},             {"mark", 713},            {"columnlines", 714},      {"boundcolumn", 715},
-        {"lineheight", 716},       {"index", 717},           {"image", 718},            {"value", 719},
-        {"autogrow", 721},         {"imageset", 722},        {"imagesetname", 723},     {"animateinterval", 724},
-        {"linenumber", 725},       {"imagewidth", 726},      {"imageheight", 727},      {"clear", 1700},
-        {"columnpicture", 1701},   {"additem", 1702},        {"deleteitem", 1703},      {"removeitem", 1703},
-        {"skipnline", 1704},       {"isscrollbarvisible", 1705}, {"search", 1706},      {"filllistfromspr", 1707},
-        {"fillsourcelist", 1708},  {"filllistfromquery", 1709}, {"exchangeitems", 1710}, {"moveitem", 1711},
-        {"moveitemup", 1712},      {"moveitemdown", 1714},
+        {"listcount", 700},
+        {"searchprefix", 701},
+        {"tracking", 702},
+        {"incrementalsearch", 703},
+        {"hideselection", 704},
+        {"marking", 705},
+        {"scrollonwheel", 706},
+        {"columnwidth", 707},
+        {"cx", 708},
+        {"columncount", 709},
+        {"maxitemcount", 710},
+        {"integralheight", 711},
+        {"list", 712},
+        {"mark", 713},
+        {"columnlines", 714},
+        {"boundcolumn", 715},
+        {"lineheight", 716},
+        {"index", 717},
+        {"image", 718},
+        {"value", 719},
+        {"autogrow", 721},
+        {"imageset", 722},
+        {"imagesetname", 723},
+        {"animateinterval", 724},
+        {"linenumber", 725},
+        {"imagewidth", 726},
+        {"imageheight", 727},
+        {"clear", 1700},
+        {"columnpicture", 1701},
+        {"additem", 1702},
+        {"deleteitem", 1703},
+        {"removeitem", 1703},
+        {"skipnline", 1704},
+        {"isscrollbarvisible", 1705},
+        {"search", 1706},
+        {"filllistfromspr", 1707},
+        {"fillsourcelist", 1708},
+        {"filllistfromquery", 1709},
+        {"exchangeitems", 1710},
+        {"moveitem", 1711},
+        {"moveitemup", 1712},
+        {"moveitemdown", 1714},
     };
     *count = static_cast<int32_t>(sizeof kNames / sizeof kNames[0]);
     return kNames;
@@ -240,9 +271,7 @@ HRESULT CoIListbox::Indexed(DISPID id, DISPPARAMS* params, const ControlPut& put
         break;
     case 708: SetVariantLong(result, list->GetItemCx(index)); break;
     case 713: SetVariantBool(result, list->GetMark(index)); break;
-    case 718:
-        SetVariantLong(result, index >= 0 && index < list->GetCount() ? list->GetItemPicture(index) : -1);
-        break;
+    case 718: SetVariantLong(result, index >= 0 && index < list->GetCount() ? list->GetItemPicture(index) : -1); break;
     default: break;
     }
     return S_OK;

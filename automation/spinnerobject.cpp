@@ -34,16 +34,15 @@ bool CoISpinner::Answers(REFIID iid) const
 
 const CoIControlObject::MemberName* CoISpinner::OwnNames(int32_t* count) const
 {
-    static const std::vector<MemberName> kNames =
-        NamesWith({{"emptyvalue", 326}}, {{"buttoncolor", 320},
-                                           {"minvalue", 321},
-                                           {"maxvalue", 322},
-                                           {"step", 323},
-                                           {"timerinterval", 324},
-                                           {"timerstarted", 325},
-                                           {"horizontal", 327},
-                                           {"changeandsetvalue", 1320},
-                                           {"checkvalue", 1321}});
+    static const std::vector<MemberName> kNames = NamesWith({{"emptyvalue", 326}}, {{"buttoncolor", 320},
+                                                                                    {"minvalue", 321},
+                                                                                    {"maxvalue", 322},
+                                                                                    {"step", 323},
+                                                                                    {"timerinterval", 324},
+                                                                                    {"timerstarted", 325},
+                                                                                    {"horizontal", 327},
+                                                                                    {"changeandsetvalue", 1320},
+                                                                                    {"checkvalue", 1321}});
     *count = static_cast<int32_t>(kNames.size());
     return kNames.data();
 }

@@ -40,8 +40,8 @@ int32_t CoITextbox::TypeOfName(const char* name)
     static const struct {
         const char* name;
         int32_t code;
-    } kTypes[] = {{"CHAR", 2},   {"CHAR_IC", 8}, {"INT", 1},      {"DOUBLE", 3},
-                  {"FLOAT", 3},  {"LOGICAL", 5}, {"DATETIME", 6}};
+    } kTypes[] = {{"CHAR", 2},  {"CHAR_IC", 8}, {"INT", 1},     {"DOUBLE", 3},
+                  {"FLOAT", 3}, {"LOGICAL", 5}, {"DATETIME", 6}};
     for (const auto& t : kTypes)
         if (name && SameTextNoCase(t.name, name))
             return t.code;
@@ -51,17 +51,20 @@ int32_t CoITextbox::TypeOfName(const char* name)
 const std::vector<CoIControlObject::MemberName>& CoITextbox::TextboxNames()
 {
     static const std::vector<MemberName> kNames = {
-        {"inputmask", 300},     {"format", 301},         {"maxtextsize", 302},        {"tabstospaces", 303},
-        {"text", 304},          {"maxundocount", 305},   {"dpoint", 306},             {"digits", 307},
-        {"precision", 308},     {"textpos", 309},        {"integralheight", 310},     {"value", 311},
-        {"type", 312},          {"cuebanner", 313},      {"drawbannerwhenfocus", 314}, {"textlength", 315},
-        {"leftwordlen", 316},   {"rightwordlen", 317},   {"pointpos", 318},           {"selectonentry", 319},
-        {"emptyvalue", 320},    {"select", 1300},        {"selectall", 1301},         {"cut", 1302},
-        {"paste", 1303},        {"copy", 1304},          {"delete", 1305},            {"clear", 1306},
-        {"deletechar", 1307},   {"end", 1308},           {"begin", 1309},             {"insert", 1310},
-        {"replacesel", 1311},   {"refreshtext", 1312},   {"normalizetext", 1313},     {"selectdecimalpart", 1314},
-        {"calcsymbolpos", 1315}, {"calcx", 1316},        {"skip", 1317},              {"undo", 1318},
-        {"redo", 1319},         {"readonly", 76},
+        {"inputmask", 300},      {"format", 301},         {"maxtextsize", 302},
+        {"tabstospaces", 303},   {"text", 304},           {"maxundocount", 305},
+        {"dpoint", 306},         {"digits", 307},         {"precision", 308},
+        {"textpos", 309},        {"integralheight", 310}, {"value", 311},
+        {"type", 312},           {"cuebanner", 313},      {"drawbannerwhenfocus", 314},
+        {"textlength", 315},     {"leftwordlen", 316},    {"rightwordlen", 317},
+        {"pointpos", 318},       {"selectonentry", 319},  {"emptyvalue", 320},
+        {"select", 1300},        {"selectall", 1301},     {"cut", 1302},
+        {"paste", 1303},         {"copy", 1304},          {"delete", 1305},
+        {"clear", 1306},         {"deletechar", 1307},    {"end", 1308},
+        {"begin", 1309},         {"insert", 1310},        {"replacesel", 1311},
+        {"refreshtext", 1312},   {"normalizetext", 1313}, {"selectdecimalpart", 1314},
+        {"calcsymbolpos", 1315}, {"calcx", 1316},         {"skip", 1317},
+        {"undo", 1318},          {"redo", 1319},          {"readonly", 76},
     };
     return kNames;
 }
@@ -206,7 +209,10 @@ HRESULT CoITextbox::Property(DISPID id, const ControlPut& put, VARIANT* result)
     }
     const int32_t n = put.integer;
     switch (id) {
-    case 300: box->SetTemplateText(TextOfVariant(*put.value).c_str()); box->Invalidate(FALSE); break;
+    case 300:
+        box->SetTemplateText(TextOfVariant(*put.value).c_str());
+        box->Invalidate(FALSE);
+        break;
     case 301: box->SetInputMask(TextOfVariant(*put.value).c_str()); break;
     case 302: box->SetMaxLength(n); break;
     case 303: box->m_tabWidth = std::max(n, 0); break;

@@ -111,8 +111,8 @@ TEST_F(TextboxObject, TypeByNameAndNumber)
         VARIANT value;
         const char* type;
     };
-    const Case cases[] = {{Text("int"), "1"},    {Text("CHAR_IC"), "8"}, {Text("Float"), "3"}, {Text("DATE"), "0"},
-                          {Text("BOOL"), "0"},   {Text("logical"), "5"}, {Long(9), "9"},       {Text("DATETIME"), "6"}};
+    const Case cases[] = {{Text("int"), "1"},  {Text("CHAR_IC"), "8"}, {Text("Float"), "3"}, {Text("DATE"), "0"},
+                          {Text("BOOL"), "0"}, {Text("logical"), "5"}, {Long(9), "9"},       {Text("DATETIME"), "6"}};
     for (const Case& c : cases) {
         EXPECT_EQ(Put(o, "type", c.value), S_OK);
         EXPECT_EQ(Read("type"), c.type) << TextOf(c.value);
