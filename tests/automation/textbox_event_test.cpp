@@ -79,6 +79,8 @@ TEST_F(ChangeEvents, TextBoxValueTwiceTextOnceEditsInteractive)
     Seen();
     EXPECT_EQ(Put(object, "value", Long(5)), S_OK);
     EXPECT_EQ(Seen(), "pp");
+    EXPECT_EQ(Put(object, "value", Text("abc")), S_OK);
+    EXPECT_EQ(Seen(), "pp");
     EXPECT_EQ(Put(object, "text", Text("abc")), S_OK);
     EXPECT_EQ(Seen(), "p");
     Method("select", {Long(0), Long(1)});

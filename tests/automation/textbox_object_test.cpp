@@ -139,7 +139,13 @@ TEST_F(TextboxObject, ReadOnlyMembersAndPlainSettings)
     EXPECT_EQ(Put(o, "textpos", Long(-2)), S_OK);
     EXPECT_EQ(Read("textpos"), "3");
     EXPECT_EQ(Read("pointpos"), "3");
-    EXPECT_EQ(Put(o, "selectonentry", Long(1)), S_OK);  // only VARIANT_TRUE is true
+    EXPECT_EQ(Put(o, "selectonentry", Long(1)), S_OK);  // a non-zero number converts to VARIANT_TRUE
+    EXPECT_EQ(Read("selectonentry"), "true");
+    VARIANT one;
+    VariantInit(&one);
+    one.vt = VT_BOOL;
+    one.boolVal = 1;  // a VT_BOOL holding 1 is not VARIANT_TRUE
+    EXPECT_EQ(Put(o, "selectonentry", one), S_OK);
     EXPECT_EQ(Read("selectonentry"), "false");
 }
 
@@ -154,7 +160,7 @@ TEST_F(TextboxObject, SelectionCaretAndArgumentCounts)
     EXPECT_EQ(Method("calcsymbolpos", {Long(1), Long(1), Long(1)}), E_INVALIDARG);
     EXPECT_EQ(Method("calcx", {}), E_INVALIDARG);
     EXPECT_EQ(Method("skip", {}), E_INVALIDARG);
-    EXPECT_EQ(Method("begin"), S_OK);
+    EXPECT_EQ(Method("select", {Long(0), Long(0)}), S_OK);
     EXPECT_EQ(Method("skip", {Long(3)}), S_OK);
     EXPECT_EQ(Read("textpos"), "3");
     EXPECT_EQ(Read("leftwordlen"), "3");
