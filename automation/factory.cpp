@@ -13,7 +13,11 @@
 #include "automation/editboxobject.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
+#include "automation/listboxobject.h"
 #include "automation/object.h"
+#include "automation/progressbarobject.h"
+#include "automation/spinnerobject.h"
+#include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
 #include "automation/treeobject.h"
 #include "automation/window.h"
@@ -176,6 +180,14 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoITreeview;
     else if (iid == IID_ITreeviewItem)
         made = new (std::nothrow) CoITreeviewItem;
+    else if (iid == IID_ITextbox)
+        made = new (std::nothrow) CoITextbox;
+    else if (iid == IID_ISpinner)
+        made = new (std::nothrow) CoISpinner;
+    else if (iid == IID_IProgressBar)
+        made = new (std::nothrow) CoIProgressBar;
+    else if (iid == IID_IListbox)
+        made = new (std::nothrow) CoIListbox;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
@@ -209,6 +221,10 @@ const IID& InterfaceOfControlType(int32_t type)
     case 1: return IID_IButton;
     case 4: return IID_ICombobox;
     case 15: return IID_IEditbox;
+    case 2: return IID_ITextbox;
+    case 3: return IID_IListbox;
+    case 17: return IID_ISpinner;
+    case 18: return IID_IProgressBar;
     case 9: return IID_IGridCtrl;
     case 7: return IID_ITreeview;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;

@@ -7,6 +7,10 @@
 #include "automation/factory.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
+#include "automation/listboxobject.h"
+#include "automation/progressbarobject.h"
+#include "automation/spinnerobject.h"
+#include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
 #include "automation/treeobject.h"
 
@@ -86,7 +90,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
                                iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_ITreeview ||
-                               iid == IID_ITreeviewItem;
+                               iid == IID_ITreeviewItem || iid == IID_ITextbox || iid == IID_ISpinner ||
+                               iid == IID_IListbox || iid == IID_IProgressBar;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

@@ -46,10 +46,12 @@ protected:
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
         ResetInputState();
         wnd = new CRecordingWindow;
-        // A control type whose object is the window object itself (a
-        // button's object has a switch of its own in front of it).
-        object = static_cast<IWindow*>(AttachAutomationObject(wnd, 2, "Cls", "Form1.Button1", "Button1"));
-        ASSERT_NE(object, nullptr);
+        // The window object itself, over a control of type 2 (the control
+        // classes put a switch of their own in front of it).
+        void* made = nullptr;
+        ASSERT_EQ(ObjectFactory(IID_IWindow, &made), S_OK);
+        object = static_cast<IWindow*>(static_cast<IDispatch*>(made));
+        object->AttachWrapped(2, wnd, "Cls", "Form1.Button1", "Button1");
         ASSERT_TRUE(wnd->CreateEx(0, "", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, 10, 20, 150, 100, nullptr, 0));
     }
     void TearDown() override

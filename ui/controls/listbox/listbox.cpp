@@ -333,6 +333,58 @@ void CCListBox::SetCheck(int item, bool checked)
     }
 }
 
+void CCListBox::SetMark(int item, bool mark)
+{
+    if (item == -1)
+        item = m_current;
+    if (item >= 0 && item < m_count)
+        m_items[item].checked = mark;
+}
+
+bool CCListBox::GetMark(int item) const
+{
+    if (item == -1)
+        item = m_current;
+    return item >= 0 && item < m_count && m_items[item].checked;
+}
+
+void CCListBox::SetColumnPicture(int strip, int picture, bool animated, int column, int item)
+{
+    if (item < 0)
+        item = m_current;
+    if (item < 0 || item >= m_count || column < 0 || column >= GetColumnCount())
+        return;
+    CCListItem& row = m_items[item];
+    if (row.columnPictures.size() < static_cast<size_t>(GetColumnCount()))
+        row.columnPictures.resize(static_cast<size_t>(GetColumnCount()));
+    row.columnPictures[static_cast<size_t>(column)] = CCListColumnPicture{picture, strip, animated ? BYTE(1) : BYTE(0)};
+    InvalidateItem(item);
+}
+
+int CCListBox::ItemFromY(int y, bool exact) const
+{
+    if (y <= 3 || y >= m_clientSize.cy - 3)
+        return -1;
+    const int item = (y - m_rowOffset - 3) / std::max(1, m_rowHeight) + m_top;
+    if (exact)
+        return item >= 0 && item < m_count ? item : -1;
+    return m_count == 0 ? -1 : std::clamp(item, 0, m_count - 1);
+}
+
+void CCListBox::MoveItem(int from, int to)
+{
+    if (from == -1)
+        from = m_current;
+    if (to == -1)
+        to = m_current;
+    if (from == to || from < 0 || from >= m_count || to < 0 || to >= m_count)
+        return;
+    CCListItem moved = std::move(m_items[from]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(moved));
+    SetCurSel(to, false);
+}
+
 void CCListBox::ToggleCheck(bool range)
 {
     if (!m_checkBoxes || m_current < 0 || m_current >= m_count)

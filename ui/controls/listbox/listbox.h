@@ -112,6 +112,22 @@ public:
     void ToggleCheck(bool range);
     bool GetCheck(int item) const;
     void SetCheck(int item, bool checked);
+    // The mark flag of a row, -1 the current row; a row outside the list is
+    // ignored (and reads false). No repaint.
+    void SetMark(int item, bool mark);
+    bool GetMark(int item) const;
+    // The picture of one column of a row (below 0: the current row);
+    // ignored outside the rows or the columns.
+    void SetColumnPicture(int strip, int picture, bool animated, int column, int item);
+    // The row under a client y: -1 within 3 pixels of the top or bottom
+    // edge; with `exact` -1 outside the rows, else the nearest row.
+    int ItemFromY(int y, bool exact) const;
+    // The row `from` taken out and put at `to` (-1 either: the current
+    // row), which becomes current silently; nothing when they are equal or
+    // either lies outside the list.
+    void MoveItem(int from, int to);
+    // Does nothing: rows are not exchanged in this list.
+    void ExchangeItems(int, int) {}
 
     // ---- selection and scrolling ---------------------------------------------
     // Clamps to the rows (a negative index or an empty list gives 0); with
@@ -190,6 +206,8 @@ public:
     bool m_scrollBarAllowed = true;
     bool m_softFrame = false;
     CString m_searchPrefix;
+    // The text a script last gave as the list's value.
+    CString m_valueText;
     int m_defaultPicture = -1;
     int m_pictureStrip = 0;
     int m_pictureWidth = -1;

@@ -92,6 +92,15 @@ public:
     void SetNumberValue(double value, bool redraw);
     void SetDateValue(const CDateTime& value, bool dateOnly, bool redraw);
     void ParseValue();
+    // The logical value kept for a LOGICAL box, without touching the text.
+    void SetLogicalSlot(bool value) { m_intValue = value ? 1 : 0; }
+    // With the flag on, the height fits one line of text and the margins.
+    void SetIntegralHeight(bool on)
+    {
+        m_autoHeight = on;
+        if (on)
+            AdjustHeight();
+    }
     void FindDecimalSeparator();
     // The text of a number (see the number boxes' rule).
     static std::string NumberText(double value, int precision, char separator);
