@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* kProgram = "grid_paste_bench";
 constexpr int kLines = 10000;
-constexpr const char* kTypes[10] = {"int", "double", "datetime", "char(20)", "int",
-                                    "double", "datetime", "char(20)", "int", "double"};
+constexpr const char* kTypes[10] = {"int",    "double",   "datetime", "char(20)", "int",
+                                    "double", "datetime", "char(20)", "int",      "double"};
 
 std::string MakeText()
 {
@@ -55,7 +55,8 @@ double Paste(const std::string& text, bool withScripts, int* records)
     grid.SetDataCursor(cursor, true);
     std::string columns;
     for (int c = 0; c < 10; ++c) {
-        const std::string valid = withScripts ? "<ValidEvent>!EMPTY(_FIELDVALUE) OR _FIELDVALUE = _FIELDVALUE</ValidEvent>" : "";
+        const std::string valid =
+            withScripts ? "<ValidEvent>!EMPTY(_FIELDVALUE) OR _FIELDVALUE = _FIELDVALUE</ValidEvent>" : "";
         columns += "<ColumnDescription><Id>" + std::to_string(c + 1) + "</Id><Cell><FieldName>f" + std::to_string(c) +
                    "</FieldName>" + valid + "</Cell></ColumnDescription>";
     }
@@ -90,19 +91,22 @@ int main()
             bench::Fail(kProgram, "the scripted paste made " + std::to_string(records) + " records");
     }
     const std::string python = bench::CommandOutput(
-        kProgram, "python3 -c '\n"
-                  "import csv, time, datetime\n"
-                  "def d(s):\n"
-                  "    a = s.split(\".\")\n"
-                  "    return datetime.date(int(a[2]), int(a[1]), int(a[0]))\n"
-                  "conv = [int, float, d, str] * 3\n"
-                  "best = 1e9\n"
-                  "for run in range(3):\n"
-                  "    start = time.perf_counter()\n"
-                  "    with open(\"" + file + "\", newline=\"\") as f:\n"
-                  "        rows = [[conv[i](v) for i, v in enumerate(r)] for r in csv.reader(f, delimiter=\"\\t\")]\n"
-                  "    best = min(best, time.perf_counter() - start)\n"
-                  "print(\"%d %.6f\" % (len(rows), best))\n'");
+        kProgram,
+        "python3 -c '\n"
+        "import csv, time, datetime\n"
+        "def d(s):\n"
+        "    a = s.split(\".\")\n"
+        "    return datetime.date(int(a[2]), int(a[1]), int(a[0]))\n"
+        "conv = [int, float, d, str] * 3\n"
+        "best = 1e9\n"
+        "for run in range(3):\n"
+        "    start = time.perf_counter()\n"
+        "    with open(\"" +
+            file +
+            "\", newline=\"\") as f:\n"
+            "        rows = [[conv[i](v) for i, v in enumerate(r)] for r in csv.reader(f, delimiter=\"\\t\")]\n"
+            "    best = min(best, time.perf_counter() - start)\n"
+            "print(\"%d %.6f\" % (len(rows), best))\n'");
     int pyRows = 0;
     double pyBest = 0;
     if (std::sscanf(python.c_str(), "%d %lf", &pyRows, &pyBest) != 2 || pyRows != kLines)

@@ -197,8 +197,7 @@ bool CGridCtrl::ActivateCell(const GridCellAddress& address)
     if (cellType == kGridCellImage) {
         if (FieldTraits(m_cursor->GetFieldType(field)).kind == FieldKind::kLogical)
             value.SetLogical(value.IsTrue() ? 0 : 1);
-        if (!ValidateFieldValue(GetColumnIndexById(address.columnId), address.row, address.subrow, value) ||
-            !m_cursor)
+        if (!ValidateFieldValue(GetColumnIndexById(address.columnId), address.row, address.subrow, value) || !m_cursor)
             return false;
         m_cursor->Go(displayed->position, true);
         m_cursor->SetValue(field, value);

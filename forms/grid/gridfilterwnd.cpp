@@ -30,8 +30,8 @@ struct Condition {
     const char* text;
 };
 constexpr Condition kConditions[] = {
-    {1, "Содержит"},    {2, "Начинается с"},        {3, "Заканчивается на"},     {4, "Равно"},
-    {5, "Меньше чем"},  {6, "Больше чем"},          {7, "Меньше или равно чем"}, {8, "Больше или равно чем"},
+    {1, "Содержит"},   {2, "Начинается с"}, {3, "Заканчивается на"},     {4, "Равно"},
+    {5, "Меньше чем"}, {6, "Больше чем"},   {7, "Меньше или равно чем"}, {8, "Больше или равно чем"},
 };
 
 bool IsTextType(int32_t type)
@@ -49,14 +49,13 @@ CGridFilter::CGridFilter(CGridCtrl* grid, int32_t valueType, int32_t subrow, int
       m_headerRow(headerRow),
       m_columnId(columnId),
       m_current(current)
-{
-}
+{}
 
 CGridFilter::~CGridFilter() = default;
 
-CGridFilter* CGridFilter::Open(CGridCtrl* grid, int32_t valueType, int32_t subrow, int32_t headerRow,
-                               int32_t columnId, const DataCursorFilter* existing, int x, int y, CGImageList* images,
-                               COLORREF back, const CEvalValue& current)
+CGridFilter* CGridFilter::Open(CGridCtrl* grid, int32_t valueType, int32_t subrow, int32_t headerRow, int32_t columnId,
+                               const DataCursorFilter* existing, int x, int y, CGImageList* images, COLORREF back,
+                               const CEvalValue& current)
 {
     if (!grid || !IsLiveObject(grid) || !grid->GetSafeHwnd())
         return nullptr;

@@ -22,9 +22,9 @@ public:
     static constexpr int kHeight = 115;
     // Builds and shows the window for a column cell at the screen point
     // (clamped); `existing` is the condition stored for that cell.
-    static CGridFilter* Open(CGridCtrl* grid, int32_t valueType, int32_t subrow, int32_t headerRow,
-                             int32_t columnId, const DataCursorFilter* existing, int x, int y, CGImageList* images,
-                             COLORREF back, const CEvalValue& current);
+    static CGridFilter* Open(CGridCtrl* grid, int32_t valueType, int32_t subrow, int32_t headerRow, int32_t columnId,
+                             const DataCursorFilter* existing, int x, int y, CGImageList* images, COLORREF back,
+                             const CEvalValue& current);
 
     // The condition the controls describe.
     DataCursorFilter BuildCondition() const;

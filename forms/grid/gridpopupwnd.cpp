@@ -8,13 +8,15 @@
 #include "forms/grid/gridctrl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/window/commctrl.h"
-#include "ui/framework/dc.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/dc.h"
 #include "ui/framework/drawprims.h"
 #include "ui/framework/wndclass.h"
 
 CGridPopupWindow::CGridPopupWindow(CGridCtrl* grid, COLORREF back, CGImageList* images)
-    : m_grid(grid), m_back(back), m_images(images)
+    : m_grid(grid),
+      m_back(back),
+      m_images(images)
 {
     m_colors.SetColor(1, static_cast<CGColorValue>(back));
     if (images)

@@ -22,8 +22,7 @@ constexpr const char* kLabel = "Выберите необходимые коло
 
 CGridSelectColumns::CGridSelectColumns(CGridCtrl* grid, CGImageList* images, COLORREF back)
     : CGridPopupWindow(grid, back, images)
-{
-}
+{}
 
 CGridSelectColumns::~CGridSelectColumns() = default;
 

@@ -116,8 +116,11 @@ void CGridCtrl::StoreTextField(GridColumn* column, int32_t subrow, const CEvalVa
     }
     if (!m_evaluator)
         return;
-    for (const char* name : {"_ЗНАЧЕНИЕПОЛЯ", "_FIELDVALUE"})
+    for (const char* name : {"_ЗНАЧЕНИЕПОЛЯ", "_FIELDVALUE"}) {
         m_evaluator->SetVariable(name, &value);
+        if (CVariableDict* globals = m_evaluator->GetGlobals())
+            globals->Set(name, &value);
+    }
     CEvalValue result;
     bool ran;
     {

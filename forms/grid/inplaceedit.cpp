@@ -7,9 +7,9 @@
 #include "core/value/evalvalue.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
-#include "platform/window/stdctrls.h"
-#include "platform/window/commctrl.h"
 #include "platform/kernel/muldiv.h"
+#include "platform/window/commctrl.h"
+#include "platform/window/stdctrls.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/fontinfo.h"
 
@@ -73,12 +73,6 @@ CInPlaceEdit* CInPlaceEdit::Open(const GridEditParams& params)
     editor->ShowValue();
     editor->m_startText = editor->GetText();
     editor->SetModified(false);
-    const int32_t initial = params.initialChar;
-    if (!IsSilentInitial(initial)) {
-        // The key that started the edit replaces the text.
-        const UINT message = initial >= 128 ? WM_IME_CHAR : WM_CHAR;
-        PostMessageA(editor->m_hWnd, message, static_cast<WPARAM>(initial & 0xFF), 0);
-    }
     const COLORREF colours[4] = {params.backColor, params.textColor, params.selBackColor, params.selTextColor};
     const int roles[4] = {1, 2, 7, 8};
     for (int i = 0; i < 4; ++i)
@@ -88,6 +82,14 @@ CInPlaceEdit* CInPlaceEdit::Open(const GridEditParams& params)
     UpdateWindow(editor->m_hWnd);
     if (IsLiveObject(editor) && editor->m_hWnd)
         ::SetFocus(editor->m_hWnd);
+    // The key that started the edit replaces the text. It is typed now, not
+    // posted: keys typed after it may already wait in the queue (for the
+    // grid, which hands them on), and a posted one would land behind them.
+    const int32_t initial = params.initialChar;
+    if (IsLiveObject(editor) && editor->m_hWnd && !IsSilentInitial(initial)) {
+        const UINT message = initial >= 128 ? WM_IME_CHAR : WM_CHAR;
+        SendMessageA(editor->m_hWnd, message, static_cast<WPARAM>(initial & 0xFF), 0);
+    }
     return IsLiveObject(editor) ? editor : nullptr;
 }
 
@@ -321,8 +323,7 @@ bool CInPlaceEdit::FocusIsOurs(HWND window) const
     if (window == m_hWnd || (m_hWnd && ::IsChild(m_hWnd, window)))
         return true;
     CGWnd* selection = SelectionWindow();
-    return selection && selection->m_hWnd &&
-           (window == selection->m_hWnd || ::IsChild(selection->m_hWnd, window));
+    return selection && selection->m_hWnd && (window == selection->m_hWnd || ::IsChild(selection->m_hWnd, window));
 }
 
 void CInPlaceEdit::OnKillFocus(HWND next)
@@ -377,8 +378,7 @@ int32_t CInPlaceEdit::EndEdit()
         notify.columnId = m_params.columnId;
         notify.key = m_lastKey;
         notify.text = GetText();
-        result = SendMessageA(m_params.owner->m_hWnd, WM_NOTIFY, m_params.controlId,
-                              reinterpret_cast<LPARAM>(&notify));
+        result = SendMessageA(m_params.owner->m_hWnd, WM_NOTIFY, m_params.controlId, reinterpret_cast<LPARAM>(&notify));
     }
     // The window closes through the message loop, outside this object's
     // own message handling.

@@ -60,14 +60,15 @@ protected:
             return "<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>80</Width><Header><Caption>C" +
                    std::to_string(id) + "</Caption></Header><Cell>" + cell + "</Cell></ColumnDescription>";
         };
-        std::string columns = column(1, "<FieldName>name</FieldName><ValidEvent>_FIELDVALUE &lt;&gt; 'bad'</ValidEvent>") +
-                              column(2, "<FieldName>qty</FieldName>") + column(3, "<FieldName>price</FieldName>") +
-                              column(4, "<FieldName>day</FieldName>") +
-                              column(5, "<FieldName>ok</FieldName><Class><CellType>IMAGE</CellType></Class>") +
-                              column(6, "<FieldName>code</FieldName><Class><SelectSource><TextFieldName>label"
-                                        "</TextFieldName></SelectSource></Class>") +
-                              column(7, "<Expression>1</Expression>") +
-                              column(8, "<FieldName>qty</FieldName><ReadOnly>1</ReadOnly>") + extraColumn;
+        std::string columns =
+            column(1, "<FieldName>name</FieldName><ValidEvent>_FIELDVALUE &lt;&gt; 'bad'</ValidEvent>") +
+            column(2, "<FieldName>qty</FieldName>") + column(3, "<FieldName>price</FieldName>") +
+            column(4, "<FieldName>day</FieldName>") +
+            column(5, "<FieldName>ok</FieldName><Class><CellType>IMAGE</CellType></Class>") +
+            column(6, "<FieldName>code</FieldName><Class><SelectSource><TextFieldName>label"
+                      "</TextFieldName></SelectSource></Class>") +
+            column(7, "<Expression>1</Expression>") + column(8, "<FieldName>qty</FieldName><ReadOnly>1</ReadOnly>") +
+            extraColumn;
         ASSERT_TRUE(m_grid->ApplyDescription(
             ("<G><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" + columns + "</G>").c_str(), 0));
         m_grid->m_createLeft = 0;
@@ -168,8 +169,8 @@ TEST_F(GridEdit, StoresTextsByFieldTypeAndAnswersEveryRefusal)
         {2, 1, "42abc", 0, 1, "42"},
         {3, 1, "3,5", 0, 2, "3.50"},
         {3, 2, "7.25", 0, 2, "7.25"},
-        {4, 1, "05.03.2024", 0, 3, "2024.03.05"},
-        {4, 2, "20240102", 0, 3, "2024.01.02"},
+        {4, 1, "05.03.2024", 0, 3, "2024.03.05 00:00:00"},
+        {4, 2, "20240102", 0, 3, "2024.01.02 00:00:00"},
         {5, 1, "Да", 0, 4, "1"},
         {5, 2, "0", 0, 4, "0"},
         {1, 1, "pen", 0, 0, "pen"},
@@ -189,14 +190,17 @@ TEST_F(GridEdit, StoresTextsByFieldTypeAndAnswersEveryRefusal)
 TEST_F(GridEdit, TextFieldTakesTheValueOrTheUpdateExpression)
 {
     Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>code</FieldName><Class><SelectSource><TextFieldName>"
-              "label</TextFieldName><UpdateExpression>'N' + ALLTRIM(_FIELDVALUE) + ALLTRIM(_ЗНАЧЕНИЕПОЛЯ)"
-              "</UpdateExpression></SelectSource></Class></Cell></ColumnDescription>");
+              "label</TextFieldName><UpdateExpression>'X'</UpdateExpression></SelectSource></Class></Cell>"
+              "</ColumnDescription>");
+    // Both names of the stored value reach the expression.
+    ASSERT_TRUE(m_grid->FindColumn(9)->SetExpressionText(kTextUpdateExpression, 0,
+                                                         "'N' + ALLTRIM(_FIELDVALUE) + ALLTRIM(_ЗНАЧЕНИЕПОЛЯ)"));
     EXPECT_EQ(m_grid->SetCellValueFromText(0, 6, 0, "A1"), 0);
     EXPECT_EQ(Field(0, 5), "A1");
     EXPECT_EQ(Field(0, 6), "A1");
     EXPECT_EQ(m_grid->SetCellValueFromText(1, 9, 0, "B2"), 0);
     EXPECT_EQ(Field(1, 5), "B2");
-    EXPECT_EQ(Field(1, 6), "NB2B2");
+    EXPECT_EQ(Field(1, 6), "NB2B2") << Text(m_eval.m_errors.lastMessage);
 }
 
 TEST_F(GridEdit, StoringIntoASortKeyDropsTheSortWithoutResorting)
@@ -352,19 +356,20 @@ TEST_F(GridEdit, PasteFillsCellsAndAppendsOnlyWhenAllowed)
 TEST_F(GridEdit, CutCopiesThenClearsAndDoesNothingWhenReadOnly)
 {
     Create(3);
-    m_grid->SetCurrentCell(GridCellAddress{0, 0, 1, false, false});
-    m_grid->GetDataCursor()->Go(1);
-    m_grid->RefreshCurrentCellRow();
+    // Ctrl+X with a line selected.
+    ASSERT_TRUE(m_grid->SelectLine(1));
     m_grid->SetReadOnly(true);
     EXPECT_FALSE(m_grid->CutCommand());
     EXPECT_EQ(Field(1, 0), "g1");
     m_grid->SetReadOnly(false);
     EXPECT_TRUE(m_grid->CutCommand());
     EXPECT_EQ(Field(1, 0), "");
+    EXPECT_EQ(Field(1, 1), "0") << "an integer field cleared reads 0";
+    EXPECT_EQ(Field(0, 0), "g0");
     ASSERT_TRUE(OpenClipboard(nullptr));
     HANDLE data = GetClipboardData(CF_TEXT);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(data))).substr(0, 2), "g1");
+    EXPECT_NE(std::string(static_cast<const char*>(GlobalLock(data))).find("g1\t"), std::string::npos);
     GlobalUnlock(data);
     CloseClipboard();
 }

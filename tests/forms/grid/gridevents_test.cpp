@@ -339,16 +339,20 @@ TEST_F(GridEvents, TheCellPopupHasTheExtensionItemsThenTheEditCommands)
     EXPECT_FALSE(menu[0]->m_disabled);
     EXPECT_EQ(menu[2]->m_image, 10);
     EXPECT_EQ(menu[4]->m_image, 16);
-    // Their commands are not built: copy, cut, paste and clear stay
-    // disabled, on a read-only grid as well; select-all follows the
-    // selection setting.
-    for (size_t i : {2u, 3u, 4u, 5u})
+    // Without a current cell there is nothing to copy or cut; paste
+    // follows the clipboard's text; clear needs an editable cell. On a
+    // read-only grid cut, paste and clear are disabled; select-all follows
+    // the selection setting.
+    for (size_t i : {2u, 3u})
         EXPECT_TRUE(menu[i]->m_disabled) << i;
+    EXPECT_EQ(menu[4]->m_disabled, !IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(menu[5]->m_disabled);
     EXPECT_FALSE(menu[7]->m_disabled);
     m_grid->SetReadOnly(true);
     m_grid->m_allowSelection = false;
     ASSERT_TRUE(m_grid->FillCellPopupMenu(address));
-    EXPECT_TRUE(used()[4]->m_disabled);
+    for (size_t i : {3u, 4u, 5u})
+        EXPECT_TRUE(used()[i]->m_disabled) << i;
     EXPECT_TRUE(used().back()->m_disabled);
     // A column without extension items starts with "Копировать"; an
     // unknown column fills nothing.
@@ -448,9 +452,11 @@ TEST_F(GridEvents, ColumnFilterAndChooserOpenTheirWindowsAndDriveTheGrid)
     EXPECT_TRUE(m_grid->OpenColumnFilter(-1, 0, 0, 2, true, false));
     EXPECT_EQ(Seen(), "B2,0,0;");
     // The header menu's filter command: the column under the menu point.
+    Allow(true);
     m_grid->SetMenuPoint(POINT{m_grid->GetDataLeft() + 150, m_grid->GetTopMargin() + 5});
     SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandColumnFilter, 0);
     EXPECT_EQ(Seen(), "B2,0,0;");
+    Allow(true);
     EXPECT_FALSE(m_grid->OpenColumnFilter(-1, 0, 0, 77, true, false));
     EXPECT_EQ(Seen(), "") << "no column, no event";
     EXPECT_TRUE(m_grid->ShowColumnChooser());
