@@ -53,7 +53,7 @@ BELOW = {
     # forms engine, which the library's exports build on.
     "calvex/datasource.h": ["core/workers"],
     "forms": ["script", "ui/framework", "calvex/datasource.h"],
-    "forms/grid": ["forms", "ui/controls"],
+    "forms/grid": ["forms", "ui/controls", "forms/controls"],
     "forms/controls": ["forms", "ui/controls", "ui/editor"],
     "forms/tree": ["forms", "ui/controls"],
     "forms/widget": ["forms", "ui/controls"],

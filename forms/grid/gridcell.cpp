@@ -6,12 +6,16 @@
 
 #include "core/base/binary.h"
 #include "core/base/btree.h"
+#include "core/base/object.h"
 #include "core/files/picturefile.h"
 #include "core/formats/dataformat.h"
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "forms/grid/grideditparams.h"
+#include "forms/grid/inplaceedit.h"
 #include "platform/kernel/trynew.h"
+#include "platform/window/winuser.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 
 // ---- names ----
@@ -307,15 +311,41 @@ bool CGridCell::LoadPictureFromValue(CCellPaintInfo* info, std::vector<uint8_t>*
     return false;
 }
 
-bool CGridCell::BeginEdit()
+bool CGridCell::BeginEdit(GridEditParams* params)
 {
-    // The in-place editor is not built yet: nothing opens.
-    return false;
+    if (!params)
+        return false;
+    auto* open = static_cast<CInPlaceEdit*>(m_editor);
+    if (m_editing && open && IsLiveObject(open)) {
+        // A second start only types its character into the open editor.
+        if (open->m_hWnd)
+            SendMessageA(open->m_hWnd, WM_CHAR, static_cast<WPARAM>(params->initialChar & 0xFF), 0);
+        return true;
+    }
+    m_editing = 1;
+    params->cell = this;
+    params->hasFont = true;
+    params->font = m_style.font;
+    // Black on a light background, white on a dark one.
+    const COLORREF back = params->backColor;
+    const int average = (GetRValue(back) + GetGValue(back) + GetBValue(back)) / 3;
+    params->textColor = average > 176 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    CInPlaceEdit* editor = CInPlaceEdit::Open(*params);
+    if (!editor) {
+        m_editing = 0;
+        m_editor = nullptr;
+        return false;
+    }
+    m_editor = editor;
+    return true;
 }
 
 int32_t CGridCell::EndEdit()
 {
-    return 0;
+    auto* editor = static_cast<CInPlaceEdit*>(m_editor);
+    if (!editor || !IsLiveObject(editor) || !editor->m_hWnd || !IsWindow(editor->m_hWnd))
+        return 0;
+    return editor->EndEdit();
 }
 
 void CGridCell::DetachEditor()

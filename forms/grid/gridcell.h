@@ -16,6 +16,7 @@
 class CEvalValue;
 class DataFormatList;
 class GridColumn;
+struct GridEditParams;
 struct CBTreeNode;
 struct CCellPaintInfo;
 
@@ -97,10 +98,14 @@ public:
     // The text without markup in the rectangle left by the picture.
     void DrawPlainText(const char* text, HDC dc, const RECT* cell, const RECT* picture, CCellPaintInfo* info) const;
 
-    // ---- editing (the in-place editor comes later) ----
-    // False: there is no in-place editor yet; nothing is opened.
-    bool BeginEdit();
+    // ---- editing ----
+    // Opens the in-place editor from the parameters (the cell's font and a
+    // text colour that reads on the background are filled in); on a cell
+    // being edited the parameters' character is typed into its editor.
+    bool BeginEdit(GridEditParams* params);
+    // Asks the open editor to finish; 0 without one.
     int32_t EndEdit();
+    // The editor has gone (it calls this when it ends).
     void DetachEditor();
 
     CellStyle m_style;

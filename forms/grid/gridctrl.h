@@ -16,6 +16,7 @@
 #include "core/text/cstring.h"
 #include "forms/cellstyle.h"
 #include "forms/grid/gridcolumn.h"
+#include "forms/grid/grideditparams.h"
 #include "forms/grid/sortedintset.h"
 #include "forms/scriptcontext.h"
 #include "platform/gdi/wingdi.h"
@@ -182,6 +183,11 @@ struct GridSqlTexts {
 CString AssembleGridSql(const GridSqlTexts& texts, const char* extraWhere, const char* extraGroup,
                         const char* extraOrder, const char* extraHaving);
 
+// A typed text as a value for a field of that type (the date order for
+// dates; eight digits read as year, month, day); false for a type that
+// takes no text.
+bool ConvertTextForField(const char* text, int32_t fieldType, int32_t dateOrder, CEvalValue* out);
+
 // The length beyond which the HTML table being built moves to a temporary
 // file (9,999,999 characters; tests lower it).
 void SetGridHtmlSpillThreshold(size_t characters);
@@ -323,8 +329,61 @@ public:
     CString GetCellText(GridColumn* column, int32_t row, int32_t subrow, bool header) const;
     bool IsCellReadOnly(GridColumn* column, int32_t row, int32_t subrow) const;
     bool IsCellEditable(const GridCellAddress& address) const;
-    // No in-place editor yet: false, with the reason in the error text.
-    bool BeginEdit(const GridCellAddress& address);
+
+    // ---- editing (gridedit.cpp, gridstore.cpp, gridpaste.cpp) ----
+    // Opens the in-place editor on an editable, shown cell that WhenEvent
+    // and EVENT_GRIDWHEN allow (requestor 2) and whose owner does not answer
+    // IGRIDCTRL_MESSAGEGETEDITPARAMS with -1. `initialChar` is the typed key
+    // (1: none; a navigation key: the edit moved on and types nothing).
+    bool BeginEdit(const GridCellAddress& address, int32_t initialChar = 1);
+    bool IsEditing() const;
+    // Asks the edited cell's editor to finish and report, then forgets it.
+    void EndEditing();
+    // The action of a cell that is not typed into (requestor 1): a logical
+    // IMAGE cell toggles its field; a SELECTBOX cell opens its selection
+    // window (CHAR, CHARND), the calendar (DATE) or asks the owner
+    // (CUSTOM, IGRIDCTRL_MESSAGESELECTCELL).
+    bool ActivateCell(const GridCellAddress& address);
+    // Runs the cell's selection window modally; false when the owner
+    // refused or no selection window is plugged in.
+    bool OpenCellSelection(const GridCellAddress& address);
+    bool IsSelectionOpen() const { return m_selectionOpen; }
+    // The edit parameters of a cell for the editor or the selection window.
+    bool FillEditParams(const GridCellAddress& address, bool forSelection, GridEditParams* params);
+    // An ended edit: the text stored unless Esc ended it, then a navigation
+    // key moves on and reopens the editor there.
+    void OnEditEnd(const GridEditNotification& notify);
+    // A chosen value stored into the current cell.
+    void ApplyValueMessage(const char* text);
+    // What IGRIDCTRL_MESSAGESETVALUE does: the edit ends, a text is
+    // stored, the grid takes the focus.
+    LRESULT OnValueMessage(LPARAM lParam);
+    // The result of the last store an ended edit made.
+    int32_t GetLastStoreResult() const { return m_lastStoreResult; }
+    // Stores a text into the field of a column's subrow at a record
+    // position: 0 stored; -1 no such column or record; -5 refused by
+    // VALID or EVENT_GRIDVALID; -6 read-only; -7 no field or a type that
+    // takes no text.
+    int32_t SetCellValueFromText(int32_t position, int32_t columnId, int32_t subrow, const char* text);
+    // The current cell's row is filled again at the next paint.
+    void RefreshCurrentRow();
+    // An empty text into the current cell, or into every cell of the
+    // selected rows (of the selected columns when any), or with only
+    // columns selected into those columns of every record.
+    bool ClearSelectionValues();
+    // Deletes the selected lines, else clears the values.
+    bool DeleteOrClear();
+    // Tab- and line-separated text into cells from the selection or the
+    // current cell on; a read-only grid answers true and stores nothing.
+    bool PasteText(const char* text);
+    // The clipboard's text (Unicode first) pasted; false when it cannot be
+    // read.
+    bool PasteCommand();
+    // Copy, then clear the copied values; nothing on a read-only grid.
+    bool CutCommand();
+    // Paste is enabled: the clipboard offers text and the current cell is
+    // editable or rows are selected.
+    bool CanPaste() const;
     const CString& GetErrorText() const { return m_errorText; }
 
     // ---- settings ----
@@ -775,7 +834,17 @@ private:
     bool m_showFixedColumn = true;
     bool m_marking = false;
     bool m_refillPending = true;
+    bool m_editing = false;
+    CGridCell* m_editCell = nullptr;
+    bool m_selectionOpen = false;
+    int32_t m_lastStoreResult = 0;
+    bool IsStoreReadOnly(GridColumn* column, int32_t row, int32_t subrow) const;
+    void StoreTextField(GridColumn* column, int32_t subrow, const CEvalValue& value);
 
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // A SELECTBOX cell whose select type shows a select button.
+    bool IsSelectButtonCell(const GridCellAddress& address) const;
     void OnPaint() override;
     BOOL OnEraseBkgnd(HDC) override { return TRUE; }
     void OnSize(UINT type, int width, int height) override;

@@ -58,7 +58,7 @@ bool CGridCtrl::ValidateFieldValue(int32_t position, int32_t row, int32_t subrow
         bool holds;
         {
             GridExpressionScope scope(this, true);
-            holds = evaluator->EvaluateBool(valid.GetText());
+            holds = evaluator->EvaluateKeptBool(valid.GetText());
         }
         if (!holds || !IsLiveObject(this))
             return false;
@@ -91,7 +91,7 @@ bool CGridCtrl::CanEditCell(int32_t row, int32_t subrow, int32_t columnId, bool 
         bool holds;
         {
             GridExpressionScope scope(this, true);
-            holds = evaluator->EvaluateBool(when.GetText());
+            holds = evaluator->EvaluateKeptBool(when.GetText());
         }
         if (!holds || !IsLiveObject(this))
             return false;
@@ -188,18 +188,4 @@ bool CGridCtrl::IsCellEditable(const GridCellAddress& address) const
     if (!column || m_readOnly)
         return false;
     return !IsCellReadOnly(column, address.row, address.subrow);
-}
-
-bool CGridCtrl::BeginEdit(const GridCellAddress& address)
-{
-    CGridCell* cell = GetCell(address);
-    if (!cell) {
-        m_errorText = "Нет ячейки для редактирования.";
-        return false;
-    }
-    if (!cell->BeginEdit()) {
-        m_errorText = "Редактирование ячейки на месте не поддерживается: редактор ячеек не реализован.";
-        return false;
-    }
-    return true;
 }

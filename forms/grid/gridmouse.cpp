@@ -46,6 +46,10 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
                 SetRowMark(true, -1, -1);
             return 0;
         case 'A': SelectAll(); return 0;
+        case 'C':
+        case VK_INSERT: CopyToClipboard(); return 0;
+        case 'X': CutCommand(); return 0;
+        case 'V': PasteCommand(); return 0;
         case 'N':
             if (m_allowAppend)
                 AppendRow(true);
@@ -70,8 +74,16 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
         default: return 0;
         }
     }
+    if (key == VK_INSERT && KeyHeld(VK_SHIFT)) {
+        PasteCommand();
+        if (!IsLiveObject(this))
+            return 0;
+    }
     bool moved = false;
     switch (key) {
+    case VK_DELETE: DeleteOrClear(); return 0;
+    case VK_F2: BeginEdit(m_currentCell, 1); return 0;
+    case VK_F7: ActivateCell(m_currentCell); return 0;
     case VK_RETURN:
     case VK_SPACE:
         // A read-only grid activates the row and toggles its mark; an
@@ -323,8 +335,10 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         Invalidate(FALSE);
         break;
     case kGridMouseEditPress:
-        // The in-place editor is not built: BeginEdit says so and fails.
-        BeginEdit(m_currentCell);
+        if (IsSelectButtonCell(m_currentCell))
+            ActivateCell(m_currentCell);
+        else
+            BeginEdit(m_currentCell, 1);
         break;
     case kGridMouseMovePress: {
         // A release without a move: the header's sort target.
@@ -380,12 +394,11 @@ void CGridCtrl::OnLButtonDblClk(UINT flags, int x, int y)
 
 void CGridCtrl::OnChar(WPARAM wParam, LPARAM lParam)
 {
-    // Typing starts the in-place editor (BeginEdit, not built yet: it
-    // answers false with the reason); Ctrl, Esc, a mouse mode and a Tab
-    // the grid moves by start nothing.
+    // Typing starts the in-place editor with the typed character; Ctrl,
+    // Esc, a mouse mode and a Tab the grid moves by start nothing.
     const bool tab = wParam == '\t' && m_handleTab;
     if (!KeyHeld(VK_CONTROL) && m_mouseMode == 0 && wParam != 27 && !tab) {
-        BeginEdit(m_currentCell);
+        BeginEdit(m_currentCell, static_cast<int32_t>(wParam & 0xFF));
         return;
     }
     CGWnd::OnChar(wParam, lParam);

@@ -1,22 +1,21 @@
 // The cell popup menu of the grid, selecting everything, and the entry
-// points of column filters and the column chooser (whose windows are not
-// built yet: they answer false and say so in the error text).
+// points of column filters and the column chooser with their windows.
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
+#include "core/value/evalvalue.h"
 #include "forms/events.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridfilterwnd.h"
+#include "forms/grid/gridselectcolumns.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/menuitems.h"
 
 namespace {
-
-// The cut, paste and clear commands are not built yet: their items show,
-// disabled.
-constexpr bool kClipboardCommandsBuilt = false;
 
 bool ClipboardHasText()
 {
@@ -78,11 +77,10 @@ bool CGridCtrl::FillCellPopupMenu(const GridCellAddress& address)
         items.AddItem(separator);
     }
     const bool editable = IsCellEditable(address);
-    const bool blocked = !kClipboardCommandsBuilt;
     add("Копировать", kGridCommandCopy, "", false, !CanCopy(), 10, 11);
-    add("Вырезать", kGridCommandCut, "", false, blocked || !editable, 8, 9);
-    add("Вставить", kGridCommandPaste, "", false, blocked || !editable || !ClipboardHasText(), 16, 17);
-    add("Очистить значение", kGridCommandClear, "", false, blocked || !editable, 12, 13);
+    add("Вырезать", kGridCommandCut, "", false, !editable || !CanCopy(), 8, 9);
+    add("Вставить", kGridCommandPaste, "", false, !editable || !ClipboardHasText(), 16, 17);
+    add("Очистить значение", kGridCommandClear, "", false, !editable, 12, 13);
     CGMenuItemSpec separator;
     separator.separator = true;
     items.AddItem(separator);
@@ -119,12 +117,17 @@ bool CGridCtrl::SetColumnFilter(const DataCursorFilter* filter, int32_t columnId
                                 bool refresh)
 {
     if (filter) {
-        m_errorText = "Фильтр по колонке не установлен: пользовательские фильтры таблицы ещё не реализованы.";
-        return false;
+        // The column's condition joins the user filters (one per column
+        // cell) and narrows the rows.
+        if (!AddFilter(filter, columnId, subrow, headerRow, true) || !IsLiveObject(this)) {
+            if (IsLiveObject(this))
+                m_errorText = "Фильтр по колонке не установлен: колонка не связана с полем.";
+            return false;
+        }
+    } else {
+        m_userFilters.clear();
+        ApplyPermanentFilters(false, true);
     }
-    // No user filter is ever kept yet: clearing them leaves the permanent
-    // ones.
-    ApplyPermanentFilters(false, true);
     if (refresh) {
         m_topRow = 0;
         GoTop(false);
@@ -164,8 +167,29 @@ bool CGridCtrl::OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow,
     }
     if (!IsLiveObject(this))
         return false;
-    m_errorText = allowed ? "Окно фильтра колонки ещё не реализовано." : "Фильтр отменён событием формы.";
-    return false;
+    if (!allowed) {
+        m_errorText = "Фильтр отменён событием формы.";
+        return false;
+    }
+    if (!GetSafeHwnd()) {
+        m_errorText = "Окно фильтра открывается только у таблицы с окном.";
+        return false;
+    }
+    // The stored condition of this column cell, the current record's value
+    // and the back colour of the cell (the header's when it has none).
+    const DataCursorFilter* existing = nullptr;
+    for (const GridFilterEntry& entry : m_userFilters)
+        if (entry.columnId == columnId && entry.subrow == subrow)
+            existing = &entry.condition;
+    CEvalValue current;
+    if (m_cursor && m_cursor->GetRecordCount() > 0 && m_cursor->GetPosition() < m_cursor->GetRecordCount())
+        m_cursor->GetFieldValue(m_cursor->FindField(field.GetText()), current);
+    const int32_t cellBack = GetCellBackColor(address);
+    const COLORREF back = cellBack < 0 ? m_headerBackColor : static_cast<COLORREF>(cellBack);
+    ClientToScreen(m_hWnd, &origin);
+    CGridFilter* window = CGridFilter::Open(this, type, subrow, headerRow, columnId, existing, origin.x, origin.y,
+                                            GetImageList(), back, current);
+    return window != nullptr;
 }
 
 GridCellAddress CGridCtrl::CellAtMenuPoint() const
@@ -191,6 +215,13 @@ bool CGridCtrl::OpenFilterAtMenuPoint()
 
 bool CGridCtrl::ShowColumnChooser()
 {
-    m_errorText = "Окно выбора колонок ещё не реализовано.";
-    return false;
+    if (!GetSafeHwnd()) {
+        m_errorText = "Окно выбора колонок открывается только у таблицы с окном.";
+        return false;
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    POINT origin{(client.right - 350) / 2, (client.bottom - 340) / 2};
+    ClientToScreen(m_hWnd, &origin);
+    return CGridSelectColumns::Open(this, origin.x, origin.y, GetImageList(), m_headerBackColor) != nullptr;
 }

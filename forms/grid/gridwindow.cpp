@@ -226,10 +226,20 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The edit parameters go on up to the owner, whose -1 refuses editing.
     if (message != 0 && message == m_registeredMessages[3])
         return SendToOwner(message, wParam, lParam);
+    if (message != 0 && message == m_registeredMessages[0])
+        return OnValueMessage(lParam);
+    if (message == WM_IME_CHAR) {
+        // A character of the system code page above 127 starts editing too.
+        OnChar(wParam, lParam);
+        return 0;
+    }
     if (message == WM_COMMAND && lParam == 0) {
         switch (LOWORD(wParam)) {
         case kGridCommandSelectAll: SelectAll(); return 0;
         case kGridCommandCopy: CopyToClipboard(); return 0;
+        case kGridCommandCut: CutCommand(); return 0;
+        case kGridCommandPaste: PasteCommand(); return 0;
+        case kGridCommandClear: ClearSelectionValues(); return 0;
         case kGridCommandHideColumn: HideColumnAtMenuPoint(); return 0;
         case kGridCommandColumnChooser: ShowColumnChooser(); return 0;
         case kGridCommandColumnFilter: OpenFilterAtMenuPoint(); return 0;

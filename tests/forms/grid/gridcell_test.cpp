@@ -2,6 +2,7 @@
 // the row sets, displayed rows and conditional lists of a column, with the
 // real evaluator for the conditions.
 #include "forms/grid/gridcell.h"
+#include "forms/grid/grideditparams.h"
 
 #include <gtest/gtest.h>
 
@@ -203,10 +204,12 @@ TEST(GridCell, ACopyOwnsItsTooltipAndValue)
     EXPECT_EQ(fromNull.GetCellType(), 0x10);
 }
 
-TEST(GridCell, BeginEditAnswersFalseUntilTheEditorExists)
+TEST(GridCell, BeginEditWithoutAGridWindowOpensNothing)
 {
     CGridCell cell;
-    EXPECT_FALSE(cell.BeginEdit());
+    EXPECT_FALSE(cell.BeginEdit(nullptr));
+    GridEditParams params;  // no owner window
+    EXPECT_FALSE(cell.BeginEdit(&params));
     EXPECT_EQ(cell.m_editing, 0);
     EXPECT_EQ(cell.EndEdit(), 0);
 }

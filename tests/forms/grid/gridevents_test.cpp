@@ -339,16 +339,20 @@ TEST_F(GridEvents, TheCellPopupHasTheExtensionItemsThenTheEditCommands)
     EXPECT_FALSE(menu[0]->m_disabled);
     EXPECT_EQ(menu[2]->m_image, 10);
     EXPECT_EQ(menu[4]->m_image, 16);
-    // Their commands are not built: copy, cut, paste and clear stay
-    // disabled, on a read-only grid as well; select-all follows the
-    // selection setting.
-    for (size_t i : {2u, 3u, 4u, 5u})
+    // Without a current cell there is nothing to copy or cut; paste
+    // follows the clipboard's text; clear needs an editable cell. On a
+    // read-only grid cut, paste and clear are disabled; select-all follows
+    // the selection setting.
+    for (size_t i : {2u, 3u})
         EXPECT_TRUE(menu[i]->m_disabled) << i;
+    EXPECT_EQ(menu[4]->m_disabled, !IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(menu[5]->m_disabled);
     EXPECT_FALSE(menu[7]->m_disabled);
     m_grid->SetReadOnly(true);
     m_grid->m_allowSelection = false;
     ASSERT_TRUE(m_grid->FillCellPopupMenu(address));
-    EXPECT_TRUE(used()[4]->m_disabled);
+    for (size_t i : {3u, 4u, 5u})
+        EXPECT_TRUE(used()[i]->m_disabled) << i;
     EXPECT_TRUE(used().back()->m_disabled);
     // A column without extension items starts with "Копировать"; an
     // unknown column fills nothing.
@@ -416,46 +420,46 @@ TEST_F(GridEvents, SelectAllTakesEveryRecordAndColumnWhenSelectionIsAllowed)
     EXPECT_EQ(m_grid->GetSelectedRows().GetCount(), 0);
 }
 
-TEST_F(GridEvents, FilterAndChooserEntryPointsSayWhatIsNotBuilt)
+TEST_F(GridEvents, ColumnFilterAndChooserOpenTheirWindowsAndDriveTheGrid)
 {
     AddScriptRow("CTL", "EVENT_SETFILTER", Record("S", {"columnid", "subrow", "headerrow"}) + "; THISFORM.Allow");
     AddScriptRow("CTL", "EVENT_BEFORESETFILTER", Record("B", {"columnid", "subrow", "headerrow"}) + "; THISFORM.Allow");
     Create();
+    const int32_t before = m_grid->GetDataCursor()->GetRecordCount();
     DataCursorFilter filter;
     filter.conditionFrom = kFilterEqual;
     filter.valueFrom = "1";
     Allow(true);
-    EXPECT_FALSE(m_grid->SetColumnFilter(&filter, 2, 0, 0, true));
-    EXPECT_NE(Text(m_grid->GetErrorText()).find("не реализованы"), std::string::npos);
-    EXPECT_EQ(Seen(), "");
-    // Clearing (there are no user filters yet) fires EVENT_SETFILTER and
-    // answers it.
+    // A condition becomes the column's user filter and narrows the rows.
+    EXPECT_TRUE(m_grid->SetColumnFilter(&filter, 2, 0, 0, true));
+    EXPECT_EQ(Seen(), "S2,0,0;");
+    ASSERT_EQ(m_grid->GetFilterList().size(), 1U);
+    EXPECT_LT(m_grid->GetDataCursor()->GetRecordCount(), before);
+    // Clearing drops every user filter and fires EVENT_SETFILTER, answered.
     for (bool allow : {true, false}) {
         Allow(allow);
         EXPECT_EQ(m_grid->SetColumnFilter(nullptr, 2, 0, 0, true), allow);
         EXPECT_EQ(Seen(), "S2,0,0;");
+        EXPECT_TRUE(m_grid->GetFilterList().empty());
+        EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), before);
     }
-    // The filter window: the event, then false with the reason.
-    for (bool allow : {true, false}) {
-        Allow(allow);
-        EXPECT_FALSE(m_grid->OpenColumnFilter(-1, 0, 0, 2, true, false));
-        EXPECT_EQ(Seen(), "B2,0,0;");
-        EXPECT_EQ(Text(m_grid->GetErrorText()),
-                  allow ? "Окно фильтра колонки ещё не реализовано." : "Фильтр отменён событием формы.");
-    }
+    // The filter window opens after EVENT_BEFORESETFILTER, which may veto.
+    Allow(false);
+    EXPECT_FALSE(m_grid->OpenColumnFilter(-1, 0, 0, 2, true, false));
+    EXPECT_EQ(Seen(), "B2,0,0;");
+    EXPECT_EQ(Text(m_grid->GetErrorText()), "Фильтр отменён событием формы.");
+    Allow(true);
+    EXPECT_TRUE(m_grid->OpenColumnFilter(-1, 0, 0, 2, true, false));
+    EXPECT_EQ(Seen(), "B2,0,0;");
     // The header menu's filter command: the column under the menu point.
     Allow(true);
     m_grid->SetMenuPoint(POINT{m_grid->GetDataLeft() + 150, m_grid->GetTopMargin() + 5});
     SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandColumnFilter, 0);
     EXPECT_EQ(Seen(), "B2,0,0;");
-    EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно фильтра колонки ещё не реализовано.");
-    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, kGridCommandColumnChooser, 0);
-    EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно выбора колонок ещё не реализовано.");
     Allow(true);
     EXPECT_FALSE(m_grid->OpenColumnFilter(-1, 0, 0, 77, true, false));
     EXPECT_EQ(Seen(), "") << "no column, no event";
-    EXPECT_FALSE(m_grid->ShowColumnChooser());
-    EXPECT_EQ(Text(m_grid->GetErrorText()), "Окно выбора колонок ещё не реализовано.");
+    EXPECT_TRUE(m_grid->ShowColumnChooser());
 }
 
 }  // namespace

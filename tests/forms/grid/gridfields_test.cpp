@@ -225,9 +225,8 @@ TEST_F(GridFields, CellAccessorsAnswerNeutrallyWithoutACell)
     EXPECT_EQ(Text(m_grid->GetCellText(m_column, 1, 1, false)), "g1");
     EXPECT_EQ(m_grid->GetFieldTypeCode("qty"), m_grid->GetDataCursor()->GetFieldType(1));
     EXPECT_EQ(m_grid->GetFieldTypeCode("nosuch"), 0);
-    // Editing opens nothing yet and says so.
+    // Without a window there is nothing to edit in.
     EXPECT_FALSE(m_grid->BeginEdit(cell));
-    EXPECT_FALSE(m_grid->GetErrorText().IsEmpty());
     EXPECT_FALSE(m_grid->IsCellEditing(cell));
 }
 

@@ -440,17 +440,15 @@ TEST_F(GridInput, ADoubleClickOnAReadOnlyGridMarksAndTypingEditsNothing)
     Drain();
     EXPECT_EQ(MarkedNames(), "g2;");
     EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 2);
-    // Typing into an editable grid: no editor yet, nothing changes and the
-    // reason is told; with Ctrl held or Esc not even that.
+    // Typing into an editable grid opens the editor with the typed letter;
+    // with Ctrl held or Esc nothing opens. Esc in the editor stores nothing.
     m_grid->SetReadOnly(false);
     struct Case {
         WPARAM ch;
         bool ctrl;
-        bool told;
+        bool opens;
     } cases[] = {{'a', false, true}, {27, false, false}, {'a', true, false}};
     for (const Case& c : cases) {
-        m_grid->BeginEdit(GridCellAddress{});  // a known text to start from
-        const std::string before = gridtest::Text(m_grid->GetErrorText());
         ::SetFocus(m_grid->GetSafeHwnd());
         if (c.ctrl)
             InjectKey(VK_CONTROL, true);
@@ -459,10 +457,13 @@ TEST_F(GridInput, ADoubleClickOnAReadOnlyGridMarksAndTypingEditsNothing)
         if (c.ctrl)
             InjectKey(VK_CONTROL, false);
         Drain();
-        const std::string after = gridtest::Text(m_grid->GetErrorText());
-        EXPECT_EQ(after != before, c.told) << c.ch;
-        if (c.told) {
-            EXPECT_NE(after.find("не реализован"), std::string::npos) << after;
+        EXPECT_EQ(m_grid->IsEditing(), c.opens) << c.ch;
+        if (c.opens) {
+            HWND editor = GetFocus();
+            ASSERT_NE(editor, m_grid->GetSafeHwnd());
+            SendMessageA(editor, WM_CHAR, 27, 0);
+            Drain();
+            EXPECT_FALSE(m_grid->IsEditing());
         }
         EXPECT_EQ(NameAt(2), "g2");
     }
@@ -552,8 +553,10 @@ TEST_F(GridInput, ARightClickOnAColumnHeaderAsksForItsFilter)
     InjectMouse(WM_RBUTTONUP, Screen(ColumnX(1), HeaderY()));
     Drain();
     EXPECT_EQ(Seen(), "B2,0,0;");
-    // The filter window itself is not built: the grid says so.
-    EXPECT_NE(gridtest::Text(m_grid->GetErrorText()).find("не реализовано"), std::string::npos);
+    // The filter window took the focus.
+    const HWND focus = GetFocus();
+    EXPECT_NE(focus, nullptr);
+    EXPECT_NE(focus, m_grid->GetSafeHwnd());
 }
 
 TEST_F(GridInput, SelectedRowsAndColumnsShowTheirBandsAndBlendedColours)

@@ -1,0 +1,120 @@
+// A price list pasted from a spreadsheet into a grid: 10,000 lines of ten
+// tab-separated columns (integers, doubles, dates, texts) pasted at the
+// first cell of an empty grid that may append, every value stored through
+// SetCellValueFromText; once without VALID scripts and once with one per
+// column. Beside it, python3 reads the same text with csv.reader and
+// converts each value by its column's type into a list of rows.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench_timing.h"
+#include "core/cursor/datacursor.h"
+#include "forms/grid/gridctrl.h"
+#include "script/evaluate.h"
+
+namespace {
+
+constexpr const char* kProgram = "grid_paste_bench";
+constexpr int kLines = 10000;
+constexpr const char* kTypes[10] = {"int",    "double",   "datetime", "char(20)", "int",
+                                    "double", "datetime", "char(20)", "int",      "double"};
+
+std::string MakeText()
+{
+    std::string text;
+    char field[64];
+    for (int i = 0; i < kLines; ++i) {
+        for (int c = 0; c < 10; ++c) {
+            switch (c % 4) {
+            case 0: std::snprintf(field, sizeof field, "%d", i * 7 + c); break;
+            case 1: std::snprintf(field, sizeof field, "%d.%02d", i % 1000, c * 3); break;
+            case 2: std::snprintf(field, sizeof field, "%02d.%02d.20%02d", 1 + i % 28, 1 + c % 12, 10 + i % 15); break;
+            default: std::snprintf(field, sizeof field, "item %d-%d", i, c); break;
+            }
+            text += field;
+            text += c == 9 ? "\r\n" : "\t";
+        }
+    }
+    return text;
+}
+
+// Seconds of one paste into a new grid, and the records it made.
+double Paste(const std::string& text, bool withScripts, int* records)
+{
+    CEvaluate evaluator;
+    CGridCtrl grid;
+    grid.m_evaluator = &evaluator;
+    std::string definition = "prices(";
+    for (int c = 0; c < 10; ++c)
+        definition += std::string(c ? ", " : "") + "f" + std::to_string(c) + " " + kTypes[c];
+    definition += ")";
+    auto* cursor = new CDataCursor;
+    if (cursor->Create(definition.c_str()) != 0)
+        bench::Fail(kProgram, "cannot create the cursor");
+    grid.SetDataCursor(cursor, true);
+    std::string columns;
+    for (int c = 0; c < 10; ++c) {
+        const std::string valid =
+            withScripts ? "<ValidEvent>!EMPTY(_FIELDVALUE) OR _FIELDVALUE = _FIELDVALUE</ValidEvent>" : "";
+        columns += "<ColumnDescription><Id>" + std::to_string(c + 1) + "</Id><Cell><FieldName>f" + std::to_string(c) +
+                   "</FieldName>" + valid + "</Cell></ColumnDescription>";
+    }
+    if (!grid.ApplyDescription(("<G>" + columns + "</G>").c_str(), 0))
+        bench::Fail(kProgram, "the description failed");
+    grid.m_allowAppend = true;
+    grid.SetCurrentCell(GridCellAddress{0, 0, 1, false, false});
+    const double seconds = bench::Best(1, [&] {
+        if (!grid.PasteText(text.c_str()))
+            bench::Fail(kProgram, "the paste failed");
+    });
+    *records = grid.GetDataCursor()->GetRecordCount();
+    return seconds;
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string text = MakeText();
+    const std::string file = "/tmp/grid_paste_bench.tsv";
+    std::ofstream(file, std::ios::binary) << text;
+    int records = 0;
+    double plain = 1e9;
+    double scripted = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        plain = std::min(plain, Paste(text, false, &records));
+        if (records != kLines)
+            bench::Fail(kProgram, "the paste made " + std::to_string(records) + " records");
+        scripted = std::min(scripted, Paste(text, true, &records));
+        if (records != kLines)
+            bench::Fail(kProgram, "the scripted paste made " + std::to_string(records) + " records");
+    }
+    const std::string python = bench::CommandOutput(
+        kProgram,
+        "python3 -c '\n"
+        "import csv, time, datetime\n"
+        "def d(s):\n"
+        "    a = s.split(\".\")\n"
+        "    return datetime.date(int(a[2]), int(a[1]), int(a[0]))\n"
+        "conv = [int, float, d, str] * 3\n"
+        "best = 1e9\n"
+        "for run in range(3):\n"
+        "    start = time.perf_counter()\n"
+        "    with open(\"" +
+            file +
+            "\", newline=\"\") as f:\n"
+            "        rows = [[conv[i](v) for i, v in enumerate(r)] for r in csv.reader(f, delimiter=\"\\t\")]\n"
+            "    best = min(best, time.perf_counter() - start)\n"
+            "print(\"%d %.6f\" % (len(rows), best))\n'");
+    int pyRows = 0;
+    double pyBest = 0;
+    if (std::sscanf(python.c_str(), "%d %lf", &pyRows, &pyBest) != 2 || pyRows != kLines)
+        bench::Fail(kProgram, "python3 printed " + python);
+    std::printf("grid paste: %d lines x 10 columns of tab-separated text, appended\n", kLines);
+    std::printf("  paste without VALID scripts      %8.3f s\n", plain);
+    std::printf("  paste with a VALID per column    %8.3f s\n", scripted);
+    std::printf("  Python csv.reader + conversions  %8.3f s\n", pyBest);
+    std::printf("  paste vs Python: %.2fx; scripts cost %.2fx\n", plain / pyBest, scripted / plain);
+    return 0;
+}

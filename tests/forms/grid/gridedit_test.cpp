@@ -1,0 +1,398 @@
+// Editing the grid: typed texts stored by field type with their checks,
+// the text field and its update expression, the in-place editor opened by
+// typing and ended by Tab, Esc and Enter, cells that toggle or ask the
+// owner, clearing, paste and cut through the clipboard, the column
+// chooser applied by column id.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/object.h"
+#include "core/cursor/datacursor.h"
+#include "forms/events.h"
+#include "forms/form_windows.h"
+#include "forms/grid/gridcell.h"
+#include "forms/grid/gridctrl.h"
+#include "forms/grid/gridselectcolumns.h"
+#include "forms/grid/inplaceedit.h"
+#include "grid_testing.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/globalmem.h"
+#include "platform/window/display.h"
+#include "platform/window/winuser.h"
+#include "ui/controls/listbox/listbox.h"
+
+namespace {
+
+using gridtest::Text;
+
+class GridEdit : public formstest::FormEventsPg {
+protected:
+    void TearDown() override
+    {
+        Pump();
+        if (m_grid && IsLiveObject(m_grid)) {
+            m_grid->DestroyWindow();
+            m_grid->SetWindowObject(nullptr);
+            delete m_grid;
+        }
+        if (m_form.GetSafeHwnd())
+            m_form.DestroyWindow();
+        FormEventsPg::TearDown();
+    }
+
+    // Columns: 1 name (VALID refuses "bad"), 2 qty, 3 price, 4 day, 5 ok
+    // (a logical picture), 6 code with the text field label, 7 a column
+    // without a field, 8 a read-only column.
+    void Create(int rows = 3, const std::string& extraColumn = "")
+    {
+        ASSERT_TRUE(m_form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 700, 400, nullptr, 0));
+        m_grid = new CGridCtrl;
+        m_grid->m_metadata = m_metadata.get();
+        m_grid->m_evaluator = &m_eval;
+        m_grid->m_objectId = "CTL";
+        m_grid->m_objectName = "Ctl1";
+        m_grid->SetWindowObject(m_controlObject);
+        m_metadata->AddObject("CTL", "Ctl1");
+        const auto column = [](int id, const std::string& cell) {
+            return "<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>80</Width><Header><Caption>C" +
+                   std::to_string(id) + "</Caption></Header><Cell>" + cell + "</Cell></ColumnDescription>";
+        };
+        std::string columns =
+            column(1, "<FieldName>name</FieldName><ValidEvent>_FIELDVALUE &lt;&gt; 'bad'</ValidEvent>") +
+            column(2, "<FieldName>qty</FieldName>") + column(3, "<FieldName>price</FieldName>") +
+            column(4, "<FieldName>day</FieldName>") +
+            column(5, "<FieldName>ok</FieldName><Class><CellType>IMAGE</CellType></Class>") +
+            column(6, "<FieldName>code</FieldName><Class><SelectSource><TextFieldName>label"
+                      "</TextFieldName></SelectSource></Class>") +
+            column(7, "<Expression>1</Expression>") + column(8, "<FieldName>qty</FieldName><ReadOnly>1</ReadOnly>") +
+            extraColumn;
+        ASSERT_TRUE(m_grid->ApplyDescription(
+            ("<G><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" + columns + "</G>").c_str(), 0));
+        m_grid->m_createLeft = 0;
+        m_grid->m_createTop = 0;
+        m_grid->m_createWidth = 650;
+        m_grid->m_createHeight = 300;
+        ASSERT_TRUE(m_grid->CreateInForm(&m_form, &m_form, TRUE));
+        auto* cursor = new CDataCursor;
+        ASSERT_EQ(cursor->Create("goods(name char(10), qty int, price double, day datetime, ok logical, "
+                                 "code char(10), label char(20))"),
+                  0);
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_TRUE(cursor->AppendBlank());
+            cursor->Go(i);
+            cursor->SetText(0, ("g" + std::to_string(i)).c_str());
+            cursor->SetInt(1, i);
+        }
+        cursor->Go(0);
+        m_grid->SetDataCursor(cursor, true);
+        m_grid->RecalcColumnLayout(false, false);
+        m_grid->UpdateScrollBars();
+        m_grid->FillDisplayedRows(nullptr, -1);
+        m_grid->SetCurrentCell(GridCellAddress{0, 0, 1, false, false});
+    }
+
+    // Messages with their characters, as the application's loop runs them.
+    static void Pump()
+    {
+        MSG m;
+        for (int n = 0; n < 2000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+
+    std::string Field(int position, int field)
+    {
+        CDataCursor* cursor = m_grid->GetDataCursor();
+        const int keep = cursor->GetPosition();
+        cursor->Go(position);
+        CEvalValue value;
+        cursor->GetFieldValue(field, value);
+        cursor->Go(keep);
+        CString text;
+        value.Format(text, 2, 7, true);
+        std::string s = Text(text);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    }
+
+    CInPlaceEdit* Editor() const
+    {
+        for (int32_t id = 1; id <= 8; ++id) {
+            for (int32_t row = 0; row < 3; ++row) {
+                CGridCell* cell = m_grid->GetCell(row, 0, id, false, false);
+                if (cell && cell->m_editor && IsLiveObject(cell->m_editor))
+                    return static_cast<CInPlaceEdit*>(cell->m_editor);
+            }
+        }
+        return nullptr;
+    }
+
+    void TypeIntoGrid(const std::string& text)
+    {
+        ::SetFocus(m_grid->GetSafeHwnd());
+        for (char c : text)
+            PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 0);
+        Pump();
+    }
+
+    static void PutClipboardText(const std::string& text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+    }
+
+    CGridCtrl* m_grid = nullptr;
+};
+
+TEST_F(GridEdit, StoresTextsByFieldTypeAndAnswersEveryRefusal)
+{
+    Create();
+    struct Case {
+        int32_t column;
+        int32_t position;
+        const char* text;
+        int32_t code;
+        int field;
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {2, 1, "42abc", 0, 1, "42"},
+        {3, 1, "3,5", 0, 2, "3.50"},
+        {3, 2, "7.25", 0, 2, "7.25"},
+        {4, 1, "05.03.2024", 0, 3, "2024.03.05 00:00:00"},
+        {4, 2, "20240102", 0, 3, "2024.01.02 00:00:00"},
+        {5, 1, "Да", 0, 4, "1"},
+        {5, 2, "0", 0, 4, "0"},
+        {1, 1, "pen", 0, 0, "pen"},
+        {1, 2, "bad", -5, 0, "g2"},  // VALID refuses: unchanged
+        {8, 1, "9", -6, 1, "42"},    // read-only column
+        {7, 1, "9", -7, 1, "42"},    // no field
+        {99, 1, "9", -1, 1, "42"},   // no column
+        {2, 50, "9", -1, 1, "42"},   // no record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " into column " + std::to_string(c.column));
+        EXPECT_EQ(m_grid->SetCellValueFromText(c.position, c.column, 0, c.text), c.code);
+        EXPECT_EQ(Field(c.position == 50 ? 1 : c.position, c.field), c.stored);
+    }
+}
+
+TEST_F(GridEdit, TextFieldTakesTheValueOrTheUpdateExpression)
+{
+    Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>code</FieldName><Class><SelectSource><TextFieldName>"
+              "label</TextFieldName><UpdateExpression>'X'</UpdateExpression></SelectSource></Class></Cell>"
+              "</ColumnDescription>");
+    // Both names of the stored value reach the expression.
+    ASSERT_TRUE(m_grid->FindColumn(9)->SetExpressionText(kTextUpdateExpression, 0,
+                                                         "'N' + ALLTRIM(_FIELDVALUE) + ALLTRIM(_ЗНАЧЕНИЕПОЛЯ)"));
+    EXPECT_EQ(m_grid->SetCellValueFromText(0, 6, 0, "A1"), 0);
+    EXPECT_EQ(Field(0, 5), "A1");
+    EXPECT_EQ(Field(0, 6), "A1");
+    EXPECT_EQ(m_grid->SetCellValueFromText(1, 9, 0, "B2"), 0);
+    EXPECT_EQ(Field(1, 5), "B2");
+    EXPECT_EQ(Field(1, 6), "NB2B2") << Text(m_eval.m_errors.lastMessage);
+}
+
+TEST_F(GridEdit, StoringIntoASortKeyDropsTheSortWithoutResorting)
+{
+    Create();
+    ASSERT_TRUE(m_grid->SortByColumn(0, 0, 2));
+    ASSERT_FALSE(m_grid->GetSortList().empty());
+    const std::string first = Field(0, 0);
+    EXPECT_EQ(m_grid->SetCellValueFromText(0, 2, 0, "100"), 0);
+    EXPECT_TRUE(m_grid->GetSortList().empty());
+    EXPECT_EQ(Field(0, 0), first) << "the rows keep their places";
+}
+
+TEST_F(GridEdit, LogicalPictureTogglesAndTwoClicksGiveTheFirstValue)
+{
+    Create();
+    const GridCellAddress cell{0, 0, 5, false, false};
+    EXPECT_EQ(Field(0, 4), "0");
+    EXPECT_TRUE(m_grid->ActivateCell(cell));
+    EXPECT_EQ(Field(0, 4), "1");
+    m_grid->FillDisplayedRows(nullptr, -1);
+    EXPECT_TRUE(m_grid->ActivateCell(cell));
+    EXPECT_EQ(Field(0, 4), "0");
+}
+
+TEST_F(GridEdit, TypingOpensTheEditorAndTabEscEnterEndIt)
+{
+    Create();
+    TypeIntoGrid("x");
+    CInPlaceEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Text(editor->GetText()), "x") << "the typed letter replaces the text";
+    EXPECT_TRUE(m_grid->IsEditing());
+    // Tab stores and reopens the editor on the next column.
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\t', 0);
+    Pump();
+    EXPECT_EQ(Field(0, 0), "x");
+    EXPECT_EQ(m_grid->GetCurrentCell().columnId, 2);
+    editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Text(editor->GetText()), "0") << "the key that moved on is not typed";
+    // Esc restores the start and stores nothing.
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '7', 0);
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, 27, 0);
+    Pump();
+    EXPECT_EQ(Field(0, 1), "0");
+    EXPECT_EQ(Editor(), nullptr);
+    // Enter stores and opens nothing after it.
+    TypeIntoGrid("5");
+    editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\r', 0);
+    Pump();
+    EXPECT_EQ(Field(0, 1), "5");
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_FALSE(m_grid->IsEditing());
+}
+
+TEST_F(GridEdit, RefusedStoreStillEndsTheEditAndMovesOn)
+{
+    Create();
+    TypeIntoGrid("bad");
+    ASSERT_NE(Editor(), nullptr);
+    PostMessageA(Editor()->GetSafeHwnd(), WM_CHAR, '\t', 0);
+    Pump();
+    EXPECT_EQ(m_grid->GetLastStoreResult(), -5);
+    EXPECT_EQ(Field(0, 0), "g0");
+    EXPECT_EQ(m_grid->GetCurrentCell().columnId, 2);
+}
+
+TEST_F(GridEdit, WhenScriptAndOwnerRefusalKeepTheEditorClosed)
+{
+    Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>name</FieldName><WhenEvent>requestor = 1</WhenEvent>"
+              "</Cell></ColumnDescription>");
+    // A typed start is requestor 2: the WHEN above refuses it.
+    EXPECT_FALSE(m_grid->BeginEdit(GridCellAddress{0, 0, 9, false, false}, 'a'));
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_TRUE(m_grid->BeginEdit(GridCellAddress{0, 0, 1, false, false}, 1));
+    m_grid->EndEditing();
+    Pump();
+    EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(GridEdit, AltLetterDoesNothingInTheEditor)
+{
+    Create();
+    ASSERT_TRUE(m_grid->BeginEdit(GridCellAddress{0, 0, 1, false, false}, 1));
+    CInPlaceEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    MSG msg{editor->GetSafeHwnd(), WM_SYSCHAR, 'q', 0, 0, {}};
+    EXPECT_TRUE(static_cast<CGWnd*>(editor)->PreTranslateMessage(&msg));
+    EXPECT_EQ(Text(editor->GetText()), "g0");
+}
+
+TEST_F(GridEdit, CustomCellsOnlyAskTheOwnerUntilAValueComes)
+{
+    Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>code</FieldName><Class><CellType>SELECTBOX</CellType>"
+              "<SelectType>CUSTOM</SelectType></Class></Cell></ColumnDescription>");
+    m_grid->FillDisplayedRows(nullptr, -1);
+    const GridCellAddress cell{1, 0, 9, false, false};
+    EXPECT_TRUE(m_grid->ActivateCell(cell));
+    Pump();
+    EXPECT_EQ(Field(1, 5), "");
+    m_grid->SetCurrentCell(cell);
+    SendMessageA(m_grid->GetSafeHwnd(), m_grid->GetRegisteredMessage(0), 0, reinterpret_cast<LPARAM>("Z9"));
+    EXPECT_EQ(Field(1, 5), "Z9");
+    // A cancel (no text) stores nothing.
+    SendMessageA(m_grid->GetSafeHwnd(), m_grid->GetRegisteredMessage(0), 0, 0);
+    EXPECT_EQ(Field(1, 5), "Z9");
+}
+
+TEST_F(GridEdit, ClearingOnlyColumnsVisitsEveryRecord)
+{
+    Create(40);  // more records than the rows on screen
+    ASSERT_TRUE(m_grid->SelectColumn(1, false, true));
+    ASSERT_TRUE(m_grid->ClearSelectionValues());
+    for (int p : {0, 20, 39})
+        EXPECT_EQ(Field(p, 0), "") << p;
+    EXPECT_EQ(Field(39, 1), "39") << "other columns stay";
+    m_grid->SetReadOnly(true);
+    EXPECT_FALSE(m_grid->ClearSelectionValues());
+}
+
+TEST_F(GridEdit, PasteFillsCellsAndAppendsOnlyWhenAllowed)
+{
+    Create(2);
+    m_grid->SetCurrentCell(GridCellAddress{0, 0, 1, false, false});
+    m_grid->GetDataCursor()->Go(0);
+    PutClipboardText("a\t2\r\nb\t4");
+    EXPECT_TRUE(m_grid->PasteCommand());
+    EXPECT_EQ(Field(0, 0), "a");
+    EXPECT_EQ(Field(0, 1), "2");
+    EXPECT_EQ(Field(1, 0), "b");
+    EXPECT_EQ(Field(1, 1), "4");
+    // At the last record the second line needs AllowAppend.
+    m_grid->GetDataCursor()->Go(1);
+    EXPECT_TRUE(m_grid->PasteText("c\t5\r\nd\t6"));
+    EXPECT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 2);
+    EXPECT_EQ(Field(1, 0), "c");
+    m_grid->m_allowAppend = true;
+    m_grid->GetDataCursor()->Go(1);
+    EXPECT_TRUE(m_grid->PasteText("e\t7\r\nf\t8"));
+    ASSERT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 3);
+    EXPECT_EQ(Field(2, 0), "f");
+    EXPECT_EQ(Field(2, 1), "8");
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 1) << "the cursor comes back";
+    // A read-only grid answers true and stores nothing.
+    m_grid->SetReadOnly(true);
+    EXPECT_TRUE(m_grid->PasteText("zz"));
+    EXPECT_EQ(Field(1, 0), "e");
+}
+
+TEST_F(GridEdit, CutCopiesThenClearsAndDoesNothingWhenReadOnly)
+{
+    Create(3);
+    // Ctrl+X with a line selected.
+    ASSERT_TRUE(m_grid->SelectLine(1));
+    m_grid->SetReadOnly(true);
+    EXPECT_FALSE(m_grid->CutCommand());
+    EXPECT_EQ(Field(1, 0), "g1");
+    m_grid->SetReadOnly(false);
+    EXPECT_TRUE(m_grid->CutCommand());
+    EXPECT_EQ(Field(1, 0), "");
+    EXPECT_EQ(Field(1, 1), "0") << "an integer field cleared reads 0";
+    EXPECT_EQ(Field(0, 0), "g0");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(std::string(static_cast<const char*>(GlobalLock(data))).find("g1\t"), std::string::npos);
+    GlobalUnlock(data);
+    CloseClipboard();
+}
+
+TEST_F(GridEdit, ChooserAppliesByIdWhenColumnsChangeWhileItIsOpen)
+{
+    Create();
+    CGridSelectColumns* chooser = CGridSelectColumns::Open(m_grid, 10, 10, nullptr, RGB(240, 240, 240));
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->List()->GetCount(), m_grid->GetColumnCount());
+    EXPECT_EQ(Text(chooser->List()->GetItemText(1, 0)), "C2");
+    // Uncheck C2 only; then a column is inserted before it and C1 removed
+    // (the column array grows and shifts).
+    chooser->List()->SetCheck(1, false);
+    for (int i = 0; i < 12; ++i)
+        m_grid->AddColumn(nullptr, 0);
+    ASSERT_TRUE(m_grid->RemoveColumn(1));
+    chooser->Save();
+    Pump();
+    EXPECT_EQ(m_grid->FindColumn(2)->m_visible, 0);
+    EXPECT_EQ(m_grid->FindColumn(3)->m_visible, 1);
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(m_grid->GetColumnAt(i)->m_visible, 1) << "new columns are left alone";
+}
+
+}  // namespace
