@@ -110,3 +110,10 @@ END $$;
 DROP TRIGGER IF EXISTS exchangelist_sprmain ON dbo.exchangelist;
 CREATE TRIGGER exchangelist_sprmain AFTER INSERT ON dbo.exchangelist
   FOR EACH ROW EXECUTE FUNCTION dbo.exchangelist_sprmain();
+
+-- A link's column replacements ("[table.]column = T-SQL", separated by ","
+-- or ";") and whether the link decides on kept codes itself (f_code 1) or
+-- follows its parent's.
+ALTER TABLE trelations
+  ADD COLUMN IF NOT EXISTS replacements varchar(1000) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS f_code       integer       NOT NULL DEFAULT 0;

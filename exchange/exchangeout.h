@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "exchange/exchangerun.h"
 #include "exchange/unloadsql.h"
@@ -95,9 +96,7 @@ public:
     // current row (GetRuleDirectories) is selected with its global
     // identities, written as TABLE, NAME, the clearing request on a full
     // reload or f_clear, one transaction per row, the folders' re-linking,
-    // and the rows are then marked sent. Directories with linked tables,
-    // and references with a search-field fallback, are refused (-4) until
-    // those are built.
+    // with its linked tables, and the rows are then marked sent.
     bool UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload);
     bool WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode);
     // The fragment that sets a reference's exchange variable (the
@@ -105,6 +104,34 @@ public:
     // the row with the same global identity, or to the sent key when the
     // row has none; empty after a logged failure (-4).
     CString BuildReferenceScript(CTable& references, CTable& rows, int level);
+    // Linked tables (unloadlinked.cpp): the links the rule enables under
+    // the parent object (exchange_table's parent) for the parent table
+    // (trelations), a 'sprmain' link first, and their rows of the parent
+    // row as statements of the level: ordinary rows inserted tied to the
+    // branch's parent row, tree items (spectree) found by their 'SFF'
+    // identities and placed in the branch's tree ('S75'); each row's own
+    // links one level deeper. Level 32 is refused with -4 (a cycle of
+    // exchange_table parents). False after a logged failure or a line the
+    // package file refused.
+    bool WriteLinkedTables(const char* parentTable, int parentRowIdentity, bool keyFlag, int level,
+                           int parentObjectIdentity, int objectKind, const char* objectCode, const char* ruleCode);
+    // One enabled link: trelations' rtname, f_code (f_code_avail), cond_ex
+    // and replacements with the enabling exchange_table row's out_cond,
+    // in_r, f_code and identity_column.
+    struct Link {
+        CString rtname;
+        int codeAvail = 0;
+        CString condition;
+        CString replacements;
+        CString outCond;
+        int inR = 0;
+        int fCode = 0;
+        int identity = 0;
+    };
+    bool WriteLinkedRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag, CTable& rows,
+                         const Link& link, int level, const char* ruleCode);
+    bool WriteTreeRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag, CTable& rows,
+                       const Link& link, int level, const char* ruleCode);
     // Gives the evaluator (when set) one variable per column of the list
     // ("name", "typeid") holding the rows' current value.
     void AssignRowVariables(CTable& columns, CTable& rows);
@@ -151,8 +178,6 @@ private:
     // an error was logged while writing; the packed name or empty.
     CString PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag);
     bool RunParameterScript(const char* script);
-    // -4 when the object has linked tables, which are not unloaded yet.
-    bool RefuseLinkedTables(int objectIdentity, const char* table);
 
     // Global identities of referenced rows found in this run (maindb and
     // mainic, or none), by directory, table, key column and value.
@@ -162,6 +187,9 @@ private:
         int mainic = 0;
     };
     std::map<std::string, ReferenceIdentity> m_referenceIdentities;
+    // The enabled links of a parent table under a parent object, read once
+    // per run (by table and object identity).
+    std::map<std::string, std::vector<Link>> m_links;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
 };

@@ -104,7 +104,7 @@ CString CExchangeOUT::FormatColumnValue(const char* column, int typeClass, CTabl
         return record->expression;
     CString text;
     const int field = rows.GetFieldIndex(column ? column : "");
-    if (field >= 0) {
+    if (field >= 0 && !(typeClass == kClassOther && rows.IsFieldNull(field))) {
         CEvalValue value;
         rows.GetFieldAsValue(field, &value);
         value.Format(text, 8, 4, true);

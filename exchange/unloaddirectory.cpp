@@ -101,16 +101,6 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     const int inR = IntField(directory, "in_r");
     const CString key = Field(directory, "t_key");
 
-    // Linked tables of the object are not unloaded yet: refused, not
-    // left out.
-    CTable linked;
-    const CString linkedSql =
-        "SELECT identity_column FROM exchange_table WHERE parent = " + IntToString(objectIdentity);
-    if (!linked.CreateFromQuery(linkedSql, m_database, nullptr, true))
-        return LogError(-4, linked.GetErrorText() + " " + linkedSql);
-    if (linked.GetRecCount() > 0)
-        return LogError(-4, "Выгрузка связанных таблиц справочника " + header + " не построена.");
-
     CString insertHead = "INSERT INTO " + header + " ( ";
     bool first = true;
     for (insertList.GoTop(); !insertList.IsEof(); insertList.Skip()) {
@@ -223,6 +213,9 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
                            code + "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '" + maindb +
                            "', " + mainic + ", 'E' )\t\t\t\t\t\t\t" + " END END "))
             return false;
+        if (!WriteLinkedTables(header, IntField(rows, "identity_column"), fCode != 0, 1, objectIdentity, 1, rawCode,
+                               ruleCode))
+            return false;
         if (!WriteItem("REQ", "DELETE FROM stoptriggers ") || !WriteItem("REQ", "COMMIT TRANSACTION "))
             return false;
     }
@@ -234,7 +227,7 @@ void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
     if (!m_evaluator)
         return;
     // Each column's value goes straight into its variable: no statement is
-    // compiled per cell. Texts as the literal gives them, numbers as numbers.
+    // compiled per cell. Texts as inside their literal, numbers as numbers.
     for (columns.GoTop(); !columns.IsEof(); columns.Skip()) {
         const CString column = Field(columns, "name");
         const int field = rows.GetFieldIndex(column);
@@ -246,8 +239,10 @@ void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
         if (typeClass == kClassText) {
             CString text;
             value.Format(text, 8, 4, true);
+            // The literal's inside, apostrophes doubled: a search key that
+            // quotes the value gives a valid T-SQL literal.
             CString literal = ExchangeLiteral(text, kClassText);
-            value.SetCString(literal.Mid(1, literal.GetLength() - 2).Replace("''", "'", 1, 0));
+            value.SetCString(literal.Mid(1, literal.GetLength() - 2));
         } else if (typeClass == kClassDate || typeClass == kClassGuid) {
             CString text;
             value.Format(text, 8, 4, true);

@@ -72,8 +72,6 @@ bool CExchangeOUT::WriteDocumentRows(CTable& rows, CTable& kinds, const char* ru
     if (!GetTableColumns(insertList, header, "code timestamp_column identity_column timestamp edit_dat updated",
                          rawCode, "", true, false))
         return false;
-    if (!RefuseLinkedTables(IntField(kinds, "identity_column"), header))
-        return false;
     CTable references;
     ExchangeVarList substitutions;
     CString varScript;
@@ -135,21 +133,12 @@ bool CExchangeOUT::WriteDocumentRows(CTable& rows, CTable& kinds, const char* ru
             insert + " END";
         if (!WriteItem("REQ", script))
             return false;
+        // The document's lines and other linked rows, under the document.
+        if (!WriteLinkedTables(header, IntField(rows, "identity_column"), false, 1, IntField(kinds, "identity_column"),
+                               0, rawCode, ruleCode))
+            return false;
         if (!WriteItem("REQ", "DELETE FROM stoptriggers ") || !WriteItem("REQ", "COMMIT TRANSACTION "))
             return false;
     }
-    return true;
-}
-
-bool CExchangeOUT::RefuseLinkedTables(int objectIdentity, const char* table)
-{
-    // Linked tables of an object are not unloaded yet: refused, not left
-    // out, so that a package never arrives without them.
-    CTable linked;
-    const CString sql = "SELECT identity_column FROM exchange_table WHERE parent = " + IntToString(objectIdentity);
-    if (!linked.CreateFromQuery(sql, m_database, nullptr, true))
-        return LogError(-4, linked.GetErrorText() + " " + sql);
-    if (linked.GetRecCount() > 0)
-        return LogError(-4, CString("Выгрузка связанных таблиц объекта ") + table + " не построена.");
     return true;
 }

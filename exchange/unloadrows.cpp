@@ -38,8 +38,9 @@ CString ColumnLiteral(const ListColumn& c, CTable& rows)
 {
     if (c.substitution)
         return c.substitution->expression;
+    // A NULL number stays empty and is written as NULL, not as 0.
     CString text;
-    if (c.field >= 0) {
+    if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field))) {
         CEvalValue value;
         rows.GetFieldAsValue(c.field, &value);
         value.Format(text, 8, 4, true);

@@ -1252,6 +1252,16 @@ bool CRecordset::GetColumnDateTime(int i, CDateTime& out)
     return ReadNonNull(i, &out, FIELD_DATETIME);
 }
 
+bool CRecordset::IsColumnNull(int i) const
+{
+    if (i < 0)
+        return false;
+    const auto at = static_cast<size_t>(i);
+    if (m_boundCount == -1)
+        return at < m_holders.size() && m_holders[at].data && m_holders[at].indicator == SQL_NULL_DATA;
+    return at < m_bindings.size() && m_bindings[at].target && m_bindings[at].indicator == SQL_NULL_DATA;
+}
+
 int CRecordset::FindColumn(const char* name) const
 {
     if (!name)

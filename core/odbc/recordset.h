@@ -108,6 +108,9 @@ public:
 
     int FindColumn(const char* name) const;
     const CColumnInfo* GetColumnInfo(int i) const;
+    // Whether column i of the current row was NULL, as its binding or
+    // holder received it; false for a column read neither way.
+    bool IsColumnNull(int i) const;
     CString GetErrorText() const { return m_error; }
     CString GetSQL() const { return m_sql; }
     const CString& GetStateText() const { return m_state; }

@@ -81,6 +81,7 @@ void CTable::Close()
     m_imageLength = 0;
     m_recCount = 0;
     m_position = 0;
+    m_nullFields.clear();
     m_modified = m_newRecord = m_scanStart = m_updatingIndexes = false;
     m_autoCopy = true;
     m_open = false;
@@ -271,6 +272,7 @@ int CTable::Create(const char* text, bool inMemory)
     }
     m_recCount = 0;
     m_position = 0;
+    m_nullFields.clear();
     m_record.ClearValues();
     m_open = true;
     m_openState = 1;
@@ -506,6 +508,7 @@ void CTable::GetFieldAsValue(int i, CEvalValue* value)
     if (!m_open)                                                                                                       \
         return Fail(kTableNotOpen);                                                                                    \
     m_record.call;                                                                                                     \
+    ForgetNull(m_position, i);                                                                                         \
     m_modified = true;                                                                                                 \
     return Update();
 
@@ -546,6 +549,23 @@ int CTable::SetFieldDateTime(int i, const CDateTime& value)
 
 #undef TABLE_SET_FIELD
 
+bool CTable::IsFieldNull(int i) const
+{
+    return !m_nullFields.empty() && i >= 0 && i < 65536 && m_nullFields.count((int64_t{m_position} << 16) | i) != 0;
+}
+
+void CTable::MarkFieldNull(int n, int i)
+{
+    if (n >= 0 && i >= 0 && i < 65536)
+        m_nullFields.insert((int64_t{n} << 16) | i);
+}
+
+void CTable::ForgetNull(int n, int i)
+{
+    if (!m_nullFields.empty())
+        m_nullFields.erase((int64_t{n} << 16) | i);
+}
+
 int CTable::SetFieldTextByName(const char* name, const char* text)
 {
     return SetFieldText(GetFieldIndex(name), text);
@@ -561,6 +581,8 @@ int CTable::UpdateFromVariables()
     if (!m_open)
         return Fail(kTableNotOpen);
     m_record.CopyAllFromVariables();
+    for (int i = 0; !m_nullFields.empty() && i < m_record.GetFieldCount(); ++i)
+        ForgetNull(m_position, i);
     m_modified = true;
     return Update();
 }

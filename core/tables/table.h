@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/exception.h"
@@ -165,6 +166,13 @@ public:
     void* BindFieldByName(const char* name, CEvalValue* value, bool copyNow = true);
     void GetFieldInto(int i, void* memory);
     void GetFieldAsValue(int i, CEvalValue* value);
+    // Whether field i of the current record came NULL from the query that
+    // filled the table (its value reads as 0 or empty). A field set since
+    // through the setters, or a record written from its variables, is no
+    // longer NULL; files and images keep no NULLs.
+    bool IsFieldNull(int i) const;
+    // Notes field i of record n as NULL (the query fills).
+    void MarkFieldNull(int n, int i);
     void SetAutoCopy(bool on) { m_autoCopy = on; }
     bool GetAutoCopy() const { return m_autoCopy; }
 
@@ -327,7 +335,9 @@ private:
     std::vector<uint8_t> m_readAhead;
     int32_t m_readAheadAt = 0;
     int32_t m_readAheadLength = 0;
-    int64_t m_lastReadEnd = -1;  // where the last read ended, for read-ahead
+    int64_t m_lastReadEnd = -1;                // where the last read ended, for read-ahead
+    std::unordered_set<int64_t> m_nullFields;  // record << 16 | field
+    void ForgetNull(int n, int i);
     // Blocks of the file read by index walks (GoInOrder), up to 64 MiB;
     // writes drop the blocks they overlap.
     CBlockCache m_walkCache{size_t{64} << 20};

@@ -134,6 +134,9 @@ bool FillFromRecordset(CTable& table, CRecordset& rs, const char* sql)
             ok = false;
             break;
         }
+        for (const QueryFieldBinding& b : bindings)
+            if (rs.IsColumnNull(b.column))
+                table.MarkFieldNull(table.GetRecNo(), b.field);
     }
     SQLRETURN last = rs.GetLastReturn();
     if (ok && last != SQL_NO_DATA && !SQL_SUCCEEDED(last)) {
@@ -285,6 +288,9 @@ bool CTable::AppendFromTable(CTable& source)
         }
         if (Append(false) < 0)
             return false;
+        for (const auto& [i, j] : matched)
+            if (source.IsFieldNull(i))
+                MarkFieldNull(GetRecNo(), j);
     }
     return true;
 }

@@ -205,6 +205,11 @@ struct BatchWriter {
             }
             return out + " END IF; ";
         }
+        if (t.IsWord("DELETE")) {
+            std::string joined;
+            if (JoinedDelete(i, joined))
+                return joined;
+        }
         // Any other statement as it stands; an UPDATE's SET and the query of
         // an INSERT ... SELECT belong to it.
         size_t start = i + 1;
@@ -232,6 +237,45 @@ struct BatchWriter {
         std::string out = Text(i, end);
         i = end;
         return out + "; ";
+    }
+
+    // DELETE FROM t FROM t INNER JOIN u ON c [WHERE w] at i as
+    // DELETE FROM t USING u WHERE (c) [AND w]; i is left after it.
+    bool JoinedDelete(size_t& i, std::string& out)
+    {
+        const size_t from = NextSolid(tokens, i + 1);
+        const size_t table = NextSolid(tokens, from + 1);
+        const size_t from2 = NextSolid(tokens, table + 1);
+        const size_t same = NextSolid(tokens, from2 + 1);
+        const size_t inner = NextSolid(tokens, same + 1);
+        const size_t join = NextSolid(tokens, inner + 1);
+        if (join >= tokens.size() || !tokens[from].IsWord("FROM") || !tokens[from2].IsWord("FROM") ||
+            !SameName(tokens[table], tokens[same]) || !tokens[inner].IsWord("INNER") || !tokens[join].IsWord("JOIN"))
+            return false;
+        const size_t end = StatementEnd(tokens, join + 1);
+        size_t on = end, where = end;
+        int depth = 0;
+        for (size_t k = join + 1; k < end; ++k) {
+            if (tokens[k].IsPunct('('))
+                ++depth;
+            else if (tokens[k].IsPunct(')'))
+                --depth;
+            else if (depth == 0 && on == end && tokens[k].IsWord("ON"))
+                on = k;
+            else if (depth == 0 && on != end && tokens[k].IsWord("WHERE")) {
+                where = k;
+                break;
+            }
+        }
+        if (on == end)
+            return false;
+        out = "DELETE FROM " + tokens[table].text + " USING" + Text(join + 1, on) + " WHERE (" + Text(on + 1, where) +
+              ")";
+        if (where < end)
+            out += " AND " + Text(where + 1, end);
+        out += "; ";
+        i = end;
+        return true;
     }
 
     // BEGIN ... END or one statement.

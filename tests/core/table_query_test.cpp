@@ -152,6 +152,51 @@ TEST_F(TableQuery, FieldsFollowTheColumnsOnSqlite)
     EXPECT_EQ(t.GetFieldText(t.GetFieldIndex("name")), CString(""));
 }
 
+// NULLs of the query stay known beside the value they read as (0, empty),
+// on both servers and in every appended record; a field set afterwards is
+// no longer NULL.
+TEST_F(TableQuery, NullsOfTheQueryAreKnown)
+{
+    struct {
+        CDatabase* db;
+        const char* sql;
+        std::vector<const char*> nullable;
+    } cases[] = {
+        {&pg,
+         "SELECT id, name, amount, price, born, photo, flag FROM tq_people WHERE id < 100 ORDER BY id",
+         {"name", "amount", "price", "born", "photo", "flag"}},
+        {&lite, "SELECT id, name, amount, photo, born FROM people ORDER BY id", {"name", "amount", "photo", "born"}},
+    };
+    for (const auto& c : cases) {
+        CTable t;
+        ASSERT_TRUE(t.CreateFromQuery(c.sql, c.db, nullptr, true)) << t.GetErrorText().GetText();
+        ASSERT_EQ(t.GetRecCount(), 2);
+        for (const char* name : c.nullable) {
+            const int i = t.GetFieldIndex(name);
+            t.Go(0);
+            EXPECT_FALSE(t.IsFieldNull(i)) << name;
+            t.Go(1);
+            EXPECT_TRUE(t.IsFieldNull(i)) << name;
+        }
+        t.Go(1);
+        EXPECT_FALSE(t.IsFieldNull(t.GetFieldIndex("id")));
+        EXPECT_FALSE(t.IsFieldNull(-1));
+        const int amount = t.GetFieldIndex("amount");
+        ASSERT_EQ(t.SetFieldDouble(amount, 0), 0);
+        EXPECT_FALSE(t.IsFieldNull(amount));
+        EXPECT_TRUE(t.IsFieldNull(t.GetFieldIndex("name")));
+    }
+    // Rows appended to an open table keep their NULLs at their own records.
+    CTable t;
+    ASSERT_TRUE(t.CreateFromQuery("SELECT id, price FROM tq_people WHERE id = 1", &pg, nullptr, true));
+    ASSERT_TRUE(t.AppendFromQuery("SELECT id, price FROM tq_people WHERE id = 2", &pg));
+    ASSERT_EQ(t.GetRecCount(), 2);
+    t.Go(0);
+    EXPECT_FALSE(t.IsFieldNull(1));
+    t.Go(1);
+    EXPECT_TRUE(t.IsFieldNull(1));
+}
+
 TEST_F(TableQuery, ListsSelectColumns)
 {
     struct {

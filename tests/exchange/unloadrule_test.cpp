@@ -326,7 +326,7 @@ TEST_F(UnloadRuleTest, BranchCopy)
 
     Load(m_branch, "pkg_branch", *m_branchSql);
     EXPECT_EQ(Sql(*m_copySql, "SELECT identity_column, name, coalesce(price::text, '<null>') FROM xcopy ORDER BY 1"),
-              (testsupport::Rows{{"3", "O'Neil", "1.50"}, {"7", "Bolt", "0.00"}, {"9", "copy only", "<null>"}}));
+              (testsupport::Rows{{"3", "O'Neil", "1.50"}, {"7", "Bolt", "<null>"}, {"9", "copy only", "<null>"}}));
     // The sequence moved past the copied identities.
     Sql(*m_copySql, "INSERT INTO xcopy (name) VALUES ('new')");
     EXPECT_EQ(One(*m_copySql, "SELECT identity_column FROM xcopy WHERE name = 'new'"), "10");

@@ -269,19 +269,14 @@ TEST_F(UnloadSqlDb, ValueLiteralsOfARowReadFromTheDatabase)
         literals.emplace_back(S(name), S(out.FormatColumnValue(name, typeClass, rows, nullptr)));
     }
     std::sort(literals.begin(), literals.end());
-    // Dates in date order 4 with "."; the NULL integer reads as 0 from the
-    // rows table.
+    // Dates in date order 4 with "."; the NULL integer is written as NULL,
+    // not as the 0 it reads as.
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"active", "1"},
-        {"code", "'A''1'"},
-        {"identity_column", "7"},
-        {"made", "'16.12.2026 10:20:30'"},
-        {"name", "'Bolt  M8'"},
-        {"note", "'O''Neil'"},
-        {"photo", "0x00"},
-        {"price", "12.50000000"},
-        {"qty", "0"},
-        {"rid", "'00000000-0000-0000-0000-000000000000'"},
+        {"active", "1"},          {"code", "'A''1'"},
+        {"identity_column", "7"}, {"made", "'16.12.2026 10:20:30'"},
+        {"name", "'Bolt  M8'"},   {"note", "'O''Neil'"},
+        {"photo", "0x00"},        {"price", "12.50000000"},
+        {"qty", "NULL"},          {"rid", "'00000000-0000-0000-0000-000000000000'"},
     };
     EXPECT_EQ(literals, expected);
     // A substituted column gives its expression.

@@ -1,0 +1,293 @@
+// Linked tables: the rows a directory or document row owns in other
+// tables (attributes, document lines, tree items), written inside the
+// parent row's transaction at their nesting level, each level with its own
+// exchange variables and condition on the branch.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/tables/table.h"
+#include "exchange/exchangeout.h"
+#include "exchange/unloadrows.h"
+
+namespace {
+
+using unloadrows::ColumnLiteral;
+using unloadrows::Field;
+using unloadrows::IntField;
+using unloadrows::ListColumn;
+
+// Deeper levels than this come only from a cycle of exchange_table parents.
+constexpr int kMaxLinkLevel = 32;
+
+// A linked row's value: the rule's replacement for the column when it has
+// one, else the column's literal (or its substitution).
+CString LinkedValue(const ListColumn& c, CTable& rows, const CString& table, const ExchangeAssignmentList& replacements)
+{
+    const CString replacement = FindAssignment(table, c.name, replacements);
+    return replacement.IsBlank() ? ColumnLiteral(c, rows) : replacement;
+}
+
+// The statements that open level L on the branch: whether the parent row
+// already has linked rows (@itm of L) and whether level L may write.
+CString LevelHead(const CString& table, const CString& parent, const CString& condition, int inR, int level)
+{
+    const CString l = IntToString(level);
+    const CString up = IntToString(level - 1);
+    return " EXECUTE sp_addexchangevar '@in_r', " + l + ", '', " + IntToString(inR) + " IF EXISTS(SELECT * FROM " +
+           table + " INNER JOIN " + parent + " ON " + condition + " WHERE " + parent +
+           ".identity_column = dbo.fn_exchangevarint('@itm', " + up + "))\t\t\tEXECUTE sp_addexchangevar '@itm' , " +
+           l + ", '', 1\t\t\t\t\t\t\t\t\t\t ELSE\tEXECUTE sp_addexchangevar '@itm' , " + l +
+           ", '', 0\t\t\t\t\t\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', " + l +
+           ") > 0 OR\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint('@itm', " + l +
+           ") = 0\t\t\t\t\t\t\t\t\t\t\t\t\t  EXECUTE sp_addexchangecondition " + l +
+           ", 1\t\t\t\t\t\t\t\t\t\t\t\tELSE EXECUTE sp_addexchangecondition " + l + ", 0 ";
+}
+
+}  // namespace
+
+bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdentity, bool keyFlag, int level,
+                                     int parentObjectIdentity, int objectKind, const char* objectCode,
+                                     const char* ruleCode)
+{
+    const CString parent = parentTable ? parentTable : "";
+    if (level >= kMaxLinkLevel)
+        return LogError(-4, "Связанные таблицы таблицы " + parent + " вложены глубже " + IntToString(kMaxLinkLevel) +
+                                " уровней: правило обмена ссылается само на себя.");
+    // The links of a parent table under one object do not change during a
+    // run: read once.
+    const std::string key = std::string(parent.GetText()) + '\x01' + std::to_string(parentObjectIdentity);
+    auto found = m_links.find(key);
+    if (found == m_links.end()) {
+        const CString sql =
+            "SELECT trelations.rtname AS rtname, trelations.f_code AS f_code_avail,\t\t   trelations.cond_ex, "
+            "trelations.replacements,\t\t\t\t\t\t\t   exchange_table.out_cond , exchange_table.in_r,\t\t\t\t\t\t   "
+            "exchange_table.f_code, exchange_table.identity_column\t\t\tFROM trelations\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+            "INNER JOIN exchange_table ON trelations.rtname = exchange_table.name\tWHERE trelations.tname = '" +
+            SqlLiteralText(parent) + "' AND\t\t\t\t\t\t\t  exchange_table.parent = " +
+            IntToString(parentObjectIdentity) +
+            " AND\t\t\t\t\t\t  exchange_table.out_r = 1\t\t\t\t\t\t\t\t\t\t\tORDER BY CASE WHEN trelations.rtname = "
+            "'sprmain' THEN 0 ELSE 1 END";
+        CTable table;
+        if (!table.CreateFromQuery(sql, m_database, nullptr, true))
+            return LogError(-4, table.GetErrorText() + " " + sql);
+        std::vector<Link> links;
+        for (table.GoTop(); !table.IsEof(); table.Skip()) {
+            Link link;
+            link.rtname = Field(table, "rtname");
+            link.rtname.TrimRight();
+            link.codeAvail = IntField(table, "f_code_avail");
+            link.condition = Field(table, "cond_ex");
+            link.replacements = Field(table, "replacements");
+            link.outCond = Field(table, "out_cond");
+            link.inR = IntField(table, "in_r");
+            link.fCode = IntField(table, "f_code");
+            link.identity = IntField(table, "identity_column");
+            links.push_back(link);
+        }
+        found = m_links.emplace(key, std::move(links)).first;
+    }
+    // The map's entries stay where they are while deeper levels add theirs.
+    const std::vector<Link>& links = found->second;
+    const CString parentRow = IntToString(parentRowIdentity);
+    for (const Link& link : links) {
+        const CString extra = link.outCond.IsBlank() ? CString() : " AND " + link.outCond;
+        const CString& rt = link.rtname;
+        const bool tree = rt.CompareNoCase("spectree") == 0;
+        CString sql;
+        if (!tree) {
+            sql = "SELECT " + rt + ".* FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition + " WHERE " +
+                  parent + ".identity_column = " + parentRow + " " + extra;
+        } else {
+            sql = "SELECT " + rt +
+                  ".*,\t\t\t\t\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0 ) AS sprmain_mainic,\t\t\t\t\t\t\tISNULL("
+                  "sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS "
+                  "sprmain_parent_maindb,\t\t\t\tISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic\t\tFROM " +
+                  rt + " INNER JOIN " + parent + " ON " + link.condition +
+                  "\t\tLEFT OUTER JOIN sprmain ON sprmain.scode = 'SFF' AND\t\t\t\t\t\t\tsprmain.ic = " + rt +
+                  ".identity_column\t\t\tLEFT OUTER JOIN sprmain sprmain_parent ON\t\t\t\t\t\t\t\t\t\t\t"
+                  "sprmain_parent.scode = 'SFF' AND\t\t\t\t\t\t\t\t\t\tsprmain_parent.ic = " +
+                  rt +
+                  ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parent +
+                  ".identity_column = " + parentRow + " " + extra;
+        }
+        CTable rows;
+        if (!rows.CreateFromQuery(sql, m_database, nullptr, true))
+            return LogError(-4, rows.GetErrorText() + " " + sql);
+        if (rows.GetRecCount() == 0)
+            continue;
+        const bool written = tree ? WriteTreeRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode)
+                                  : WriteLinkedRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode);
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag,
+                                   CTable& rows, const Link& link, int level, const char* ruleCode)
+{
+    const CString parent = parentTable ? parentTable : "";
+    const CString& rt = link.rtname;
+    const CString l = IntToString(level);
+    const CString up = IntToString(level - 1);
+    // A link that does not decide for itself keeps its parent's codes.
+    const bool keepCode = link.codeAvail == 0 ? keyFlag : link.fCode != 0;
+    ExchangeAssignmentList replacements;
+    ParseAssignments(link.replacements, replacements);
+    CTable references;
+    ExchangeVarList substitutions;
+    CString script;
+    if (!BuildVarScript(objectKind, objectCode, rt, ruleCode, references, substitutions, script, link.inR, keepCode,
+                        level))
+        return false;
+    script += LevelHead(rt, parent, link.condition, link.inR, level);
+    if (link.inR == 1)
+        script += " DELETE FROM " + rt + " FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition +
+                  " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " + up + ") ";
+    if (!WriteItem("REQ", script, level - 1))
+        return false;
+
+    CTable insertList;
+    if (!GetTableColumns(insertList, rt, "timestamp_column identity_column timestamp edit_dat updated", "", "", true,
+                         false))
+        return false;
+    const std::vector<ListColumn> columns = unloadrows::ListColumns(insertList, rows, substitutions);
+    const CString head = "INSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " + unloadrows::ColumnNames(columns, ", ") +
+                         " ) SELECT ";
+    const CString tail = " FROM " + parent + " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " +
+                         up +
+                         " )\t\t\t\t DECLARE @itm int SELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t EXECUTE "
+                         "sp_addexchangevar '@itm', " +
+                         l + ", '', @itm\t";
+    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+        for (references.GoTop(); !references.IsEof(); references.Skip()) {
+            const CString fragment = BuildReferenceScript(references, rows, level);
+            if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
+                return false;
+        }
+        CString values;
+        for (const ListColumn& c : columns) {
+            if (!values.IsEmpty())
+                values += ", ";
+            values += LinkedValue(c, rows, rt, replacements);
+        }
+        if (!WriteItem("REQ", head + values + tail, level))
+            return false;
+        if (!WriteLinkedTables(rt, IntField(rows, "identity_column"), keyFlag, level + 1, link.identity, objectKind,
+                               objectCode, ruleCode))
+            return false;
+    }
+    return true;
+}
+
+bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag,
+                                 CTable& rows, const Link& link, int level, const char* ruleCode)
+{
+    const CString parent = parentTable ? parentTable : "";
+    const CString& rt = link.rtname;
+    const CString l = IntToString(level);
+    const CString up = IntToString(level - 1);
+    const bool keepCode = link.codeAvail == 0 ? keyFlag : link.fCode != 0;
+    ExchangeAssignmentList replacements;
+    ParseAssignments(link.replacements, replacements);
+    CTable references;
+    ExchangeVarList substitutions;
+    CString script;
+    if (!BuildVarScript(objectKind, objectCode, rt, ruleCode, references, substitutions, script, link.inR, keepCode,
+                        level))
+        return false;
+    if (!WriteItem("REQ", script + LevelHead(rt, parent, link.condition, link.inR, level), level - 1))
+        return false;
+
+    CTable insertList, updateList;
+    if (!GetTableColumns(insertList, rt, "timestamp_column identity_column timestamp edit_dat updated", "", "", true,
+                         false) ||
+        !GetTableColumns(updateList, rt, "timestamp_column identity_column timestamp", "", "", false, true))
+        return false;
+    const std::vector<ListColumn> insertColumns = unloadrows::ListColumns(insertList, rows, substitutions);
+    const std::vector<ListColumn> updateColumns = unloadrows::ListColumns(updateList, rows, substitutions);
+    const CString codeValue = "dbo.fn_exchangevarchar('@codedata', " + l + ")";
+    const CString insertHead = "DELETE FROM " + rt +
+                               "\t\t\t\t\t\t\t\t\t\tWHERE code = @codedata AND folder = 0 AND\t\t\t\t\t\t\t\t\t\t  ic = "
+                               "dbo.fn_exchangevarint('@itm', " +
+                               l + ");\tINSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " +
+                               unloadrows::ColumnNames(insertColumns, ", ") + " ) SELECT ";
+    const CString updateHead = " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+                               "\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', " +
+                               l + ") > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " + rt +
+                               " SET ";
+
+    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+        for (references.GoTop(); !references.IsEof(); references.Skip()) {
+            const CString fragment = BuildReferenceScript(references, rows, level);
+            if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
+                return false;
+        }
+        // The branch's code of the item's tree, by the tree's global
+        // identity; a tree without one keeps the sent code rather than
+        // give the item no code at all.
+        const CString treeCode = Field(rows, "code");
+        const CString treeSql = " SELECT maindb, mainic\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t FROM sprmain\t\t\t\t\t\t\t\t\t\t\t\t"
+                                "\t\t\t\t\t\t\t WHERE scode= 'S75' AND\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tic = (SELECT "
+                                "identity_column FROM sprtree WHERE code= '" +
+                                SqlLiteralText(treeCode) + "') ";
+        CTable tree;
+        if (!tree.CreateFromQuery(treeSql, m_database, nullptr, true))
+            return LogError(-4, tree.GetErrorText() + " " + treeSql);
+        CString codeSelect;
+        if (tree.GetRecCount() > 0) {
+            tree.GoTop();
+            codeSelect = "(SELECT MAX(code) FROM sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t WHERE scode= 'S75' AND maindb = '" +
+                         SqlLiteralText(Field(tree, "maindb")) +
+                         "' AND mainic = " + IntToString(IntField(tree, "mainic")) + " AND ic <> 0)";
+        } else {
+            codeSelect = "'" + SqlLiteralText(treeCode) + "'";
+        }
+
+        CString values, assignments;
+        for (const ListColumn& c : insertColumns) {
+            if (!values.IsEmpty())
+                values += ", ";
+            values += c.upper == "CODE" ? codeValue : LinkedValue(c, rows, rt, replacements);
+        }
+        for (const ListColumn& c : updateColumns) {
+            if (!assignments.IsEmpty())
+                assignments += ", ";
+            if (c.upper == "CODE")
+                assignments += c.name + " = " + codeValue;
+            else if (c.upper == "IC")
+                assignments += c.name + " = dbo.fn_exchangevarint('@itm', " + up + " )";
+            else if (c.upper == "EDIT_DAT")
+                assignments += c.name + " = GETDATE()";
+            else if (c.upper == "UPDATED")
+                assignments += c.name + " = 1 ";
+            else
+                assignments += c.name + " = " + ColumnLiteral(c, rows);
+        }
+        // Without columns to update the existing item is left as it is:
+        // "SET  WHERE" would stop the whole load on the branch.
+        const CString update = assignments.IsEmpty() ? CString(" ")
+                                                     : updateHead + assignments +
+                                                           " WHERE identity_column = dbo.fn_exchangevarint('@itm', " +
+                                                           l + ")" + " END " + " END ";
+        const CString statement =
+            "DECLARE @codedata char(10) SELECT @codedata=\t\t\t\t\t\t\t\t\t\t" + codeSelect +
+            "\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@codedata', " + l +
+            ", @codedata, 0\tDECLARE @itm int SELECT @itm=\t\t\t\t\t\t\t\t\t\t\t\t\t( SELECT MAX(ic) FROM sprmain "
+            "WHERE scode = 'SFF' AND\t\t\t\t\t\t\t\t\tmaindb = '" +
+            SqlLiteralText(Field(rows, "sprmain_maindb")) +
+            "' AND mainic = " + IntToString(IntField(rows, "sprmain_mainic")) +
+            " AND ic <> 0)\t\tEXECUTE sp_addexchangevar '@itm', " + l + ", '', @itm\t\t\tIF @itm IS NULL BEGIN " +
+            insertHead + values + " FROM " + parent + " WHERE " + parent +
+            ".identity_column = dbo.fn_exchangevarint('@itm', " + up +
+            " )\t\t\t\t\tSELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', " + l +
+            ", '', @itm\tEND" + update;
+        if (!WriteItem("REQ", statement, level))
+            return false;
+        if (!WriteLinkedTables(rt, IntField(rows, "identity_column"), keyFlag, level + 1, link.identity, objectKind,
+                               objectCode, ruleCode))
+            return false;
+    }
+    return WriteSpectreeParents(rows, level);
+}
