@@ -28,12 +28,13 @@ const DispatchName kWidgetCellNames[] = {
 };
 
 const DispatchName kWidgetStyleNames[] = {
-    {"fontname", 230},      {"fontsize", 231},         {"fontbold", 232},    {"fontitalic", 233},
-    {"fontunderline", 246}, {"fontstrikeout", 247},    {"fontcharset", 234}, {"alignment", 235},
-    {"imagealignment", 236}, {"image", 237},           {"imageset", 238},    {"imagesetname", 239},
-    {"transparent", 240},   {"transparentcolor", 241}, {"backcolor", 242},   {"forecolor", 243},
-    {"tooltip", 244},       {"wrap", 245},             {"addformat", 1230},  {"removeformat", 1231},
-    {"clearformats", 1232},
+    {"fontname", 230},    {"fontsize", 231},         {"fontbold", 232},
+    {"fontitalic", 233},  {"fontunderline", 246},    {"fontstrikeout", 247},
+    {"fontcharset", 234}, {"alignment", 235},        {"imagealignment", 236},
+    {"image", 237},       {"imageset", 238},         {"imagesetname", 239},
+    {"transparent", 240}, {"transparentcolor", 241}, {"backcolor", 242},
+    {"forecolor", 243},   {"tooltip", 244},          {"wrap", 245},
+    {"addformat", 1230},  {"removeformat", 1231},    {"clearformats", 1232},
 };
 
 // Points at 120 units per inch, as the style's font height keeps them.
@@ -66,7 +67,9 @@ DataFormatList* FormatsOf(CellStyle* style)
 // ---- the shared part ------------------------------------------------------------
 
 CoIWidgetPart::CoIWidgetPart(const IID& iid, const char* className, const DispatchName* names, size_t count)
-    : m_iid(iid), m_names(names), m_count(count)
+    : m_iid(iid),
+      m_names(names),
+      m_count(count)
 {
     m_classIID = iid;
     m_className = className;
@@ -365,9 +368,7 @@ HRESULT CoIWidgetCellStyle::InvokeMember(DISPID id, WORD flags, DISPPARAMS* para
         else
             SetVariantText(out, style.GetToolTip());
         break;
-    case 245:
-        flag(style.wordWrap);
-        break;
+    case 245: flag(style.wordWrap); break;
     case 1230:
         if (a.count != 1 || !a.IsText(0))
             return SetError(E_INVALIDARG);
