@@ -39,7 +39,7 @@ HRESULT TextResult(VARIANT* result, const std::string& text)
 }
 
 // An optional integer argument.
-int32_t IntAt(const DISPPARAMS* params, UINT i, int32_t missing)
+int32_t EditIntAt(const DISPPARAMS* params, UINT i, int32_t missing)
 {
     return i < params->cArgs ? VariantToInt(&params->rgvarg[i]) : missing;
 }
@@ -199,13 +199,13 @@ HRESULT CoIEditbox::Property(DISPID id, DISPPARAMS* params, const ControlPut& pu
             const size_t to = std::clamp<size_t>(end, from, text.size());
             return TextResult(result, text.substr(from, to - from));
         }
-        case 366: return TextResult(result, LineText(box, IntAt(params, 0, 0)));
+        case 366: return TextResult(result, LineText(box, EditIntAt(params, 0, 0)));
         case 367: SetVariantLong(result, static_cast<int32_t>(Send(box, EM_GETFIRSTVISIBLELINE))); break;
         case 368:
         case 369:
         case 370: {
             static const UINT kMessage[] = {EM_LINEFROMCHAR, EM_LINEINDEX, EM_LINELENGTH};
-            const int32_t arg = IntAt(params, 0, -1);
+            const int32_t arg = EditIntAt(params, 0, -1);
             SetVariantLong(result, static_cast<int32_t>(Send(box, kMessage[id - 368], static_cast<WPARAM>(arg))));
             break;
         }
@@ -321,7 +321,9 @@ HRESULT CoIEditbox::Method(DISPID id, DISPPARAMS* params, VARIANT* result)
         return S_OK;
     case 1368: Send(box, EM_HIDEBALLOONTIP); return S_OK;
     case 1369: Send(box, EM_EMPTYUNDOBUFFER); return S_OK;
-    case 1370: Send(box, EM_LINESCROLL, static_cast<WPARAM>(IntAt(params, 1, 0)), IntAt(params, 0, 0)); return S_OK;
+    case 1370:
+        Send(box, EM_LINESCROLL, static_cast<WPARAM>(EditIntAt(params, 1, 0)), EditIntAt(params, 0, 0));
+        return S_OK;
     default: return S_OK;
     }
 }

@@ -10,9 +10,9 @@
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
 #include "automation/dragdropobject.h"
+#include "automation/drawnobject.h"
 #include "automation/editboxobject.h"
 #include "automation/gridobject.h"
-#include "automation/labelobject.h"
 #include "automation/listboxobject.h"
 #include "automation/object.h"
 #include "automation/progressbarobject.h"
@@ -20,6 +20,7 @@
 #include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
 #include "automation/treeobject.h"
+#include "automation/widgetobject.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
 #include "platform/ole/comclass.h"
@@ -176,6 +177,16 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIDragDropDataObject;
     else if (iid == IID_ILabelCtrl)
         made = new (std::nothrow) CoILabelCtrl;
+    else if (iid == IID_IGroupBoxCtrl)
+        made = new (std::nothrow) CoIGroupBoxCtrl;
+    else if (iid == IID_IImageCtrl)
+        made = new (std::nothrow) CoIImageCtrl;
+    else if (iid == IID_IWidgetCtrl)
+        made = new (std::nothrow) CoIWidgetCtrl;
+    else if (iid == IID_IWidgetCell)
+        made = new (std::nothrow) CoIWidgetCell;
+    else if (iid == IID_IWidgetCellStyle)
+        made = new (std::nothrow) CoIWidgetCellStyle;
     else if (iid == IID_ITreeview)
         made = new (std::nothrow) CoITreeview;
     else if (iid == IID_ITreeviewItem)
@@ -227,11 +238,12 @@ const IID& InterfaceOfControlType(int32_t type)
     case 18: return IID_IProgressBar;
     case 9: return IID_IGridCtrl;
     case 7: return IID_ITreeview;
+    case 11: return IID_IWidgetCtrl;
     case 13: return FindRegisteredMaker(IID_IFormSeparator) ? IID_IFormSeparator : IID_IObject;
     case 14: return FindRegisteredMaker(IID_IForm) ? IID_IForm : IID_IWindow;
     case 5: return IID_ILabelCtrl;
-    case 6:
-    case 12: return IID_IObject;
+    case 6: return IID_IGroupBoxCtrl;
+    case 12: return IID_IImageCtrl;
     default: return IID_IWindow;
     }
 }

@@ -64,8 +64,8 @@ bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdent
             "trelations.replacements,\t\t\t\t\t\t\t   exchange_table.out_cond , exchange_table.in_r,\t\t\t\t\t\t   "
             "exchange_table.f_code, exchange_table.identity_column\t\t\tFROM trelations\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
             "INNER JOIN exchange_table ON trelations.rtname = exchange_table.name\tWHERE trelations.tname = '" +
-            SqlLiteralText(parent) + "' AND\t\t\t\t\t\t\t  exchange_table.parent = " +
-            IntToString(parentObjectIdentity) +
+            SqlLiteralText(parent) +
+            "' AND\t\t\t\t\t\t\t  exchange_table.parent = " + IntToString(parentObjectIdentity) +
             " AND\t\t\t\t\t\t  exchange_table.out_r = 1\t\t\t\t\t\t\t\t\t\t\tORDER BY CASE WHEN trelations.rtname = "
             "'sprmain' THEN 0 ELSE 1 END";
         CTable table;
@@ -107,8 +107,7 @@ bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdent
                   "\t\tLEFT OUTER JOIN sprmain ON sprmain.scode = 'SFF' AND\t\t\t\t\t\t\tsprmain.ic = " + rt +
                   ".identity_column\t\t\tLEFT OUTER JOIN sprmain sprmain_parent ON\t\t\t\t\t\t\t\t\t\t\t"
                   "sprmain_parent.scode = 'SFF' AND\t\t\t\t\t\t\t\t\t\tsprmain_parent.ic = " +
-                  rt +
-                  ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parent +
+                  rt + ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parent +
                   ".identity_column = " + parentRow + " " + extra;
         }
         CTable rows;
@@ -116,8 +115,9 @@ bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdent
             return LogError(-4, rows.GetErrorText() + " " + sql);
         if (rows.GetRecCount() == 0)
             continue;
-        const bool written = tree ? WriteTreeRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode)
-                                  : WriteLinkedRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode);
+        const bool written =
+            tree ? WriteTreeRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode)
+                 : WriteLinkedRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode);
         if (!written)
             return false;
     }
@@ -143,8 +143,8 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
         return false;
     script += LevelHead(rt, parent, link.condition, link.inR, level);
     if (link.inR == 1)
-        script += " DELETE FROM " + rt + " FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition +
-                  " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " + up + ") ";
+        script += " DELETE FROM " + rt + " FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition + " WHERE " +
+                  parent + ".identity_column = dbo.fn_exchangevarint('@itm', " + up + ") ";
     if (!WriteItem("REQ", script, level - 1))
         return false;
 
@@ -153,8 +153,8 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
                          false))
         return false;
     const std::vector<ListColumn> columns = unloadrows::ListColumns(insertList, rows, substitutions);
-    const CString head = "INSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " + unloadrows::ColumnNames(columns, ", ") +
-                         " ) SELECT ";
+    const CString head =
+        "INSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " + unloadrows::ColumnNames(columns, ", ") + " ) SELECT ";
     const CString tail = " FROM " + parent + " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " +
                          up +
                          " )\t\t\t\t DECLARE @itm int SELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t EXECUTE "
@@ -208,15 +208,16 @@ bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const 
     const std::vector<ListColumn> insertColumns = unloadrows::ListColumns(insertList, rows, substitutions);
     const std::vector<ListColumn> updateColumns = unloadrows::ListColumns(updateList, rows, substitutions);
     const CString codeValue = "dbo.fn_exchangevarchar('@codedata', " + l + ")";
-    const CString insertHead = "DELETE FROM " + rt +
-                               "\t\t\t\t\t\t\t\t\t\tWHERE code = @codedata AND folder = 0 AND\t\t\t\t\t\t\t\t\t\t  ic = "
-                               "dbo.fn_exchangevarint('@itm', " +
-                               l + ");\tINSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " +
-                               unloadrows::ColumnNames(insertColumns, ", ") + " ) SELECT ";
-    const CString updateHead = " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-                               "\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', " +
-                               l + ") > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " + rt +
-                               " SET ";
+    const CString insertHead =
+        "DELETE FROM " + rt +
+        "\t\t\t\t\t\t\t\t\t\tWHERE code = @codedata AND folder = 0 AND\t\t\t\t\t\t\t\t\t\t  ic = "
+        "dbo.fn_exchangevarint('@itm', " +
+        l + ");\tINSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " + unloadrows::ColumnNames(insertColumns, ", ") +
+        " ) SELECT ";
+    const CString updateHead =
+        " ELSE\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', " +
+        l + ") > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " + rt + " SET ";
 
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
         for (references.GoTop(); !references.IsEof(); references.Skip()) {
@@ -228,10 +229,11 @@ bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const 
         // identity; a tree without one keeps the sent code rather than
         // give the item no code at all.
         const CString treeCode = Field(rows, "code");
-        const CString treeSql = " SELECT maindb, mainic\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t FROM sprmain\t\t\t\t\t\t\t\t\t\t\t\t"
-                                "\t\t\t\t\t\t\t WHERE scode= 'S75' AND\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tic = (SELECT "
-                                "identity_column FROM sprtree WHERE code= '" +
-                                SqlLiteralText(treeCode) + "') ";
+        const CString treeSql =
+            " SELECT maindb, mainic\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t FROM sprmain\t\t\t\t\t\t\t\t\t\t\t\t"
+            "\t\t\t\t\t\t\t WHERE scode= 'S75' AND\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tic = (SELECT "
+            "identity_column FROM sprtree WHERE code= '" +
+            SqlLiteralText(treeCode) + "') ";
         CTable tree;
         if (!tree.CreateFromQuery(treeSql, m_database, nullptr, true))
             return LogError(-4, tree.GetErrorText() + " " + treeSql);

@@ -48,6 +48,7 @@ CellStyle& CellStyle::operator=(const CellStyle& other)
     stretch = other.stretch;
     cornerMarkers = other.cornerMarkers;
     transparent = other.transparent;
+    wordWrap = other.wordWrap;
     SetToolTip(other.toolTip);
     return *this;
 }

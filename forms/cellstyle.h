@@ -41,4 +41,5 @@ struct CellStyle {
     uint8_t stretch = 0;                      // 0 clip, 1 isometric, 2 stretch
     uint8_t cornerMarkers = 0;                // 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right
     uint8_t transparent = 255;                // nonzero: the picture drawn with its transparent colour
+    uint8_t wordWrap = 0;                     // nonzero: the text wraps at the cell's width
 };

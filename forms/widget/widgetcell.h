@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/formats/dataformat.h"
 #include "core/text/cstring.h"
 #include "forms/cellstyle.h"
 #include "ui/controls/cells/cell.h"
@@ -63,6 +64,8 @@ public:
     CString m_expression;
     CString m_command;
     CellStyle m_style;
+    // The cell's own display formats; its style points at them.
+    DataFormatList m_formats;
     int32_t m_commandId = -1;
     bool m_visible = true;
     bool m_enabled = true;

@@ -24,6 +24,7 @@
 CWidgetCell::CWidgetCell()
 {
     SetContentKind(kWidgetCellText);
+    m_style.formats = &m_formats;
 }
 
 CWidgetCell::~CWidgetCell()

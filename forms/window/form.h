@@ -159,6 +159,7 @@ public:
     void StoreControlDesignValue(const char* name, int which, int value) override;
     void SetControlAnchor(const char* name, int flags, const double* factors, const RECT& rect) override;
     int GetControlAnchor(const char* name) const override;
+    const char* DrawnItemName(const CObject* item) const override;
     BOOL AllowControlFocus(CGWnd* control, HWND from) override;
     BOOL AllowControlFocusLeave(CGWnd* control, HWND to) override;
 

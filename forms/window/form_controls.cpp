@@ -144,3 +144,13 @@ int CForm::GetControlAnchor(const char* name) const
     CFormControl* entry = m_controls ? m_controls->FindByInternalName(name) : nullptr;
     return entry ? static_cast<int>(entry->m_anchor) : 0;
 }
+
+const char* CForm::DrawnItemName(const CObject* item) const
+{
+    if (!m_controls || !item)
+        return nullptr;
+    for (int32_t i = 0; i < m_controls->GetCount(); ++i)
+        if (const CFormControl* entry = m_controls->GetAt(i); entry && entry->GetObject() == item)
+            return entry->m_internalName.GetText();
+    return nullptr;
+}

@@ -3,16 +3,17 @@
 #include "automation/applicationobject.h"
 #include "automation/buttonobject.h"
 #include "automation/comboboxobject.h"
+#include "automation/drawnobject.h"
 #include "automation/editboxobject.h"
 #include "automation/factory.h"
 #include "automation/gridobject.h"
-#include "automation/labelobject.h"
 #include "automation/listboxobject.h"
 #include "automation/progressbarobject.h"
 #include "automation/spinnerobject.h"
 #include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
 #include "automation/treeobject.h"
+#include "automation/widgetobject.h"
 
 #include <string>
 
@@ -89,9 +90,10 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
-                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_ITreeview ||
-                               iid == IID_ITreeviewItem || iid == IID_ITextbox || iid == IID_ISpinner ||
-                               iid == IID_IListbox || iid == IID_IProgressBar;
+                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IGroupBoxCtrl ||
+                               iid == IID_IImageCtrl || iid == IID_IWidgetCtrl || iid == IID_IWidgetCell ||
+                               iid == IID_ITreeview || iid == IID_ITreeviewItem || iid == IID_ITextbox ||
+                               iid == IID_ISpinner || iid == IID_IListbox || iid == IID_IProgressBar;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

@@ -168,6 +168,9 @@ public:
     virtual void SetControlAnchor(const char* /*name*/, int /*flags*/, const double* /*factors*/, const RECT& /*rect*/)
     {}
     virtual int GetControlAnchor(const char* /*name*/) const { return 0; }
+    // The name a drawn item (label, group box, image) of the window's
+    // controls is kept under in those calls; null when it is none of them.
+    virtual const char* DrawnItemName(const CObject* /*item*/) const { return nullptr; }
     // Records a control's visibility under its object name.
     virtual BOOL SetControlVisible(const char* /*name*/, BOOL /*visible*/) { return FALSE; }
     // The focus comes to a control from another window (`from`): false

@@ -17,6 +17,7 @@
 #include "platform/window/display.h"
 #include "script/evaluate.h"
 #include "ui/controls/button/button.h"
+#include "ui/controls/items/static.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -189,6 +190,20 @@ VARIANT GetMember(IDispatch* object, const char* name)
     return result;
 }
 
+// The answer of a member read, its value into *result.
+HRESULT GetMemberResult(IDispatch* object, const char* name, VARIANT* result)
+{
+    BSTR wide = SysAllocStringFromAnsi(name);
+    DISPID id = DISPID_UNKNOWN;
+    object->GetIDsOfNames(IID_NULL, &wide, 1, 0, &id);
+    SysFreeString(wide);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, result, nullptr, nullptr);
+}
+
+// A control's object kept past its form.
+IDispatch* g_kept = nullptr;
+
 HRESULT PutMember(IDispatch* object, const char* name, VARIANT value)
 {
     BSTR wide = SysAllocStringFromAnsi(name);
@@ -283,17 +298,47 @@ TEST_F(MessageBoxForm, TheLabelObjectAnswersItsMembers)
         caption = GetMember(message, "caption");
         EXPECT_EQ(AnsiFromBSTR(caption.bstrVal), "Готово");
         VariantClear(&caption);
-        // A caption takes a text only; a member not built says so.
+        // A caption takes a text only.
         value.lVal = 3;
         EXPECT_EQ(PutMember(message, "Caption", value), E_INVALIDARG);
-        EXPECT_EQ(PutMember(message, "FontSize", value), E_NOTIMPL);
         const VARIANT code = GetMember(message, "ErrorCode");
-        EXPECT_EQ(code.lVal, static_cast<int32_t>(E_NOTIMPL));
+        EXPECT_EQ(code.lVal, static_cast<int32_t>(E_INVALIDARG));
+        value.lVal = 14;
+        EXPECT_EQ(PutMember(message, "FontSize", value), S_OK);
+        EXPECT_EQ(GetMember(message, "fontsize").lVal, 14);
+        // Visibility and anchors go through the form's entry of the label.
+        CStatic* label = box->FindControl("MESSAGE")->GetLabel();
+        ASSERT_NE(label, nullptr);
+        value.vt = VT_BOOL;
+        value.boolVal = VARIANT_FALSE;
+        EXPECT_EQ(PutMember(message, "visible", value), S_OK);
+        EXPECT_FALSE(label->m_visible);
+        value.boolVal = VARIANT_TRUE;
+        EXPECT_EQ(PutMember(message, "visible", value), S_OK);
+        EXPECT_TRUE(label->m_visible);
+        value.vt = VT_I4;
+        value.lVal = 5;
+        EXPECT_EQ(PutMember(message, "anchor", value), S_OK);
+        EXPECT_EQ(GetMember(message, "anchor").lVal, 5);
+        EXPECT_EQ(static_cast<int32_t>(box->FindControl("MESSAGE")->m_anchor), 5);
+        // The entry follows a move.
+        value.lVal = 11;
+        EXPECT_EQ(PutMember(message, "left", value), S_OK);
+        EXPECT_EQ(box->FindControl("MESSAGE")->m_left, 11);
+        g_kept = message;
+        g_kept->AddRef();
         PostMessageA(box->GetSafeHwnd(), WM_CLOSE, 0, 0);
     };
     MessageBoxButtons ok;
     ok.codes[0] = 1;
     EXPECT_EQ(ShowMessageBoxForm(nullptr, "Вопрос", "Удалить?", "", ok), 0);
+    // The form deleted the label: its object, kept alive, answers blank.
+    ASSERT_NE(g_kept, nullptr);
+    VARIANT after;
+    VariantInit(&after);
+    EXPECT_EQ(GetMemberResult(g_kept, "caption", &after), OLE_E_BLANK);
+    g_kept->Release();
+    g_kept = nullptr;
 }
 
 TEST_F(MessageBoxForm, EscPressesTheSingleOkButton)

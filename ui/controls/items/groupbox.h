@@ -39,4 +39,7 @@ public:
     CString m_text;
     CGFontInfo m_font;
     CGShapeColors m_colors;
+    // Minimum left, top, maximum left, top, minimum width, height, maximum
+    // width, height; below 0 is none.
+    int m_limits[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -57,6 +57,9 @@ public:
     // The pictures (not owned): strip m_settings[0], cells m_settings[1]
     // (active) and m_settings[2] (inactive).
     CGImageList* m_images = nullptr;
+    // Minimum left, top, maximum left, top, minimum width, height, maximum
+    // width, height; below 0 is none.
+    int m_limits[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The visibility switch of the three windowless kinds; a null item
