@@ -226,6 +226,11 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The edit parameters go on up to the owner, whose -1 refuses editing.
     if (message != 0 && message == m_registeredMessages[3])
         return SendToOwner(message, wParam, lParam);
+    // A character from an input method is typed like any other.
+    if (message == WM_IME_CHAR) {
+        OnChar(wParam, lParam);
+        return 0;
+    }
     if (message == WM_COMMAND && lParam == 0) {
         switch (LOWORD(wParam)) {
         case kGridCommandSelectAll: SelectAll(); return 0;
