@@ -270,6 +270,19 @@ public:
     // Makes stored row k current (clamped to 0 ... stored count) without
     // moving the visible position.
     int GoStored(int k, bool copy = true);
+    // Makes stored row `record` current at its position in the current
+    // order and filter; that position, or -1 when the record is out of
+    // range, deleted and hidden, or filtered out (the position stays).
+    int GoToRecord(int record, bool copy = true);
+    // Moves the row at visible position `from` to position `to`, the rows
+    // between closing up; the stored rows move with it, so every record
+    // number from the one to the other changes (MovedRecordNumber tells how)
+    // and the moved row becomes current. Refused (false) under a sort (or
+    // one kept aside by a filter), where the order decides the places, and
+    // for positions out of range.
+    bool MoveRow(int from, int to);
+    // The number a stored row has after a move of stored row `from` to `to`.
+    static int MovedRecordNumber(int record, int from, int to);
     // Writes the value into the field of every visible row; the position
     // stays.
     void ReplaceAll(int i, const CEvalValue& value);

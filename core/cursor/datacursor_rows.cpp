@@ -231,6 +231,74 @@ int CDataCursor::GoStored(int k, bool copy)
     return m_physicalRow;
 }
 
+int CDataCursor::GoToRecord(int record, bool copy)
+{
+    if (!m_open || !m_logical || record < 0 || record >= m_physicalCount)
+        return -1;
+    const bool ordered = m_orderActive && m_order && m_orderInverse;
+    for (int32_t i = 0; i < m_logicalCount; ++i) {
+        if (m_logical[i] == record)
+            return Go(ordered ? m_orderInverse[i] : i, copy);
+    }
+    return -1;
+}
+
+int CDataCursor::MovedRecordNumber(int record, int from, int to)
+{
+    if (record == from)
+        return to;
+    if (from < to && record > from && record <= to)
+        return record - 1;
+    if (to < from && record >= to && record < from)
+        return record + 1;
+    return record;
+}
+
+bool CDataCursor::MoveRow(int from, int to)
+{
+    if (!m_open || !m_logical || m_orderActive || m_savedOrder || from < 0 || to < 0 || from >= m_logicalCount ||
+        to >= m_logicalCount)
+        return false;
+    if (from == to)
+        return true;
+    const int32_t storedFrom = m_logical[from];
+    const int32_t storedTo = m_logical[to];
+    // A row's address holds only until the store's next call: copy out.
+    std::vector<uint8_t> moved(static_cast<size_t>(m_rowSize));
+    std::vector<uint8_t> work(static_cast<size_t>(m_rowSize));
+    const uint8_t* source = m_rows.GetRow(storedFrom, false);
+    if (!source)
+        return false;
+    std::memcpy(moved.data(), source, moved.size());
+    const int32_t step = storedFrom < storedTo ? 1 : -1;
+    for (int32_t r = storedFrom; r != storedTo; r += step) {
+        const uint8_t* next = m_rows.GetRow(r + step, false);
+        if (!next)
+            return false;
+        std::memcpy(work.data(), next, work.size());
+        uint8_t* target = m_rows.GetRow(r, true);
+        if (!target)
+            return false;
+        std::memcpy(target, work.data(), work.size());
+    }
+    uint8_t* last = m_rows.GetRow(storedTo, true);
+    if (!last)
+        return false;
+    std::memcpy(last, moved.data(), moved.size());
+    // The visible rows: the moved entry to its new place, then every entry
+    // renumbered as the stored rows moved.
+    if (from < to)
+        std::memmove(m_logical + from, m_logical + from + 1, sizeof(int32_t) * static_cast<size_t>(to - from));
+    else
+        std::memmove(m_logical + to + 1, m_logical + to, sizeof(int32_t) * static_cast<size_t>(from - to));
+    m_logical[to] = storedFrom;
+    for (int32_t i = 0; i < m_logicalCount; ++i)
+        m_logical[i] = MovedRecordNumber(m_logical[i], storedFrom, storedTo);
+    m_orderValid = 0;
+    Go(to, true);
+    return true;
+}
+
 void CDataCursor::BeginScan()
 {
     if (!m_open)

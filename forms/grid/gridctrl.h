@@ -99,7 +99,8 @@ inline constexpr int32_t kGridMouseResizeRow = 6;
 inline constexpr int32_t kGridMouseResizeColumn = 8;
 inline constexpr int32_t kGridMouseEditPress = 9;
 inline constexpr int32_t kGridMouseMovePress = 10;
-inline constexpr int32_t kGridMouseColumnDrag = 11;
+// A column move, a row move or cells dragged through the drag loop.
+inline constexpr int32_t kGridMouseOleDrag = 11;
 // The notification the owner gets when a data cell is activated.
 inline constexpr int kGridNotifyActivate = -52;
 // The notification the owner gets when a mark changed.
@@ -140,6 +141,9 @@ inline constexpr const char* kGridWindowClass = "IGridCtrl";
 bool RegisterGridWindowClass();
 // The auto-update timer.
 inline constexpr UINT_PTR kGridAutoUpdateTimer = 3;
+// Every 50 ms while the pointer is over the grid: the tooltip goes once
+// the pointer has left.
+inline constexpr UINT_PTR kGridHoverTimer = 2;
 
 // The papers of the grid's print settings: index, name and size in
 // hundredths of a millimetre.
@@ -583,6 +587,37 @@ public:
     // current cell.
     bool CanCopy() const;
 
+    // ---- drag and drop (griddrag.cpp) ----
+    // From a press that moved: a column or row move drags an empty data
+    // source, a press on cells (while drag and drop is allowed) the two
+    // clipboard flavours of the selection or the current cell, offered for
+    // copying only. A veto of EVENT_BEGINDRAG cancels the move and gives
+    // -1; else the effect the drop took (0 when none).
+    int32_t StartDrag();
+    // The grid as a drop target (client coordinates). A column or row move
+    // of this grid is always taken and follows the pointer; other data
+    // needs text, drag and drop allowed and an editable data cell.
+    // EVENT_DRAGOVER and EVENT_DRAGDROP may veto; near the edges the grid
+    // scrolls (by lines, or by pages while a row moves).
+    DWORD OnDragEnter(void* dataObject, DWORD keyState, POINT point) override;
+    DWORD OnDragOver(void* dataObject, DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(void* dataObject, DWORD effect, POINT point) override;
+    // Moves the record at one position to another (refused under a sort);
+    // marks and selected lines stay with their records.
+    bool MoveRecord(int32_t from, int32_t to);
+    // Pastes the text of a dropped data object into the cells from the
+    // current one on, as the paste command does.
+    bool PasteDroppedText(void* dataObject);
+    // The column index or row position a moved column or row would land on
+    // (-1 while none is dragged over the grid); the position of the row
+    // being moved.
+    int32_t GetDropPosition() const { return m_dropPosition; }
+    int32_t GetMovingRow() const { return m_movingRow; }
+    // Whether a cell's tooltip is shown, and the 50 ms hover timer runs.
+    bool IsToolTipShown() const { return m_toolTipState == 1; }
+    bool IsHoverTimerRunning() const { return m_hoverTimer; }
+
     // ---- the window ----
     // The window of class "IGridCtrl" inside a form: hidden scroll bars, the
     // drop target, the load, EVENT_INIT (a veto destroys the window), then
@@ -936,7 +971,28 @@ private:
     GridCellAddress m_pressCell;
     int32_t m_movingColumn = -1;
     int32_t m_dragOffset = 0;
-    int32_t m_dragPointX = 0;  // content x of the pointer while a column is dragged
+    int32_t m_dragPointX = 0;     // content x of the pointer while a column is dragged
+    int32_t m_dragPointY = 0;     // y of the pointer while a row is dragged
+    int32_t m_movingRow = -1;     // the position of the row being moved
+    int32_t m_dropPosition = -1;  // where a moved column (index) or row (position) lands
+    GridCellAddress m_dropCell;   // the cell dropped text would land on
+    GridCellAddress m_lastHit;
+    // Tooltips of cells: hidden after a move of more than 10 pixels from
+    // where one was shown, shown for the cell under the pointer, and the
+    // hover timer started.
+    void FollowToolTip(int32_t x, int32_t y);
+    void OnHoverTick();
+    POINT m_tipShownAt{0, 0};
+    bool m_hoverTimer = false;
+    bool IsMoveDragged() const;
+    class COleDataSource* MakeCellDataSource();
+    void ClearDragState();
+    int32_t ColumnIndexAtX(int32_t x) const;
+    int32_t RowPositionAtY(int32_t y) const;
+    // Hit-tests the point and sets where a drop would land; false when
+    // nothing would be taken there.
+    bool UpdateDropTarget(void* dataObject, POINT point);
+    void AutoScrollWhileDragging(POINT point);
 };
 
 // While a grid runs an expression, a script or an event: the grid's cursor

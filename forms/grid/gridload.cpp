@@ -252,6 +252,10 @@ bool CGridCtrl::SetAutoUpdateInterval(int32_t ms)
 
 void CGridCtrl::OnTimer(WPARAM id, LPARAM lParam)
 {
+    if (id == kGridHoverTimer) {
+        OnHoverTick();
+        return;
+    }
     if (id != kGridAutoUpdateTimer) {
         CGWnd::OnTimer(id, lParam);
         return;

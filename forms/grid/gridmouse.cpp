@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "core/cursor/datacursor.h"
+#include "core/text/textutil.h"
 #include "forms/events.h"
+#include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
 #include "platform/window/winuser.h"
 
@@ -128,8 +130,17 @@ void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
     if (!IsLiveObject(this))
         return;
     m_movingColumn = -1;
+    m_movingRow = -1;
+    m_dropPosition = -1;
     m_buttonPressed = true;
     m_pressPoint = POINT{ContentX(x), y};
+    // The cells' parts are told by the displayed rows: bring them up to
+    // date when a change has not been painted yet.
+    if (m_refillPending) {
+        FillDisplayedRows(nullptr, -1);
+        if (!IsLiveObject(this))
+            return;
+    }
     const GridCellAddress cell = HitTest(ContentX(x), y);
     const bool ctrl = (flags & MK_CONTROL) != 0;
     const bool shift = (flags & MK_SHIFT) != 0;
@@ -183,8 +194,6 @@ void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
 
 bool CGridCtrl::PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shift, int32_t y)
 {
-    (void)ctrl;
-    (void)y;
     const GridDisplayedRow* displayed = GetDisplayedRow(cell.row);
     if (!displayed || !displayed->valid)
         return false;
@@ -220,13 +229,22 @@ bool CGridCtrl::PressFixedCell(const GridCellAddress& cell, bool ctrl, bool shif
             }
         }
     } else {
+        // When the press may become a row move, the mark waits for the
+        // release, so that a drag leaves it alone.
+        const bool moveMayFollow = m_allowDragRows && cell.fixed && !ctrl;
         if (m_allowSelection)
             SetRowSelected(cell.row, !IsLineSelected(position));
-        if (IsLiveObject(this) && cell.fixed && m_marking)
+        if (IsLiveObject(this) && cell.fixed && m_marking && !moveMayFollow)
             SetMarkAtDisplayedRow(cell.row, false, -1);
         if (!IsLiveObject(this))
             return false;
         m_rowAnchor = position;
+        // A plain press in the fixed column may become a row move.
+        if (moveMayFollow) {
+            m_mouseMode = kGridMouseMovePress;
+            m_movingRow = position;
+            m_dragOffset = y - GetRowTop(cell.row);
+        }
     }
     return true;
 }
@@ -280,15 +298,14 @@ void CGridCtrl::OnMouseMove(UINT flags, int x, int y)
                     Invalidate(FALSE);
             }
             break;
-        case kGridMouseColumnDrag:
-            m_dragPointX = cx;
-            Invalidate(FALSE);
-            break;
         case kGridMouseEditPress:
         case kGridMouseMovePress:
-            if (std::abs(cx - m_pressPoint.x) > kDragThreshold || std::abs(y - m_pressPoint.y) > kDragThreshold)
-                m_mouseMode = m_movingColumn >= 0 ? kGridMouseColumnDrag : 0;
-            m_dragPointX = cx;
+            if (std::abs(cx - m_pressPoint.x) > kDragThreshold || std::abs(y - m_pressPoint.y) > kDragThreshold) {
+                m_mouseMode = kGridMouseMovePress;
+                // The drag loop runs to the drop; a script may close the grid.
+                StartDrag();
+                return;
+            }
             break;
         default: break;
         }
@@ -300,6 +317,45 @@ void CGridCtrl::OnMouseMove(UINT flags, int x, int y)
         m_mouseMode = 0;
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     }
+    if (m_mouseMode != 0) {
+        HideToolTip();
+        return;
+    }
+    FollowToolTip(x, y);
+}
+
+void CGridCtrl::FollowToolTip(int32_t x, int32_t y)
+{
+    POINT screen{};
+    GetCursorPos(&screen);
+    if (m_toolTipState == 1 && (std::abs(screen.x - m_tipShownAt.x) > 10 || std::abs(screen.y - m_tipShownAt.y) > 10))
+        HideToolTip();
+    if (m_toolTipsEnabled && m_toolTipState != 1) {
+        m_tipShownAt = screen;
+        const GridCellAddress cell = HitTest(ContentX(x), y);
+        const CGridCell* under = cell.IsValid() ? GetCell(cell) : nullptr;
+        const char* tip = under ? under->m_style.GetToolTip() : nullptr;
+        if (tip && !IsBlankText(tip))
+            ShowToolTipAt(-1, -1, tip, 0);
+    }
+    if (IsWindowEnabled(m_hWnd) && !m_hoverTimer)
+        m_hoverTimer = ::SetTimer(m_hWnd, kGridHoverTimer, 50, nullptr) != 0;
+}
+
+void CGridCtrl::OnHoverTick()
+{
+    if (GetCapture() == m_hWnd)
+        return;
+    POINT screen{};
+    GetCursorPos(&screen);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ScreenToClient(m_hWnd, &screen);
+    if (screen.x >= client.left && screen.x < client.right && screen.y >= client.top && screen.y < client.bottom)
+        return;
+    HideToolTip();
+    ::KillTimer(m_hWnd, kGridHoverTimer);
+    m_hoverTimer = false;
 }
 
 void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
@@ -308,6 +364,7 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
     if (!IsLiveObject(this) || !GetSafeHwnd())
         return;
     m_buttonPressed = false;
+    ClipCursor(nullptr);
     bool allowed;
     {
         GridExpressionScope scope(this, false);
@@ -319,6 +376,7 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         ReleaseCapture();
         m_mouseMode = 0;
         m_movingColumn = -1;
+        m_movingRow = -1;
         return;
     }
     const int32_t mode = m_mouseMode;
@@ -341,7 +399,13 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
             BeginEdit(m_currentCell, 1);
         break;
     case kGridMouseMovePress: {
-        // A release without a move: the header's sort target.
+        // A release without a move: the pressed fixed row's mark, or the
+        // header's sort target.
+        if (press.fixed && !press.header) {
+            if (m_marking)
+                SetMarkAtDisplayedRow(press.row, false, -1);
+            break;
+        }
         int32_t subrow = 0;
         int32_t headerRow = 0;
         if (press.header && GetHeaderSortTarget(press.subrow, press.columnId, &subrow, &headerRow) &&
@@ -349,12 +413,12 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
             EnsureCellVisible(m_cursor->GetPosition(), -1, true);
         break;
     }
-    case kGridMouseColumnDrag: MoveColumnToPoint(m_movingColumn, ContentX(x)); break;
     default: break;
     }
     if (!IsLiveObject(this))
         return;
     m_movingColumn = -1;
+    m_movingRow = -1;
     m_dragBorder = -1;
     if (press.IsValid())
         PostCommandToOwner(0, -1);
@@ -428,14 +492,7 @@ bool CGridCtrl::MoveColumnToPoint(int32_t columnId, int32_t x)
 {
     if (columnId < 0)
         return false;
-    // The drop lands on the column under the point's left edge.
-    int32_t target = -1;
-    for (int32_t i = 0; i < GetColumnCount(); ++i) {
-        const int32_t width = GetVisibleColumnWidth(i);
-        if (width > 0 && x >= GetColumnLeft(i) && x < GetColumnLeft(i) + width)
-            target = i;
-    }
-    if (target < 0)
-        target = x < GetDataLeft() ? 0 : GetColumnCount() - 1;
-    return MoveColumn(columnId, target);
+    // The drop lands on the column under the point.
+    const int32_t target = ColumnIndexAtX(x);
+    return target >= 0 && MoveColumn(columnId, target);
 }

@@ -11,8 +11,35 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/oledataobject.h"
 
 namespace {
+
+// A block's text, UTF-16 or code page 1251 up to its first zero, in code
+// page 1251; false when it cannot be read.
+bool TextOfBlock(HANDLE block, bool wide, std::string* out)
+{
+    const void* data = GlobalLock(block);
+    if (!data)
+        return false;
+    const size_t size = GlobalSize(block);
+    if (wide) {
+        const auto* units = static_cast<const char16_t*>(data);
+        const size_t limit = size / sizeof(char16_t);
+        size_t n = 0;
+        while (n < limit && units[n] != 0)
+            ++n;
+        *out = Utf8ToCp1251(Utf16ToUtf8(std::u16string_view(units, n)));
+    } else {
+        const auto* bytes = static_cast<const char*>(data);
+        size_t n = 0;
+        while (n < size && bytes[n] != 0)
+            ++n;
+        out->assign(bytes, n);
+    }
+    GlobalUnlock(block);
+    return true;
+}
 
 // The clipboard's text in code page 1251; false when it offers none or
 // cannot be read.
@@ -21,31 +48,26 @@ bool ReadClipboardText(HWND owner, std::string* out)
     if (!OpenClipboard(owner))
         return false;
     bool ok = false;
-    if (HANDLE wide = GetClipboardData(CF_UNICODETEXT)) {
-        const auto* units = static_cast<const char16_t*>(GlobalLock(wide));
-        if (units) {
-            const size_t limit = GlobalSize(wide) / sizeof(char16_t);
-            size_t n = 0;
-            while (n < limit && units[n] != 0)
-                ++n;
-            *out = Utf8ToCp1251(Utf16ToUtf8(std::u16string_view(units, n)));
-            GlobalUnlock(wide);
-            ok = true;
-        }
-    } else if (HANDLE text = GetClipboardData(CF_TEXT)) {
-        const auto* bytes = static_cast<const char*>(GlobalLock(text));
-        if (bytes) {
-            const size_t limit = GlobalSize(text);
-            size_t n = 0;
-            while (n < limit && bytes[n] != 0)
-                ++n;
-            out->assign(bytes, n);
-            GlobalUnlock(text);
-            ok = true;
-        }
-    }
+    if (HANDLE wide = GetClipboardData(CF_UNICODETEXT))
+        ok = TextOfBlock(wide, true, out);
+    else if (HANDLE text = GetClipboardData(CF_TEXT))
+        ok = TextOfBlock(text, false, out);
     CloseClipboard();
     return ok;
+}
+
+// The text of a dropped data object, Unicode first.
+bool ReadDroppedText(COleDataObject* dropped, std::string* out)
+{
+    for (const bool wide : {true, false}) {
+        HGLOBAL block = dropped->GetGlobalData(wide ? CF_UNICODETEXT : CF_TEXT);
+        if (!block)
+            continue;
+        const bool ok = TextOfBlock(block, wide, out);
+        GlobalFree(block);
+        return ok;
+    }
+    return false;
 }
 
 }  // namespace
@@ -148,6 +170,14 @@ bool CGridCtrl::PasteCommand()
         return true;
     std::string text;
     if (!ReadClipboardText(GetSafeHwnd(), &text))
+        return false;
+    return PasteText(text.c_str());
+}
+
+bool CGridCtrl::PasteDroppedText(void* dataObject)
+{
+    std::string text;
+    if (m_readOnly || !dataObject || !ReadDroppedText(static_cast<COleDataObject*>(dataObject), &text))
         return false;
     return PasteText(text.c_str());
 }

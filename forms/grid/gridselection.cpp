@@ -65,14 +65,9 @@ int32_t CGridCtrl::PositionOfRecord(int32_t record) const
     if (!m_cursor)
         return -1;
     const int32_t current = m_cursor->GetPosition();
-    const int32_t count = m_cursor->GetRecordCount();
-    int32_t found = -1;
-    for (int32_t p = 0; p < count && found < 0; ++p) {
-        m_cursor->Go(p, false);
-        if (m_cursor->GetPhysicalRow() == record)
-            found = p;
-    }
-    m_cursor->Go(current, false);
+    const int32_t found = m_cursor->GoToRecord(record, false);
+    if (found >= 0)
+        m_cursor->Go(current, false);
     return found;
 }
 

@@ -69,8 +69,15 @@ void CGridCtrl::PaintSelectionBands(HDC dc)
         else if (m_selectedRows.Contains(row.position))
             DrawSelectedRowBand(dc, i);
     }
-    if (m_movingColumn >= 0 && m_mouseMode == kGridMouseColumnDrag)
+    if (m_movingColumn >= 0 && m_mouseMode == kGridMouseOleDrag && m_dropPosition >= 0)
         DrawColumnDropMarker(dc, m_movingColumn);
+    // The row a moved row would land on, never above the data top.
+    if (m_movingRow >= 0 && m_mouseMode == kGridMouseOleDrag && m_dropPosition >= 0)
+        for (int32_t i = 0; i < GetDisplayedRowCount(); ++i) {
+            const GridDisplayedRow& row = m_rows[static_cast<size_t>(i)];
+            if (row.valid && row.position == m_dropPosition)
+                DrawRowBand(dc, i, m_dropHighlightColor, 50, false, false);
+        }
 }
 
 void CGridCtrl::BlendSelectedColors(const CellStyle& style, COLORREF* text, COLORREF* back) const

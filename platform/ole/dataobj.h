@@ -25,6 +25,7 @@
 #define DRAGDROP_S_DROP MakeHResult(0x00040100u)
 #define DRAGDROP_S_CANCEL MakeHResult(0x00040101u)
 #define DRAGDROP_S_USEDEFAULTCURSORS MakeHResult(0x00040102u)
+#define CLIPBRD_E_CANT_OPEN MakeHResult(0x800401D0u)
 
 // ---- Formats and media ----
 

@@ -36,6 +36,7 @@ struct Clipboard {
     bool lostWhileOpen = false;    // another program took the display's clipboard meanwhile
     bool announcing = false;       // the program's new data is being offered to the display
     bool lostWhileAnnouncing = false;
+    DWORD sequence = 0;  // counts the times the contents went
 };
 
 Clipboard& C()
@@ -57,6 +58,7 @@ void FreeAll()
     C().data.clear();
     C().made.clear();
     C().fetched = false;
+    ++C().sequence;
 }
 
 HGLOBAL CopyBlock(const void* bytes, size_t n)
@@ -323,6 +325,12 @@ BOOL IsClipboardFormatAvailable(UINT format)
     // Another program of the display may hold text.
     auto* backend = CurrentDisplayBackend();
     return backend && backend->ClipboardOwnedElsewhere() && backend->ClipboardHasText() ? TRUE : FALSE;
+}
+
+DWORD GetClipboardSequenceNumber()
+{
+    std::lock_guard g(Lock());
+    return C().sequence;
 }
 
 HWND GetClipboardOwner()

@@ -36,3 +36,14 @@ DWORD GetDragKeyState();
 // of the clipboard's block for formats with an HGLOBAL medium; no formats
 // can be set or enumerated.
 HRESULT OleGetClipboard(IDataObject** data);
+
+// Puts the data object on the clipboard: every format it offers in global
+// memory is rendered onto the emptied clipboard at once, and a reference is
+// kept while it is the current one. Null empties the clipboard.
+// CLIPBRD_E_CANT_OPEN when another window holds the clipboard open.
+HRESULT OleSetClipboard(IDataObject* data);
+// S_OK while the data object is the one last set and the clipboard still
+// holds what it put there; S_FALSE otherwise.
+HRESULT OleIsCurrentClipboard(IDataObject* data);
+// Lets the current data object go; its data stays on the clipboard.
+HRESULT OleFlushClipboard();

@@ -22,6 +22,17 @@ BYTE g_syncKeys[256];      // the same, as of the last input message taken
 HWND g_capture = nullptr;  // one window holds the mouse
 DWORD g_foreground = 0;    // thread of the active window injected keys go to
 POINT g_cursorPos{0, 0};
+bool g_cursorClipped = false;
+RECT g_cursorClip{0, 0, 0, 0};
+
+// The point held inside the cursor clip (right and bottom exclusive).
+POINT ClippedPoint(POINT p)
+{
+    if (!g_cursorClipped)
+        return p;
+    return POINT{std::clamp(p.x, g_cursorClip.left, std::max(g_cursorClip.left, g_cursorClip.right - 1)),
+                 std::clamp(p.y, g_cursorClip.top, std::max(g_cursorClip.top, g_cursorClip.bottom - 1))};
+}
 std::atomic<bool> g_russian{false};
 struct LastClick {
     HWND hwnd = nullptr;
@@ -682,6 +693,7 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
     MSLLHOOKSTRUCT ll{screen, isWheel ? (mouseData << 16) : 0, 0, static_cast<DWORD>(Now()), 0};
     if (CallMouseLLHooks(message, &ll))
         return FALSE;
+    screen = ClippedPoint(screen);
     g_cursorPos = screen;
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -860,6 +872,7 @@ void ResetInputState()
     std::memset(g_keys, 0, sizeof g_keys);
     std::memset(g_syncKeys, 0, sizeof g_syncKeys);
     g_cursorPos = POINT{0, 0};
+    g_cursorClipped = false;
     g_lastClick = LastClick{};
     g_russian = false;
 }
@@ -874,10 +887,40 @@ BOOL GetCursorPos(POINT* pt)
     return TRUE;
 }
 
+BOOL ClipCursor(const RECT* rect)
+{
+    if (!rect) {
+        g_cursorClipped = false;
+        return TRUE;
+    }
+    // Held inside the screen too.
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT clip{std::max(rect->left, screen.left), std::max(rect->top, screen.top), std::min(rect->right, screen.right),
+              std::min(rect->bottom, screen.bottom)};
+    if (clip.right <= clip.left || clip.bottom <= clip.top) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    g_cursorClip = clip;
+    g_cursorClipped = true;
+    const POINT inside = ClippedPoint(g_cursorPos);
+    if (inside.x != g_cursorPos.x || inside.y != g_cursorPos.y)
+        SetCursorPos(inside.x, inside.y);
+    return TRUE;
+}
+
+BOOL GetClipCursor(RECT* rect)
+{
+    if (!rect)
+        return FALSE;
+    *rect = g_cursorClipped ? g_cursorClip : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+}
+
 BOOL SetCursorPos(int x, int y)
 {
-    g_cursorPos =
-        POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1), std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)};
+    g_cursorPos = ClippedPoint(POINT{std::clamp(x, 0, GetSystemMetrics(SM_CXSCREEN) - 1),
+                                     std::clamp(y, 0, GetSystemMetrics(SM_CYSCREEN) - 1)});
     if (auto* backend = CurrentDisplayBackend())
         backend->PointerMoved(g_cursorPos);
     return TRUE;

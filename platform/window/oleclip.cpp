@@ -1,4 +1,6 @@
-// The clipboard seen as a data object.
+// The clipboard seen as a data object, and a data object put on the
+// clipboard: its formats are rendered at once, and it stays the current
+// one until the clipboard's contents go or it is flushed.
 #include <cstring>
 
 #include "platform/kernel/trynew.h"
@@ -89,4 +91,77 @@ HRESULT OleGetClipboard(IDataObject** data)
         return E_INVALIDARG;
     *data = TryNew<CClipboardData>();
     return *data ? S_OK : E_OUTOFMEMORY;
+}
+
+namespace {
+
+IDataObject* g_clipboardSource = nullptr;  // one reference held
+DWORD g_clipboardSequence = 0;             // the clipboard's sequence after the source was set
+
+void ReleaseClipboardSource()
+{
+    if (g_clipboardSource)
+        g_clipboardSource->Release();
+    g_clipboardSource = nullptr;
+}
+
+// Every format the source offers in global memory, onto the open
+// clipboard; the formats it fails to render are left out.
+void RenderFormats(IDataObject* data)
+{
+    IEnumFORMATETC* formats = nullptr;
+    if (FAILED(data->EnumFormatEtc(DATADIR_GET, &formats)) || !formats)
+        return;
+    FORMATETC format{};
+    ULONG fetched = 0;
+    while (formats->Next(1, &format, &fetched) == S_OK && fetched == 1) {
+        if (!(format.tymed & TYMED_HGLOBAL))
+            continue;
+        FORMATETC wanted = format;
+        wanted.tymed = TYMED_HGLOBAL;
+        STGMEDIUM medium{};
+        if (FAILED(data->GetData(&wanted, &medium)))
+            continue;
+        if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal && !medium.pUnkForRelease) {
+            // The clipboard takes the block.
+            if (!SetClipboardData(format.cfFormat, medium.hGlobal))
+                GlobalFree(medium.hGlobal);
+        } else {
+            ReleaseStgMedium(&medium);
+        }
+    }
+    formats->Release();
+}
+
+}  // namespace
+
+HRESULT OleSetClipboard(IDataObject* data)
+{
+    if (!OpenClipboard(nullptr))
+        return CLIPBRD_E_CANT_OPEN;
+    EmptyClipboard();
+    ReleaseClipboardSource();
+    if (data) {
+        RenderFormats(data);
+        data->AddRef();
+        g_clipboardSource = data;
+    }
+    CloseClipboard();
+    g_clipboardSequence = GetClipboardSequenceNumber();
+    return S_OK;
+}
+
+HRESULT OleIsCurrentClipboard(IDataObject* data)
+{
+    if (!data || data != g_clipboardSource)
+        return S_FALSE;
+    return GetClipboardSequenceNumber() == g_clipboardSequence ? S_OK : S_FALSE;
+}
+
+HRESULT OleFlushClipboard()
+{
+    // The formats were rendered when the source was set: the data stays
+    // on the clipboard, the source is let go.
+    ReleaseClipboardSource();
+    return S_OK;
 }

@@ -96,6 +96,8 @@
 #define WM_SYSDEADCHAR 0x0107u
 #define WM_KEYLAST 0x0108u
 #define WM_UNICHAR 0x0109u
+// A character composed by an input method.
+#define WM_IME_CHAR 0x0286u
 #define WM_INITDIALOG 0x0110u
 #define WM_COMMAND 0x0111u
 #define WM_SYSCOMMAND 0x0112u

@@ -761,6 +761,12 @@ HCURSOR GetCursor();
 int ShowCursor(BOOL show);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
+// Keeps the pointer inside the screen rectangle (moves injected or coming
+// from the display are held at its edges; the pointer is moved into it at
+// once); null frees it.
+BOOL ClipCursor(const RECT* rect);
+// The rectangle the pointer is held in: the whole screen when free.
+BOOL GetClipCursor(RECT* rect);
 // The id (32512...) of a system cursor handle; 0 for others.
 UINT SystemCursorId(HCURSOR cursor);
 
@@ -883,6 +889,9 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
+// Changes every time the clipboard's contents go (emptied here or taken by
+// another program).
+DWORD GetClipboardSequenceNumber();
 HWND GetOpenClipboardWindow();
 UINT RegisterClipboardFormatA(LPCSTR name);
 // The display's primary selection (the text selected last, which the middle

@@ -137,6 +137,92 @@ TEST(CursorRows, ExchangeSwapsStoredRowsWithTheirMarks)
     EXPECT_EQ(c.GetLogicalPosition(), 2) << "the visible position stays";
 }
 
+TEST(CursorRows, GoToRecordFindsThePositionUnderSortAndFilter)
+{
+    CDataCursor c;
+    Fill(c, 6);
+    c.Go(2);
+    c.DeleteCurrent();  // record 2 hidden
+    EXPECT_EQ(c.GoToRecord(4), 3);
+    EXPECT_EQ(c.GetInt(0), 4);
+    EXPECT_EQ(c.GoToRecord(2), -1) << "deleted and hidden";
+    EXPECT_EQ(c.GetInt(0), 4) << "the position stays";
+    EXPECT_EQ(c.GoToRecord(6), -1);
+    EXPECT_EQ(c.GoToRecord(-1), -1);
+
+    ASSERT_TRUE(c.Sort(0));
+    ASSERT_TRUE(c.SetAscending(false));
+    EXPECT_EQ(Keys(c), (std::vector<int>{5, 4, 3, 1, 0}));
+    EXPECT_EQ(c.GoToRecord(1), 3);
+    EXPECT_EQ(c.GetInt(0), 1);
+
+    DataCursorFilter f;
+    f.fieldName = "k";
+    f.conditionFrom = kFilterGreater;
+    f.valueFrom = "1";
+    ASSERT_TRUE(c.ApplyFilter(&f));
+    EXPECT_EQ(Keys(c), (std::vector<int>{5, 4, 3}));
+    EXPECT_EQ(c.GoToRecord(3), 2);
+    EXPECT_EQ(c.GoToRecord(1), -1) << "filtered out";
+    EXPECT_EQ(c.GetInt(0), 3);
+}
+
+TEST(CursorRows, MoveRowShiftsTheRowsBetweenAndRenumbersThem)
+{
+    struct Case {
+        int from;
+        int to;
+        std::vector<int> keys;
+    };
+    const std::vector<Case> cases = {
+        {1, 4, {0, 2, 3, 4, 1, 5}}, {4, 1, {0, 4, 1, 2, 3, 5}}, {0, 5, {1, 2, 3, 4, 5, 0}},
+        {5, 0, {5, 0, 1, 2, 3, 4}}, {3, 3, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& m : cases) {
+        CDataCursor c;
+        Fill(c, 6);
+        ASSERT_TRUE(c.MoveRow(m.from, m.to)) << m.from << "->" << m.to;
+        EXPECT_EQ(Keys(c), m.keys) << m.from << "->" << m.to;
+        c.Go(m.to);
+        EXPECT_EQ(c.GetPhysicalRow(), m.to) << "the stored rows moved";
+    }
+    CDataCursor c;
+    Fill(c, 4);
+    EXPECT_FALSE(c.MoveRow(0, 4));
+    EXPECT_FALSE(c.MoveRow(-1, 2));
+    ASSERT_TRUE(c.Sort(0));
+    EXPECT_FALSE(c.MoveRow(0, 2)) << "the order decides the places";
+    EXPECT_EQ(Keys(c), (std::vector<int>{0, 1, 2, 3}));
+
+    EXPECT_EQ(CDataCursor::MovedRecordNumber(1, 1, 4), 4);
+    EXPECT_EQ(CDataCursor::MovedRecordNumber(3, 1, 4), 2);
+    EXPECT_EQ(CDataCursor::MovedRecordNumber(5, 1, 4), 5);
+    EXPECT_EQ(CDataCursor::MovedRecordNumber(2, 4, 1), 3);
+    EXPECT_EQ(CDataCursor::MovedRecordNumber(0, 4, 1), 0);
+}
+
+TEST(CursorRows, MoveRowUnderAFilterKeepsTheHiddenRowsAroundIt)
+{
+    CDataCursor c;
+    Fill(c, 7);
+    c.Go(5);
+    c.DeleteCurrent();  // deleted rows move with the others
+    DataCursorFilter f;
+    f.fieldName = "k";
+    f.conditionFrom = kFilterGreater;
+    f.valueFrom = "1";
+    ASSERT_TRUE(c.ApplyFilter(&f));
+    EXPECT_EQ(Keys(c), (std::vector<int>{2, 3, 4, 6}));
+    ASSERT_TRUE(c.MoveRow(3, 0));
+    EXPECT_EQ(c.GetInt(0), 6) << "the moved row is current";
+    EXPECT_EQ(c.GetPosition(), 0);
+    EXPECT_EQ(Keys(c), (std::vector<int>{6, 2, 3, 4}));
+    c.ClearFilter();
+    EXPECT_EQ(Keys(c), (std::vector<int>{0, 1, 6, 2, 3, 4})) << "the move stays without the filter";
+    c.SetProcessDeleted(true);
+    EXPECT_EQ(Keys(c), (std::vector<int>{0, 1, 6, 2, 3, 4, 5}));
+}
+
 TEST(CursorRows, AppendFromCursorCopiesVisibleRowsInOrderByFieldName)
 {
     CDataCursor source;

@@ -204,6 +204,59 @@ TEST_F(WindowTest, LowLevelMouseHookSeesAndMayDropEvents)
     EXPECT_TRUE(InjectMouse(WM_RBUTTONDOWN, POINT{20, 20}));
 }
 
+TEST_F(WindowTest, ClipCursorHoldsThePointerInsideItsRectangle)
+{
+    HWND top = Top(WS_POPUP | WS_VISIBLE, {0, 0, 300, 300});
+    Pump();
+    EXPECT_TRUE(InjectMouse(WM_MOUSEMOVE, POINT{150, 150}));
+    Pump();
+    const RECT clip{100, 100, 200, 200};
+    ASSERT_TRUE(ClipCursor(&clip));
+    RECT back{};
+    ASSERT_TRUE(GetClipCursor(&back));
+    EXPECT_EQ(back.left, 100);
+    EXPECT_EQ(back.bottom, 200);
+    struct Case {
+        POINT to;
+        POINT held;
+    };
+    const Case cases[] = {
+        {{150, 120}, {150, 120}}, {{10, 150}, {100, 150}},  {{250, 250}, {199, 199}},
+        {{150, 5}, {150, 100}},   {{300, 120}, {199, 120}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_TRUE(InjectMouse(WM_MOUSEMOVE, c.to));
+        Pump();
+        POINT p{};
+        GetCursorPos(&p);
+        EXPECT_EQ(p.x, c.held.x) << c.to.x << "," << c.to.y;
+        EXPECT_EQ(p.y, c.held.y) << c.to.x << "," << c.to.y;
+        ASSERT_TRUE(First(top, WM_MOUSEMOVE).has_value());
+        EXPECT_EQ(First(top, WM_MOUSEMOVE)->lParam, MAKELPARAM(c.held.x, c.held.y));
+    }
+    SetCursorPos(5, 5);
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 100);
+    // A rectangle that leaves nothing is refused; null frees the pointer.
+    const RECT empty{50, 50, 50, 80};
+    EXPECT_FALSE(ClipCursor(&empty));
+    ASSERT_TRUE(ClipCursor(nullptr));
+    EXPECT_TRUE(InjectMouse(WM_MOUSEMOVE, POINT{10, 10}));
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 10);
+    GetClipCursor(&back);
+    EXPECT_EQ(back.right, GetSystemMetrics(SM_CXSCREEN));
+    // A clip that starts outside the pointer moves it in at once.
+    const RECT far{250, 250, 260, 260};
+    ASSERT_TRUE(ClipCursor(&far));
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 250);
+    ClipCursor(nullptr);
+}
+
 TEST_F(WindowTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
 {
     HWND dbl = Top(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, kDblClass);

@@ -15,11 +15,22 @@
 #include "forms/grid/gridctrl.h"
 #include "grid_testing.h"
 #include "platform/gdi_canvas.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/globalmem.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/menuitems.h"
+#include "ui/framework/oledataobject.h"
+#include "ui/framework/oledroptarget.h"
 
 namespace {
+
+// The drag events hand their scripts a data object; any object will do.
+HRESULT MakeInputDragObject(void*, IDispatch** object)
+{
+    *object = new formstest::CMemberObject;
+    return S_OK;
+}
 
 class GridInput : public formstest::FormEventsPg {
 protected:
@@ -30,6 +41,7 @@ protected:
             return;
         m_formObject->m_values["SEEN"].SetString("");
         m_formObject->m_values["ALLOW"].SetLogical(1);
+        SetDragDataObjectMaker(MakeInputDragObject);
     }
 
     void TearDown() override
@@ -41,12 +53,13 @@ protected:
         }
         if (m_form.GetSafeHwnd())
             m_form.DestroyWindow();
+        SetDragDataObjectMaker(nullptr);
         FormEventsPg::TearDown();
     }
 
     // A grid on the form over `rows` records: name "g<i>", qty = rows - i
     // (so a sort by qty reverses the records); columns 1 name, 2 qty.
-    void Create(int rows = 8)
+    void Create(int rows = 8, const std::string& firstCellExtra = "")
     {
         ASSERT_TRUE(m_form.CreateEx(0, "form", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, 0));
         m_grid = new CGridCtrl;
@@ -59,7 +72,8 @@ protected:
         std::string columns;
         for (int id : {1, 2})
             columns += "<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>100</Width><Cell><FieldName>" +
-                       (id == 1 ? "name" : "qty") + "</FieldName></Cell></ColumnDescription>";
+                       (id == 1 ? "name" : "qty") + "</FieldName>" + (id == 1 ? firstCellExtra : "") +
+                       "</Cell></ColumnDescription>";
         ASSERT_TRUE(m_grid->ApplyDescription(
             ("<G><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" + columns + "</G>").c_str(), 0));
         m_grid->m_createLeft = 0;
@@ -134,15 +148,31 @@ protected:
             InjectKey(k, true);
         InjectMouse(WM_LBUTTONDOWN, Screen(x, y));
         Drain();
-        if (moveToX >= 0) {
+        // A move may start the drag loop, which reads the release itself.
+        if (moveToX >= 0)
             InjectMouse(WM_MOUSEMOVE, Screen(moveToX, y));
-            Drain();
-        }
         InjectMouse(WM_LBUTTONUP, Screen(moveToX >= 0 ? moveToX : x, y));
         Drain();
         for (UINT k : keys)
             InjectKey(k, false);
         // The next press is a new click, not the second of a double click.
+        AdvanceVirtualClock(1000);
+        Drain();
+    }
+    // A press at one client point dragged through the others and released
+    // at the last, every step queued before the drag loop reads them.
+    void Drag(POINT from, std::vector<POINT> through, std::vector<UINT> keys = {})
+    {
+        for (UINT k : keys)
+            InjectKey(k, true);
+        InjectMouse(WM_LBUTTONDOWN, Screen(from.x, from.y));
+        Drain();
+        for (POINT p : through)
+            InjectMouse(WM_MOUSEMOVE, Screen(p.x, p.y));
+        InjectMouse(WM_LBUTTONUP, Screen(through.back().x, through.back().y));
+        Drain();
+        for (UINT k : keys)
+            InjectKey(k, false);
         AdvanceVirtualClock(1000);
         Drain();
     }
@@ -425,6 +455,166 @@ TEST_F(GridInput, HeaderDragMovesTheColumnAndBorderDragKeepsSixPixels)
     const int border = m_grid->GetColumnLeft(0) + m_grid->GetHorizontalOffset() + 100;
     Click(border, HeaderY(), {}, m_grid->GetDataLeft() - 10);
     EXPECT_EQ(m_grid->GetColumnAt(0)->m_width, 6);
+}
+
+TEST_F(GridInput, ColumnDragRunsTheDragEventsAndEachVetoStopsIt)
+{
+    // Each event records its letter and refuses when THISFORM.Veto names it.
+    for (const char* e : {"B", "O", "D"}) {
+        const std::string name = std::string("EVENT_") + (e[0] == 'B'   ? "BEGINDRAG"
+                                                          : e[0] == 'O' ? "DRAGOVER"
+                                                                        : "DRAGDROP");
+        AddScriptRow("CTL", name,
+                     std::string("THISFORM.Seen = THISFORM.Seen + '") + e + "'; THISFORM.Veto <> '" + e + "'");
+    }
+    AddScriptRow("CTL", "EVENT_COLUMNMOVED", Record("V", {"columnid"}));
+    Create();
+    m_formObject->m_values["VETO"].SetString("");
+    Allow(true);
+    Drag({ColumnX(0), HeaderY()}, {{ColumnX(0) + 5, HeaderY()}, {ColumnX(1), HeaderY()}});
+    EXPECT_EQ(m_grid->GetColumnId(0), 2);
+    EXPECT_EQ(Seen().substr(0, 2), "BO");
+    EXPECT_NE(Seen().find("DV1;"), std::string::npos) << Seen();
+    EXPECT_EQ(m_grid->GetMouseMode(), 0);
+    EXPECT_EQ(m_grid->GetDropPosition(), -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(m_grid->GetSortList().empty()) << "a drag is no header click";
+
+    // Dropped on its own place: nothing moves, no event.
+    Allow(true);
+    Drag({ColumnX(1), HeaderY()}, {{ColumnX(1) + 5, HeaderY()}, {ColumnX(1) + 8, HeaderY()}});
+    EXPECT_EQ(m_grid->GetColumnId(1), 1);
+    EXPECT_EQ(Seen().find('V'), std::string::npos) << Seen();
+
+    // A veto at the start, over the grid or at the drop leaves the order.
+    for (const char* veto : {"B", "O", "D"}) {
+        m_formObject->m_values["VETO"].SetString(veto);
+        Allow(true);
+        Drag({ColumnX(0), HeaderY()}, {{ColumnX(0) + 5, HeaderY()}, {ColumnX(1), HeaderY()}});
+        EXPECT_EQ(m_grid->GetColumnId(0), 2) << veto;
+        EXPECT_EQ(Seen().find('V'), std::string::npos) << veto << " " << Seen();
+        EXPECT_EQ(Seen().find('D') != std::string::npos, veto[0] == 'D') << veto << " " << Seen();
+        EXPECT_EQ(Seen().find('O') != std::string::npos, veto[0] != 'B') << veto << " " << Seen();
+        EXPECT_TRUE(m_grid->GetSortList().empty()) << veto;
+        EXPECT_EQ(m_grid->GetMouseMode(), 0) << veto;
+    }
+}
+
+TEST_F(GridInput, RowDragMovesTheRecordWithItsMarkAndIsRefusedUnderASort)
+{
+    Create();
+    m_grid->m_allowDragRows = true;
+    Allow(true);
+    Click(FixedX(), RowY(1));  // marks g1
+    Click(FixedX(), RowY(5));  // marks g5
+    ASSERT_EQ(MarkedNames(), "g1;g5;");
+    m_grid->ClearSelection();
+    // g1 dragged onto the fifth row: g2 ... g4 close up behind it.
+    Drag({FixedX(), RowY(1)}, {{FixedX(), RowY(1) + 5}, {FixedX(), RowY(4)}});
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    std::string order;
+    for (int p = 0; p < cursor->GetRecordCount(); ++p)
+        order += NameAt(p) + ";";
+    EXPECT_EQ(order, "g0;g2;g3;g4;g1;g5;g6;g7;");
+    EXPECT_EQ(MarkedNames(), "g1;g5;") << "marks stay with their records; a drag changes none";
+    EXPECT_EQ(cursor->GetPosition(), 4) << "the dropped row is current";
+    EXPECT_EQ(m_grid->GetMovingRow(), -1);
+
+    // Under a sort the order decides the places.
+    ASSERT_TRUE(m_grid->SortByColumn(0, 0, 2));
+    const std::string sorted = NameAt(0) + NameAt(3);
+    Drag({FixedX(), RowY(0)}, {{FixedX(), RowY(0) + 5}, {FixedX(), RowY(3)}});
+    EXPECT_EQ(NameAt(0) + NameAt(3), sorted);
+    EXPECT_FALSE(m_grid->MoveRecord(0, 3));
+    m_grid->ClearSorting();
+    EXPECT_FALSE(m_grid->MoveRecord(0, 8)) << "out of range";
+}
+
+// A window that takes dropped text and keeps what it got.
+class TextDropWindow : public CGWnd {
+public:
+    DWORD OnDragEnter(void* data, DWORD keys, POINT pt) override { return OnDragOver(data, keys, pt); }
+    DWORD OnDragOver(void*, DWORD, POINT) override { return DROPEFFECT_MOVE; }
+    BOOL OnDrop(void* data, DWORD effect, POINT) override
+    {
+        auto* object = static_cast<COleDataObject*>(data);
+        for (UINT format : {static_cast<UINT>(CF_UNICODETEXT), RegisterClipboardFormatA("HTML Format")}) {
+            HGLOBAL h = object->GetGlobalData(static_cast<CLIPFORMAT>(format));
+            std::string bytes;
+            if (h) {
+                const char* p = static_cast<const char*>(GlobalLock(h));
+                bytes.assign(p, GlobalSize(h));
+                GlobalUnlock(h);
+                GlobalFree(h);
+            }
+            (format == CF_UNICODETEXT ? text : html) = bytes;
+        }
+        dropEffect = effect;
+        return TRUE;
+    }
+    std::string text;
+    std::string html;
+    DWORD dropEffect = 0;
+};
+
+TEST_F(GridInput, CellsDragOutAsTextAndHtmlForCopyingOnly)
+{
+    Create();
+    TextDropWindow target;
+    ASSERT_TRUE(target.CreateEx(0, "drop", WS_POPUP | WS_VISIBLE, 600, 0, 100, 100, nullptr, 0));
+    auto* registration = new COleDropTarget;
+    ASSERT_TRUE(registration->Register(&target));
+    Allow(true);
+    // The current cell pressed again and dragged out of the grid.
+    Click(ColumnX(0), RowY(2));
+    POINT inTarget{650, 50};
+    ScreenToClient(m_grid->GetSafeHwnd(), &inTarget);
+    Drag({ColumnX(0), RowY(2)}, {{ColumnX(0) + 6, RowY(2)}, inTarget});
+    std::string text, html;
+    ASSERT_TRUE(m_grid->BuildClipboardFlavours(&text, &html));
+    const std::u16string wide = Utf8ToUtf16(text);
+    EXPECT_EQ(target.text, std::string(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * 2));
+    EXPECT_EQ(target.html, html + std::string(1, '\0'));
+    EXPECT_NE(html.find("g2"), std::string::npos);
+    EXPECT_EQ(target.dropEffect, static_cast<DWORD>(DROPEFFECT_COPY)) << "a move is taken as a copy";
+    EXPECT_EQ(NameAt(2), "g2");
+
+    // Cells dropped on another cell of the grid paste nothing yet.
+    target.text.clear();
+    Drag({ColumnX(0), RowY(2)}, {{ColumnX(0) + 6, RowY(2)}, {ColumnX(0), RowY(4)}});
+    EXPECT_EQ(NameAt(4), "g4");
+    EXPECT_NE(std::string(m_grid->GetErrorText().GetText()).find("не реализовано"), std::string::npos);
+    EXPECT_TRUE(target.text.empty());
+    target.DestroyWindow();
+}
+
+TEST_F(GridInput, CellTooltipsFollowThePointerAndGoWhenItLeaves)
+{
+    Create(8, "<ToolTip>Name of the goods</ToolTip>");
+    auto moveTo = [&](int x, int y) {
+        InjectMouse(WM_MOUSEMOVE, Screen(x, y));
+        Drain();
+    };
+    moveTo(ColumnX(0), RowY(1));
+    EXPECT_TRUE(m_grid->IsToolTipShown());
+    EXPECT_TRUE(m_grid->IsHoverTimerRunning());
+    EXPECT_EQ(std::string(m_grid->m_toolTipText.GetText()), "Name of the goods");
+    // Within 10 pixels it stays; over a cell without a tooltip it goes.
+    moveTo(ColumnX(0) + 8, RowY(1) + 3);
+    EXPECT_TRUE(m_grid->IsToolTipShown());
+    moveTo(ColumnX(1), RowY(1));
+    EXPECT_FALSE(m_grid->IsToolTipShown());
+    // The pointer leaves the grid: the next 50 ms tick hides the tooltip
+    // and stops the timer.
+    moveTo(ColumnX(0), RowY(2));
+    ASSERT_TRUE(m_grid->IsToolTipShown());
+    InjectMouse(WM_MOUSEMOVE, POINT{450, 380});
+    Drain();
+    EXPECT_TRUE(m_grid->IsToolTipShown()) << "not before the tick";
+    AdvanceVirtualClock(60);
+    Drain();
+    EXPECT_FALSE(m_grid->IsToolTipShown());
+    EXPECT_FALSE(m_grid->IsHoverTimerRunning());
 }
 
 TEST_F(GridInput, ADoubleClickOnAReadOnlyGridMarksAndTypingEditsNothing)

@@ -395,6 +395,64 @@ TEST(OleDataObject, ClipboardMode)
     EXPECT_FALSE(object.IsDataAvailable(CF_TEXT));  // no object now
 }
 
+TEST(OleClipboard, SetRendersEveryFormatAndFlushKeepsTheData)
+{
+    const UINT html = RegisterClipboardFormatA("HTML Format");
+    auto* source = new COleDataSource;
+    source->CacheGlobalData(CF_TEXT, TextBlock("текст"));
+    source->CacheGlobalData(static_cast<CLIPFORMAT>(html), TextBlock("<b>x</b>"));
+    auto* other = new COleDataSource;
+    other->CacheGlobalData(CF_TEXT, TextBlock("другой"));
+    ASSERT_EQ(OleSetClipboard(source->GetDataObject()), S_OK);
+
+    // Read back through the clipboard's data object.
+    IDataObject* clip = nullptr;
+    ASSERT_EQ(OleGetClipboard(&clip), S_OK);
+    struct Case {
+        UINT format;
+        const char* text;
+    };
+    for (const Case& c : {Case{CF_TEXT, "текст"}, Case{html, "<b>x</b>"}}) {
+        FORMATETC f{static_cast<CLIPFORMAT>(c.format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM m{};
+        ASSERT_EQ(clip->GetData(&f, &m), S_OK) << c.text;
+        EXPECT_EQ(BlockText(m.hGlobal), c.text);
+        ReleaseStgMedium(&m);
+    }
+    clip->Release();
+
+    // Current while nothing else took the clipboard.
+    EXPECT_EQ(OleIsCurrentClipboard(source->GetDataObject()), S_OK);
+    EXPECT_EQ(OleIsCurrentClipboard(other->GetDataObject()), S_FALSE);
+    EXPECT_EQ(OleIsCurrentClipboard(nullptr), S_FALSE);
+    EXPECT_EQ(source->m_refCount.load(), 2) << "the clipboard holds a reference";
+
+    // Flushed: the source goes, the data stays.
+    ASSERT_EQ(OleFlushClipboard(), S_OK);
+    EXPECT_EQ(source->m_refCount.load(), 1);
+    EXPECT_EQ(OleIsCurrentClipboard(source->GetDataObject()), S_FALSE);
+    source->ReleaseRef();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(BlockText(GetClipboardData(CF_TEXT)), "текст");
+    EXPECT_TRUE(IsClipboardFormatAvailable(html));
+    CloseClipboard();
+
+    // Another source replaces it; anyone emptying the clipboard ends its
+    // being current; null empties.
+    ASSERT_EQ(OleSetClipboard(other->GetDataObject()), S_OK);
+    EXPECT_EQ(OleIsCurrentClipboard(other->GetDataObject()), S_OK);
+    EXPECT_FALSE(IsClipboardFormatAvailable(html));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(OleIsCurrentClipboard(other->GetDataObject()), S_FALSE);
+    ASSERT_EQ(OleSetClipboard(other->GetDataObject()), S_OK);
+    ASSERT_EQ(OleSetClipboard(nullptr), S_OK);
+    EXPECT_EQ(other->m_refCount.load(), 1) << "let go when replaced";
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    other->ReleaseRef();
+}
+
 TEST(OleMedium, FillFormatEtcAndCopies)
 {
     FORMATETC given = Format(5);
