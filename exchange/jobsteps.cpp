@@ -266,11 +266,13 @@ int32_t EV_EXCHANGEOUT(TavroDllRecord* arguments, int32_t count, TavroDllRecord*
         [&](bool ok, const Counters& c) {
             if (!ok) {
                 database.ExecuteSQL(JobsListUpdate(identity, c.message, c.objects, c.object, c.count, c.line));
-                SetStepResult(result, "Выгрузка данных завершилась с ошибкой. Код ошибки " + IntToString(out.GetResult()));
+                SetStepResult(result,
+                              "Выгрузка данных завершилась с ошибкой. Код ошибки " + IntToString(out.GetResult()));
                 return;
             }
             database.ExecuteSQL(JobsListUpdate(identity, c.message, 0, 0, 0, 0));
-            SetStepResult(result, "Выгрузка данных завершилась успешно. Создан файл с данными: " + file + " " + c.message);
+            SetStepResult(result,
+                          "Выгрузка данных завершилась успешно. Создан файл с данными: " + file + " " + c.message);
         });
 }
 
@@ -304,7 +306,8 @@ int32_t EV_EXCHANGEIN(TavroDllRecord* arguments, int32_t count, TavroDllRecord* 
         [&](bool ok, const Counters& c) {
             if (!ok) {
                 database.ExecuteSQL(JobsListUpdate(identity, c.message, c.objects, c.object, c.count, c.line));
-                SetStepResult(result, "Загрузка данных завершилась с ошибкой. Код ошибки " + IntToString(in.GetResult()));
+                SetStepResult(result,
+                              "Загрузка данных завершилась с ошибкой. Код ошибки " + IntToString(in.GetResult()));
                 return;
             }
             database.ExecuteSQL(JobsListUpdate(identity, c.message, 0, 0, 0, 0));

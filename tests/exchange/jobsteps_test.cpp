@@ -232,10 +232,10 @@ TEST_F(JobStepsTest, UnloadByRule)
                     "UPDATE sprbranch SET group_ = 'G1' WHERE code = 'B1';");
     const int32_t row = JobRow(*m_headSql);
     const std::string file = Path("rule.dat");
-    const Outcome o = Call(&EV_EXCHANGEOUT,
-                           {Int(row), Text("B1"), Text(file.c_str()), Logical(false), Int(0), Text(""), Text(""),
-                            Text("")},
-                           m_head.GetHandle());
+    const Outcome o =
+        Call(&EV_EXCHANGEOUT,
+             {Int(row), Text("B1"), Text(file.c_str()), Logical(false), Int(0), Text(""), Text(""), Text("")},
+             m_head.GetHandle());
     ASSERT_EQ(o.result.rfind("Выгрузка данных завершилась успешно. Создан файл с данными: " + Path("rule.zip"), 0), 0u)
         << o.result;
     ASSERT_EQ(Sent().size(), 1u);
