@@ -23,10 +23,6 @@ namespace {
 
 enum : int32_t { kByRule = 0, kByTemplate = 1, kBySql = 2, kLoad = 3 };
 
-// The unloading runs of a rule, a template or an SQL request are not part
-// of this build: such a job ends with this text and a negative result.
-constexpr const char kUnloadMissingText[] = "Выгрузка пакета обмена этого вида в этой сборке не построена.";
-
 // The record's message follows the worker's, copied on the job thread
 // under the job's lock so that the accessors never read a text being
 // replaced.
@@ -40,14 +36,24 @@ void FollowProgress(int, UINT message, int*, int*, int*, int*, CString*, int*, i
         job->message = job->worker->GetMessage();
 }
 
+// Runs the job's load or unload; a package made here goes out by the
+// branch's service through a transport job (not sent on this thread).
 void RunWorker(ExchangeJob* job)
 {
     if (job->kind == kLoad) {
         static_cast<CExchangeIN*>(job->worker)->LoadFile(job->fileName, false);
         return;
     }
-    job->worker->SetMessage(kUnloadMissingText);
-    job->worker->StoreResult(-1);
+    auto* out = static_cast<CExchangeOUT*>(job->worker);
+    const CString branch = job->branch, file = job->fileName, text3 = job->text3;
+    switch (job->kind) {
+    case kByRule:
+        out->UnloadByRule(branch, file, job->flag, job->option, CString(job->text1), CString(job->text2), text3, 0);
+        break;
+    case kByTemplate: out->UnloadByTemplate(branch, CString(job->templateText), file, text3, 0); break;
+    case kBySql: out->UnloadBySql(branch, file, CString(job->request), 0); break;
+    default: out->StoreResult(-1); break;
+    }
 }
 
 void ExchangeJobThread(ExchangeJob* job)

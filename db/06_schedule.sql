@@ -27,6 +27,14 @@ CREATE TABLE IF NOT EXISTS jobslist (
   resulttext      varchar(250)
 );
 CREATE INDEX IF NOT EXISTS jobslist_code ON jobslist (code, serviceid);
+-- Progress of a running exchange or delivery step: its last status text,
+-- the objects of the package and the one being processed, that object's
+-- record count and the current record.
+ALTER TABLE jobslist ADD COLUMN IF NOT EXISTS currentstatus varchar(2048);
+ALTER TABLE jobslist ADD COLUMN IF NOT EXISTS total1 integer;
+ALTER TABLE jobslist ADD COLUMN IF NOT EXISTS current1 integer;
+ALTER TABLE jobslist ADD COLUMN IF NOT EXISTS total2 integer;
+ALTER TABLE jobslist ADD COLUMN IF NOT EXISTS current2 integer;
 
 CREATE TABLE IF NOT EXISTS param_ex (
   param varchar(64) NOT NULL PRIMARY KEY,

@@ -222,8 +222,8 @@ TEST_F(CalvexExchangeJobs, CopyingRuleAndBadArguments)
 }
 
 // A connect string that does not open starts nothing and leaves the slot
-// free; the detailed-log flag belongs to load jobs only; unloading kinds
-// that this build does not have end with a negative result and say so.
+// free; the detailed-log flag belongs to load jobs only; the unloading
+// kinds run their unloads.
 TEST_F(CalvexExchangeJobs, FailedStartsAndKinds)
 {
     EXPECT_EQ(Fn<StartIn>("kz_exchangedata_in")("DSN=nosuchdsn;UID=x;PWD=y", 0, "HO", "a.zip", "", ""), -1);
@@ -233,13 +233,15 @@ TEST_F(CalvexExchangeJobs, FailedStartsAndKinds)
 
     // A load of a missing file and an SQL unload side by side.
     const int32_t load = Fn<StartIn>("kz_exchangedata_in")(m_connect.c_str(), 0, "HO", "/nonexistent/a.zip", "", "");
-    const int32_t sql = Fn<StartSql>("kz_exchangedata_out_sql")(m_connect.c_str(), 0, "HO", "out.zip", "SELECT 1", "");
-    const int32_t tpl =
-        Fn<StartTemplate>("kz_exchangedata_out_template")(m_connect.c_str(), 0, "HO", "T", "t.zip", "", "");
+    const std::string sqlFile = m_dir + "/out.zip";
+    const int32_t sql =
+        Fn<StartSql>("kz_exchangedata_out_sql")(m_connect.c_str(), 0, "HO", sqlFile.c_str(), "SELECT 1", "");
+    const int32_t tpl = Fn<StartTemplate>("kz_exchangedata_out_template")(m_connect.c_str(), 0, "HO", "T",
+                                                                          (m_dir + "/t.zip").c_str(), "", "");
     using StartOut = int32_t(const char*, int32_t, const char*, const char*, int32_t, const char*, const char*,
                              const char*, bool, const char*);
-    const int32_t rule = Fn<StartOut>("kz_exchangedata_out")(m_connect.c_str(), 0, "B'2", "r.zip", 2, "01.01.2026",
-                                                             "31.01.2026", "", true, "exchangelog");
+    const int32_t rule = Fn<StartOut>("kz_exchangedata_out")(m_connect.c_str(), 0, "B'2", (m_dir + "/r.zip").c_str(), 2,
+                                                             "01.01.2026", "31.01.2026", "", true, "exchangelog");
     EXPECT_EQ(load, 1);
     EXPECT_EQ(sql, 2);
     EXPECT_EQ(tpl, 3);
@@ -251,11 +253,13 @@ TEST_F(CalvexExchangeJobs, FailedStartsAndKinds)
     EXPECT_FALSE(Fn<Flag>("kz_exchangedata_getdetailedlog")(sql - 1));
     for (int32_t i : {load, sql, tpl, rule})
         WaitForEnd(i - 1);
-    for (int32_t i : {sql, tpl, rule}) {
-        EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(i - 1), -1);
-        EXPECT_EQ(CopyText("kz_exchangedata_currentmessage", i - 1),
-                  "Выгрузка пакета обмена этого вида в этой сборке не построена.");
-    }
+    // The unloads ran: the SQL request packed its package; the branch B'2
+    // does not exist, so its rule run does not report success.
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(sql - 1), 1)
+        << CopyText("kz_exchangedata_currentmessage", sql - 1);
+    EXPECT_EQ(Shell("test -s '" + sqlFile + "'"), 0);
+    EXPECT_LT(Fn<ByIndex>("kz_exchangedata_currentresult")(rule - 1), 0)
+        << CopyText("kz_exchangedata_currentmessage", rule - 1);
     for (int32_t i : {load, sql, tpl, rule})
         EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(i - 1));
     EXPECT_EQ(Fn<int32_t()>("kz_exchangedata_count")(), 4);
@@ -310,7 +314,46 @@ TEST_F(CalvexExchangeJobs, AnswerGoesOutAsAnFtpJob)
     EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(n - 1));
 }
 
+// A package that an SQL-request unload job makes in one database loads
+// into a second one through a load job.
+TEST_F(CalvexExchangeJobs, UnloadJobPackageLoadsIntoASecondDatabase)
+{
+    std::string error;
+    const std::string second = testsupport::PgDatabaseConnect("jobs_branch2", &error);
+    ASSERT_FALSE(second.empty()) << error;
+    testsupport::OdbcSession secondSql(second);
+    const testsupport::QueryResult setup = secondSql.Run(
+        "DELETE FROM param; DELETE FROM sprbranch; DROP TABLE IF EXISTS pkgitems; CREATE TABLE pkgitems (code "
+        "varchar(10), name varchar(100)); INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '7.1'), "
+        "('branchcode', 'HO'); INSERT INTO sprbranch (code) VALUES ('B1')");
+    ASSERT_TRUE(setup.ok) << setup.error;
+    // The first database (branch B1) unloads for the head office HO.
+    const std::string file = m_dir + "/tosecond.zip";
+    const int32_t out = Fn<StartSql>("kz_exchangedata_out_sql")(
+        m_connect.c_str(), 0, "HO", file.c_str(), "INSERT INTO pkgitems VALUES ('S1', 'из ''задания''')", "");
+    ASSERT_EQ(out, 1);
+    WaitForEnd(out - 1);
+    ASSERT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(out - 1), 1)
+        << CopyText("kz_exchangedata_currentmessage", out - 1);
+    EXPECT_EQ(One("SELECT lastsentfile FROM sprbranch WHERE code = 'HO'"), file);
+    char info[2048] = {};
+    ASSERT_TRUE(Fn<bool(const char*, char*, int32_t)>("kz_exchangedata_fileinfo")(file.c_str(), info, sizeof info - 1));
+    EXPECT_NE(std::string(info).find("B1"), std::string::npos) << info;
+
+    const int32_t in = Fn<StartIn>("kz_exchangedata_in")(second.c_str(), 0, "B1", file.c_str(), "jobs_branch2", "");
+    ASSERT_EQ(in, 2);
+    WaitForEnd(in - 1);
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangedata_currentresult")(in - 1), 1)
+        << CopyText("kz_exchangedata_currentmessage", in - 1);
+    const testsupport::QueryResult rows = secondSql.Run("SELECT code || ':' || name FROM pkgitems");
+    ASSERT_TRUE(rows.ok && rows.rows.size() == 1) << rows.error;
+    EXPECT_EQ(rows.rows[0][0], "S1:из 'задания'");
+    EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(out - 1));
+    EXPECT_TRUE(Fn<Flag>("kz_exchangedata_clear")(in - 1));
+}
+
 // The header description of a package needs no job.
+
 TEST_F(CalvexExchangeJobs, FileInfoWithoutAJob)
 {
     const std::string file = Package("info", "2026-06-01 10:00:00", {"SELECT 1"});

@@ -249,6 +249,8 @@ const char* const kBuilt[] = {
     "kz_exchangedata_currentfileinfo",
     "kz_exchangedata_fileinfo",
     "kz_exchangedata_clear",
+    "EV_EXCHANGEOUT",
+    "EV_EXCHANGEIN",
     "kz_exchangeservice_count",
     "kz_exchangeservice_exists",
     "kz_exchangeservice_running",
