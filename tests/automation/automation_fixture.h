@@ -38,6 +38,15 @@ inline VARIANT Text(const char* text)
     return v;
 }
 
+inline VARIANT Bool(bool on)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
 inline VARIANT Real(double x)
 {
     VARIANT v;

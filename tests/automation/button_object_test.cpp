@@ -12,7 +12,7 @@ using namespace automationtest;
 
 namespace {
 
-VARIANT Bool(VARIANT_BOOL b)
+VARIANT RawBool(VARIANT_BOOL b)
 {
     VARIANT v;
     VariantInit(&v);
@@ -58,8 +58,8 @@ TEST_F(ButtonObject, EveryPropertyReadsWhatWasWritten)
         VARIANT value;
         const char* expected;
     } cases[] = {
-        {"flat", Bool(VARIANT_TRUE), "true"},
-        {"checktype", Bool(VARIANT_TRUE), "true"},
+        {"flat", RawBool(VARIANT_TRUE), "true"},
+        {"checktype", RawBool(VARIANT_TRUE), "true"},
         {"radiotype", Long(-1), "true"},
         {"separator", Text("Да"), "true"},
         {"inactiveimage", Long(3), "3"},
@@ -68,14 +68,14 @@ TEST_F(ButtonObject, EveryPropertyReadsWhatWasWritten)
         {"text", Text("Сохранить"), "Сохранить"},
         {"imagewidth", Long(20), "20"},
         {"imageheight", Long(18), "18"},
-        {"autosize", Bool(VARIANT_TRUE), "true"},
-        {"default", Bool(VARIANT_TRUE), "true"},
+        {"autosize", RawBool(VARIANT_TRUE), "true"},
+        {"default", RawBool(VARIANT_TRUE), "true"},
         {"cancel", Long(1), "true"},
         {"style", Long(3), "3"},
         {"highlightactive", Long(7), "true"},
         {"group", Long(9), "9"},
-        {"commandfrommenu", Bool(VARIANT_TRUE), "true"},
-        {"value", Bool(VARIANT_TRUE), "true"},
+        {"commandfrommenu", RawBool(VARIANT_TRUE), "true"},
+        {"value", RawBool(VARIANT_TRUE), "true"},
         {"imageset", Long(149), "149"},
     };
     for (Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(ButtonObject, FlagsTakeOnlyVariantTrue)
     EXPECT_EQ(Put(o, "flat", Real(65536.0)), S_OK);
     EXPECT_EQ(Read("flat"), "false");
     EXPECT_EQ(Put(o, "flat", Long(2)), S_OK);
-    EXPECT_EQ(Put(o, "flat", Bool(1)), S_OK);  // VT_BOOL holding 1 is not VARIANT_TRUE
+    EXPECT_EQ(Put(o, "flat", RawBool(1)), S_OK);  // VT_BOOL holding 1 is not VARIANT_TRUE
     EXPECT_EQ(Read("flat"), "false");
     EXPECT_EQ(Put(o, "flat", Real(-1.9)), S_OK);  // truncated to -1
     EXPECT_EQ(Read("flat"), "true");
@@ -123,7 +123,7 @@ TEST_F(ButtonObject, ExtensionWidthShowsOnlyWhenExtended)
 {
     EXPECT_EQ(Put(o, "exwidth", Long(40)), S_OK);
     EXPECT_EQ(Read("exwidth"), "0");
-    EXPECT_EQ(Put(o, "extended", Bool(VARIANT_TRUE)), S_OK);
+    EXPECT_EQ(Put(o, "extended", RawBool(VARIANT_TRUE)), S_OK);
     EXPECT_EQ(Read("exwidth"), "40");
     EXPECT_EQ(Put(o, "exwidth", Long(70000)), S_OK);
     EXPECT_EQ(Read("exwidth"), "4464");

@@ -50,15 +50,6 @@ protected:
     VARIANT v;
 };
 
-VARIANT Bool(bool on)
-{
-    VARIANT b;
-    VariantInit(&b);
-    b.vt = VT_BOOL;
-    b.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-    return b;
-}
-
 }  // namespace
 
 TEST_F(TextboxObject, ValueTakesItsTypeFromTheVariant)

@@ -21,15 +21,6 @@ using namespace automationtest;
 
 namespace {
 
-VARIANT Bool(bool on)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
-
 VARIANT Empty()
 {
     VARIANT v;
