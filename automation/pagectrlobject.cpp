@@ -26,12 +26,28 @@ constexpr int kEventClickButtonId = 76;
 constexpr DISPID kPageControlBase = 100000;
 
 const DispatchName kPageNames[] = {
-    {"controls", 650},      {"id", 651},          {"text", 652},          {"tooltip", 653},
-    {"tooltipclosebutton", 654}, {"fontname", 655}, {"fontsize", 656},    {"fontbold", 657},
-    {"fontitalic", 658},    {"fontcharset", 659}, {"image", 660},         {"alignment", 661},
-    {"active", 662},        {"enabled", 663},     {"visible", 664},       {"closable", 665},
-    {"highlight", 666},     {"width", 667},       {"fontunderline", 668}, {"fontstrikeout", 669},
-    {"addcontrol", 1650},   {"removecontrol", 1651},
+    {"controls", 650},
+    {"id", 651},
+    {"text", 652},
+    {"tooltip", 653},
+    {"tooltipclosebutton", 654},
+    {"fontname", 655},
+    {"fontsize", 656},
+    {"fontbold", 657},
+    {"fontitalic", 658},
+    {"fontcharset", 659},
+    {"image", 660},
+    {"alignment", 661},
+    {"active", 662},
+    {"enabled", 663},
+    {"visible", 664},
+    {"closable", 665},
+    {"highlight", 666},
+    {"width", 667},
+    {"fontunderline", 668},
+    {"fontstrikeout", 669},
+    {"addcontrol", 1650},
+    {"removecontrol", 1651},
 };
 
 IObject* ObjectOfArgument(const VARIANT& v)
@@ -81,12 +97,12 @@ bool CoIPageCtrl::Answers(REFIID iid) const
 const CoIControlObject::MemberName* CoIPageCtrl::OwnNames(int32_t* count) const
 {
     static const MemberName kNames[] = {
-        {"pagescount", 750},       {"pages", 751},        {"imageset", 752},         {"imagesetname", 753},
-        {"imagewidth", 754},       {"imageheight", 755},  {"pageposition", 756},     {"pageindex", 757},
-        {"activepage", 758},       {"closeimage", 759},   {"closeactiveimage", 760}, {"position", 761},
-        {"style", 762},            {"tabheight", 763},    {"justified", 764},        {"allowdraganddrop", 765},
-        {"activatetimeout", 766},  {"addcontrol", 1750},  {"removecontrol", 1751},   {"addpage", 1752},
-        {"removepage", 1753},      {"repospages", 1754},  {"onactivatepage", 1755},  {"onclosepage", 1756},
+        {"pagescount", 750},      {"pages", 751},       {"imageset", 752},         {"imagesetname", 753},
+        {"imagewidth", 754},      {"imageheight", 755}, {"pageposition", 756},     {"pageindex", 757},
+        {"activepage", 758},      {"closeimage", 759},  {"closeactiveimage", 760}, {"position", 761},
+        {"style", 762},           {"tabheight", 763},   {"justified", 764},        {"allowdraganddrop", 765},
+        {"activatetimeout", 766}, {"addcontrol", 1750}, {"removecontrol", 1751},   {"addpage", 1752},
+        {"removepage", 1753},     {"repospages", 1754}, {"onactivatepage", 1755},  {"onclosepage", 1756},
         {"onclickbutton", 1757},
     };
     *count = static_cast<int32_t>(std::size(kNames));
@@ -103,25 +119,25 @@ HRESULT CoIPageCtrl::InvokeOwn(DISPID id, WORD, DISPPARAMS* params, const Contro
     CTabCtrl* pages = Pages();
     if (!pages)
         return SetError(OLE_E_BLANK);
+    if (id >= 750 && id <= 766)
+        return Property(pages, id, put, params, result);
     MemberArgs a;
-    if (!SplitMemberArgs(params, put.put, &a))
+    if (!SplitMemberArgs(params, false, &a))
         return SetError(E_INVALIDARG);
     if (id >= 1750 && id <= 1757)
         return Method(pages, id, a, result);
-    if (id >= 750 && id <= 766)
-        return Property(pages, id, put, a, result);
     return S_OK;
 }
 
-HRESULT CoIPageCtrl::Property(CTabCtrl* pages, DISPID id, const ControlPut& put, const MemberArgs& a,
-                              VARIANT* result)
+HRESULT CoIPageCtrl::Property(CTabCtrl* pages, DISPID id, const ControlPut& put, DISPPARAMS* params, VARIANT* result)
 {
     const int32_t n = put.integer;
     // The indexed members take the page id.
     if (id == 751 || id == 756 || id == 757) {
-        if (a.count != 1)
+        if (params->cArgs != (put.put ? 2u : 1u))
             return SetError(E_INVALIDARG);
-        const int32_t pageId = a.Int(0, 0);
+        const int32_t pageId = VariantToInt(&params->rgvarg[put.put && put.positionCount ? put.positions[0] : 0]);
+        const int32_t value = put.integer;
         if (id == 751) {
             if (put.put)
                 return S_OK;
@@ -138,14 +154,14 @@ HRESULT CoIPageCtrl::Property(CTabCtrl* pages, DISPID id, const ControlPut& put,
         }
         if (id == 756) {
             if (put.put)
-                pages->MoveTabToPosition(pageId, n);
+                pages->MoveTabToPosition(pageId, value);
             else
                 SetVariantLong(result, pages->GetTabPosition(pageId));
             return S_OK;
         }
         int index = -1;
         if (put.put)
-            pages->MoveTab(pageId, n);
+            pages->MoveTab(pageId, value);
         else
             SetVariantLong(result, pages->FindTab(pageId, &index) ? index : -1);
         return S_OK;
@@ -235,8 +251,8 @@ HRESULT CoIPageCtrl::Method(CTabCtrl* pages, DISPID id, const MemberArgs& a, VAR
     case 1752:
         if (a.count != 2 || !a.IsText(1))
             return SetError(E_INVALIDARG);
-        SetVariantBool(result, pages->AddTab(a.Int(0, 0), TextOfVariant(a[1]).c_str(), nullptr, 0, nullptr, -1,
-                                             false, false));
+        SetVariantBool(result,
+                       pages->AddTab(a.Int(0, 0), TextOfVariant(a[1]).c_str(), nullptr, 0, nullptr, -1, false, false));
         return S_OK;
     case 1753:
         if (a.count != 1)
@@ -256,8 +272,7 @@ HRESULT CoIPageCtrl::Method(CTabCtrl* pages, DISPID id, const MemberArgs& a, VAR
     if (id == 1755)
         FireEventArgs2(receiver, kEventActivatePageId, GetDispatch(), name, a.Int(0, 0), a.Bool(1, false) ? 1 : 0);
     else
-        FireEventArg1(receiver, id == 1756 ? kEventClosePageId : kEventClickButtonId, GetDispatch(), name,
-                      a.Int(0, 0));
+        FireEventArg1(receiver, id == 1756 ? kEventClosePageId : kEventClickButtonId, GetDispatch(), name, a.Int(0, 0));
     if (IsLiveObject(receiver))
         EvalValueToVariant(&receiver->m_eventResult, result);
     return S_OK;
@@ -353,7 +368,7 @@ HRESULT CoIPageCtrlItem::Property(CTabRecord* page, DISPID id, bool put, const M
             // By index also when the entry lost its control.
             const int32_t at = a.Int(0, -1);
             entry = at >= 0 && at < static_cast<int32_t>(page->items.size()) ? &page->items[static_cast<size_t>(at)]
-                                                                              : nullptr;
+                                                                             : nullptr;
         }
         SetVariantEntryObject(result, entry);
         return S_OK;

@@ -32,11 +32,12 @@ protected:
     const char* ExceptionSource() const override { return "CoIPageCtrl"; }
     const MemberName* OwnNames(int32_t* count) const override;
     bool TakesText(DISPID id) const override { return id == 753; }
+    int32_t IndexPositions() const override { return 1; }
     HRESULT InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result) override;
 
 private:
     CTabCtrl* Pages() const;
-    HRESULT Property(CTabCtrl* pages, DISPID id, const ControlPut& put, const MemberArgs& a, VARIANT* result);
+    HRESULT Property(CTabCtrl* pages, DISPID id, const ControlPut& put, DISPPARAMS* params, VARIANT* result);
     HRESULT Method(CTabCtrl* pages, DISPID id, const MemberArgs& a, VARIANT* result);
 };
 

@@ -38,14 +38,14 @@ const CoIControlObject::MemberName* CoISelectbox::OwnNames(int32_t* count) const
 {
     static const std::vector<MemberName> kNames =
         NamesWith({{"selectonentry", 351}, {"emptyvalue", 352}},
-                  {{"code", 319},          {"name", 320},           {"codeslist", 321},     {"folderslist", 323},
-                   {"deletebutton", 324},  {"selectbutton", 325},   {"selecttype", 326},    {"sourcetype", 327},
-                   {"source", 328},        {"sourcexml", 329},      {"sourceresult", 330},  {"acsourcetype", 331},
-                   {"acsource", 332},      {"acsourcexml", 333},    {"acsourceresult", 334}, {"multiselect", 335},
-                   {"selectfolders", 336}, {"codefield", 337},      {"namefield", 338},     {"folderfield", 339},
-                   {"foldericfield", 340}, {"buttoncolor", 341},    {"fileopen", 342},      {"filedefext", 343},
-                   {"filedefname", 344},   {"fileflags", 345},      {"filefilter", 346},    {"imagesetname", 347},
-                   {"imagesetid", 348},    {"imagewidth", 349},     {"imageheight", 350}});
+                  {{"code", 319},          {"name", 320},         {"codeslist", 321},      {"folderslist", 323},
+                   {"deletebutton", 324},  {"selectbutton", 325}, {"selecttype", 326},     {"sourcetype", 327},
+                   {"source", 328},        {"sourcexml", 329},    {"sourceresult", 330},   {"acsourcetype", 331},
+                   {"acsource", 332},      {"acsourcexml", 333},  {"acsourceresult", 334}, {"multiselect", 335},
+                   {"selectfolders", 336}, {"codefield", 337},    {"namefield", 338},      {"folderfield", 339},
+                   {"foldericfield", 340}, {"buttoncolor", 341},  {"fileopen", 342},       {"filedefext", 343},
+                   {"filedefname", 344},   {"fileflags", 345},    {"filefilter", 346},     {"imagesetname", 347},
+                   {"imagesetid", 348},    {"imagewidth", 349},   {"imageheight", 350}});
     *count = static_cast<int32_t>(kNames.size());
     return kNames.data();
 }
@@ -94,7 +94,7 @@ HRESULT CoISelectbox::Setting(CSelectBox* box, DISPID id, const ControlPut& put,
 {
     struct TextSlot {
         DISPID id;
-        CString CSelectBox::* field;
+        CString CSelectBox::*field;
     };
     static const TextSlot kTexts[] = {
         {319, &CSelectBox::m_codeText},        {320, &CSelectBox::m_nameText},
@@ -118,7 +118,7 @@ HRESULT CoISelectbox::Setting(CSelectBox* box, DISPID id, const ControlPut& put,
     }
     struct FlagSlot {
         DISPID id;
-        bool CSelectBox::* field;
+        bool CSelectBox::*field;
     };
     static const FlagSlot kFlags[] = {{324, &CSelectBox::m_clearButton},
                                       {325, &CSelectBox::m_selectButton},

@@ -8,7 +8,9 @@
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
 #include "automation/listboxobject.h"
+#include "automation/pagectrlobject.h"
 #include "automation/progressbarobject.h"
+#include "automation/selectboxobject.h"
 #include "automation/spinnerobject.h"
 #include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
@@ -91,7 +93,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
                                iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_ITreeview ||
                                iid == IID_ITreeviewItem || iid == IID_ITextbox || iid == IID_ISpinner ||
-                               iid == IID_IListbox || iid == IID_IProgressBar;
+                               iid == IID_IListbox || iid == IID_IProgressBar || iid == IID_ISelectbox ||
+                               iid == IID_IPageCtrl || iid == IID_IPageCtrlItem;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

@@ -75,12 +75,22 @@ TEST_F(SelectboxObject, SettingsAreStoredWithoutTouchingTheText)
         const char* read;
     };
     const Case cases[] = {
-        {"code", Text("5"), "5"},          {"name", Text("Five"), "Five"},       {"codeslist", Text("'1','2'"), "'1','2'"},
-        {"folderslist", Text("3"), "3"},   {"source", Text("select 1"), "select 1"},
-        {"sourcetype", Long(4), "4"},      {"acsourcetype", Long(2), "2"},       {"codefield", Text("id"), "id"},
-        {"namefield", Text("title"), "title"},                                   {"buttoncolor", Long(255), "255"},
-        {"fileflags", Long(6), "6"},       {"filedefext", Text("txt"), "txt"},   {"imagesetid", Long(3), "3"},
-        {"imagewidth", Long(16), "16"},    {"imageheight", Long(20), "20"},      {"selecttype", Long(6), "6"},
+        {"code", Text("5"), "5"},
+        {"name", Text("Five"), "Five"},
+        {"codeslist", Text("'1','2'"), "'1','2'"},
+        {"folderslist", Text("3"), "3"},
+        {"source", Text("select 1"), "select 1"},
+        {"sourcetype", Long(4), "4"},
+        {"acsourcetype", Long(2), "2"},
+        {"codefield", Text("id"), "id"},
+        {"namefield", Text("title"), "title"},
+        {"buttoncolor", Long(255), "255"},
+        {"fileflags", Long(6), "6"},
+        {"filedefext", Text("txt"), "txt"},
+        {"imagesetid", Long(3), "3"},
+        {"imagewidth", Long(16), "16"},
+        {"imageheight", Long(20), "20"},
+        {"selecttype", Long(6), "6"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Put(o, c.name, c.value), S_OK) << c.name;
@@ -98,7 +108,9 @@ TEST_F(SelectboxObject, TextSettingsRefuseNumbersAndFlagsNeedTrue)
         EXPECT_EQ(Read(name), "") << name;
     }
     EXPECT_EQ(box->m_codeText, "");
-    EXPECT_EQ(Put(o, "multiselect", Long(1)), S_OK);  // only VARIANT_TRUE is true
+    VARIANT one = Bool(false);
+    one.boolVal = 1;
+    EXPECT_EQ(Put(o, "multiselect", one), S_OK);  // only VARIANT_TRUE is true
     EXPECT_FALSE(box->m_multiSelect);
     VARIANT on;
     VariantInit(&on);
