@@ -15,7 +15,9 @@
 #include "automation/gridobject.h"
 #include "automation/listboxobject.h"
 #include "automation/object.h"
+#include "automation/pagectrlobject.h"
 #include "automation/progressbarobject.h"
+#include "automation/selectboxobject.h"
 #include "automation/spinnerobject.h"
 #include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
@@ -199,6 +201,12 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIProgressBar;
     else if (iid == IID_IListbox)
         made = new (std::nothrow) CoIListbox;
+    else if (iid == IID_ISelectbox)
+        made = new (std::nothrow) CoISelectbox;
+    else if (iid == IID_IPageCtrl)
+        made = new (std::nothrow) CoIPageCtrl;
+    else if (iid == IID_IPageCtrlItem)
+        made = new (std::nothrow) CoIPageCtrlItem;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))
@@ -236,6 +244,8 @@ const IID& InterfaceOfControlType(int32_t type)
     case 3: return IID_IListbox;
     case 17: return IID_ISpinner;
     case 18: return IID_IProgressBar;
+    case 16: return IID_ISelectbox;
+    case 8: return IID_IPageCtrl;
     case 9: return IID_IGridCtrl;
     case 7: return IID_ITreeview;
     case 11: return IID_IWidgetCtrl;

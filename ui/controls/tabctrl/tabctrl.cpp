@@ -2,6 +2,7 @@
 // tests, and selection with the child items shown and hidden.
 #include "ui/controls/tabctrl/tabctrl.h"
 
+#include "core/text/textutil.h"
 #include "ui/controls/items/groupbox.h"
 #include "ui/controls/items/imagectrl.h"
 #include "ui/controls/items/static.h"
@@ -99,7 +100,7 @@ bool CTabCtrl::AddTab(int id, const char* caption, const char* tooltip, int pict
     return true;
 }
 
-bool CTabCtrl::RemoveTab(int id)
+bool CTabCtrl::RemoveTab(int id, bool selectNext)
 {
     int index = -1;
     if (!FindTab(id, &index))
@@ -111,7 +112,7 @@ bool CTabCtrl::RemoveTab(int id)
         CalcTabWidth();
     m_selected = -1;
     m_hot = -1;
-    if (!m_tabs.empty())
+    if (selectNext && !m_tabs.empty())
         SetCurSel(std::min(index, GetTabCount() - 1), true, true);
     Repaint();
     return true;
@@ -153,6 +154,81 @@ bool CTabCtrl::AttachItem(int tabId, const CTabItem& item, bool applyNow)
     return true;
 }
 
+int CTabCtrl::FindPageControl(int tabId, const IUnknown* object) const
+{
+    for (const auto& tab : m_tabs)
+        if (tab->id == tabId) {
+            for (size_t i = 0; i < tab->items.size(); ++i)
+                if (tab->items[i].control && object && tab->items[i].Object() == object)
+                    return static_cast<int>(i);
+            return -1;
+        }
+    return -1;
+}
+
+int CTabCtrl::FindPageControl(int tabId, const char* name) const
+{
+    for (const auto& tab : m_tabs)
+        if (tab->id == tabId) {
+            for (size_t i = 0; i < tab->items.size(); ++i)
+                if (tab->items[i].control && name && SameTextNoCase(tab->items[i].name.GetText(), name))
+                    return static_cast<int>(i);
+            return -1;
+        }
+    return -1;
+}
+
+int CTabCtrl::GetTabPosition(int id)
+{
+    int position = 0;
+    for (const auto& tab : m_tabs) {
+        if (tab->id == id)
+            return tab->visible ? position + 1 : -1;
+        if (tab->visible)
+            ++position;
+    }
+    return 0;
+}
+
+bool CTabCtrl::MoveTabToPosition(int id, int position)
+{
+    if (position < 0 || position >= GetTabCount() || !FindTab(id))
+        return false;
+    int index = 0;
+    for (int skipped = 0; index < GetTabCount() && skipped < position; ++index)
+        if (m_tabs[static_cast<size_t>(index)]->visible)
+            ++skipped;
+    return MoveTab(id, std::min(index, GetTabCount() - 1));
+}
+
+bool CTabCtrl::ActivatePage(int id)
+{
+    int index = -1;
+    if (!FindTab(id, &index))
+        return false;
+    return SetCurSel(index);
+}
+
+void CTabCtrl::SetTabWidth(int id, int width)
+{
+    CTabRecord* tab = FindTab(id);
+    if (!tab || m_equalWidths)
+        return;
+    const int strip = std::max(30, static_cast<int>(GetClientSize().cx));
+    tab->width = std::clamp(width, 30, strip);
+}
+
+void CTabCtrl::SetJustified(bool on)
+{
+    m_equalWidths = on;
+    if (on)
+        CalcTabWidth();
+    else
+        for (auto& tab : m_tabs)
+            MeasureTab(*tab);
+    Repaint();
+}
+
 const CTabItem* CTabCtrl::FindLinkedControl(int tabId, const void* control) const
 {
     for (const auto& tab : m_tabs)
@@ -179,6 +255,8 @@ void CTabCtrl::ShowItems(CTabRecord& tab, bool show)
 
 void CTabCtrl::ShowItem(CTabItem& item, bool show)
 {
+    if (!item.control)
+        return;  // removed from the page
     const bool on = show && item.visible;
     switch (item.kind) {
     case CTabItem::kWindow: {

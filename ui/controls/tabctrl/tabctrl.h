@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/text/cstring.h"
+#include "platform/kernel/stream.h"
 #include "ui/framework/control.h"
 
 #include <memory>
@@ -17,13 +18,52 @@ class CStatic;
 class CGroupBox;
 class CImageCtrl;
 
-// A control shown only while its tab is selected.
+// A control shown only while its tab is selected. The entry may hold the
+// control's automation object: a counted reference, so that the object it
+// hands out stays valid after the control left the page or was destroyed.
 struct CTabItem {
-    enum Kind : int { kWindow = 1, kLabel = 2, kGroupBox = 3, kPicture = 4 };
+    enum Kind : int { kWindow = 1, kLabel = 2, kGroupBox = 3, kPicture = 4, kSeparator = 5 };
     int kind = kWindow;
-    void* control = nullptr;
+    void* control = nullptr;  // null once the control was removed from the page
     CString name;
     bool visible = true;  // the item's own flag
+
+    CTabItem() = default;
+    CTabItem(int kind_, void* control_, const char* name_, bool visible_, IUnknown* object_ = nullptr)
+        : kind(kind_),
+          control(control_),
+          name(name_),
+          visible(visible_)
+    {
+        SetObject(object_);
+    }
+    CTabItem(const CTabItem& other) { *this = other; }
+    CTabItem& operator=(const CTabItem& other)
+    {
+        if (this != &other) {
+            kind = other.kind;
+            control = other.control;
+            name = other.name;
+            visible = other.visible;
+            SetObject(other.m_object);
+        }
+        return *this;
+    }
+    ~CTabItem() { SetObject(nullptr); }
+
+    IUnknown* Object() const { return m_object; }
+    // Holds `object` (one reference), releasing the one held before.
+    void SetObject(IUnknown* object)
+    {
+        if (object)
+            object->AddRef();
+        if (m_object)
+            m_object->Release();
+        m_object = object;
+    }
+
+private:
+    IUnknown* m_object = nullptr;
 };
 
 struct CTabRecord {
@@ -41,6 +81,7 @@ struct CTabRecord {
     CGFontInfo font;
     int32_t width = 0, height = 0;
     bool enabled = true, selected = false, hot = false, visible = true;
+    bool highlight = false;
     int32_t textHeight = 0;
     RECT textRect{}, pictureRect{};
     std::vector<CTabItem> items;
@@ -68,7 +109,9 @@ public:
     bool AddTab(int id, const char* caption, const char* tooltip = nullptr, int picturePosition = 0,
                 const char* closeTooltip = nullptr, int picture = -1, bool hasClose = false, bool repaint = true,
                 const char* key = nullptr);
-    bool RemoveTab(int id);
+    // The page after it becomes current when the current one goes, unless
+    // `selectNext` is false (then no page is current).
+    bool RemoveTab(int id, bool selectNext = true);
     bool MoveTab(int id, int newIndex);
     CTabRecord* FindTab(int id, int* index = nullptr);
     CTabRecord* GetTab(int index);
@@ -85,6 +128,27 @@ public:
     // is (true). With `applyNow` the new entry takes its tab's state at
     // once. Kinds outside 1-4 are kept but never shown or hidden.
     bool AttachItem(int tabId, const CTabItem& item, bool applyNow = true);
+    // The page control entries under their usual name.
+    bool AddPageControl(int tabId, const CTabItem& item, bool applyNow = true)
+    {
+        return AttachItem(tabId, item, applyNow);
+    }
+    // The index of the tab's first entry holding a control whose automation
+    // object is `object`, or whose name is `name` (any case); -1 when none.
+    int FindPageControl(int tabId, const IUnknown* object) const;
+    int FindPageControl(int tabId, const char* name) const;
+    // 1 + the visible tabs before it; -1 for a hidden tab, 0 for no such tab.
+    int GetTabPosition(int id);
+    // Moves the tab to the place reached after skipping `position` visible
+    // tabs (the last place when the walk runs out); nothing for a negative
+    // position or one not below the tab count.
+    bool MoveTabToPosition(int id, int position);
+    // Selects the tab of that id (the change is asked for and notified).
+    bool ActivatePage(int id);
+    // Ignored while the widths are equal; else at least 30 and at most the
+    // strip width.
+    void SetTabWidth(int id, int width);
+    void SetJustified(bool on);
     // The tab's entry for the control (the first, by identity), or null.
     const CTabItem* FindLinkedControl(int tabId, const void* control) const;
     // Every listed control takes its tab's state again: shown on the
