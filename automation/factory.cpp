@@ -11,9 +11,12 @@
 #include "automation/datasourceobject.h"
 #include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
+#include "automation/gridcellidobject.h"
+#include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
 #include "automation/object.h"
+#include "automation/structobject.h"
 #include "automation/window.h"
 #include "core/text/charclass.h"
 #include "platform/ole/comclass.h"
@@ -170,6 +173,12 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIDragDropDataObject;
     else if (iid == IID_ILabelCtrl)
         made = new (std::nothrow) CoILabelCtrl;
+    else if (iid == IID_IStruct)
+        made = new (std::nothrow) CoIStruct;
+    else if (iid == IID_IGridColumn)
+        made = new (std::nothrow) CoIGridColumn;
+    else if (iid == IID_IGridCellID)
+        made = new (std::nothrow) CoIGridCellID;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))

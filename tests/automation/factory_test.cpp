@@ -83,7 +83,7 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
-                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl;
+                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IStruct;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

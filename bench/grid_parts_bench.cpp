@@ -1,0 +1,91 @@
+// Scripts reading a grid's column through a part object: 10^6 reads of
+// grid.column(2).width in a script loop, a column object made and
+// released per read, beside python3 reading the same two-step chain
+// g.column(2).width through an object made per access whose attribute
+// comes from __getattr__; CPU time, best of 5. An optional argument
+// scales the count.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "automation/factory.h"
+#include "automation/gridobject.h"
+#include "automation/object.h"
+#include "bench_script.h"
+#include "bench_timing.h"
+#include "core/cursor/datacursor.h"
+#include "core/value/oleobject.h"
+#include "forms/grid/gridctrl.h"
+
+namespace {
+
+constexpr const char* kProgram = "bench_grid_parts";
+
+double Python(const std::string& n)
+{
+    const std::string python = "import time\n"
+                               "class Part:\n"
+                               "    def __init__(self, g, i):\n"
+                               "        self.g = g\n"
+                               "        self.i = i\n"
+                               "    def __getattr__(self, name):\n"
+                               "        return 7\n"
+                               "class G:\n"
+                               "    def column(self, i):\n"
+                               "        return Part(self, i)\n"
+                               "g = G()\n"
+                               "best = 1e9\n"
+                               "for run in range(5):\n"
+                               "    t = time.process_time()\n"
+                               "    s = 0\n"
+                               "    i = 0\n"
+                               "    while i < " +
+                               n +
+                               ":\n"
+                               "        s = s + g.column(2).width\n"
+                               "        i += 1\n"
+                               "    best = min(best, time.process_time() - t)\n"
+                               "print(best)\n";
+    return std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    CEvaluate ev;
+    void* made = nullptr;
+    if (ObjectFactory(IID_IGridCtrl, &made) != S_OK)
+        bench::Fail(kProgram, "no grid object");
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    auto* grid = dynamic_cast<CGridCtrl*>(object->CreateWrapped(9, "", "", "Grid1", nullptr));
+    auto* cursor = new CDataCursor;
+    if (!grid || cursor->Create("goods(name char(20), price int)") != 0)
+        bench::Fail(kProgram, "no grid");
+    cursor->AppendBlank();
+    cursor->Go(0);
+    grid->SetDataCursor(cursor, true);
+    for (int id : {1, 2})
+        grid->AddColumn(("<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>7</Width></ColumnDescription>")
+                            .c_str(),
+                        id - 1);
+    object->SetEvaluator(&ev);
+    CEvalValue value;
+    SetEvalDispatch(&value, object);
+    ev.SetVariable("G", &value);
+    const std::string n = std::to_string(count);
+    const double width = bench::BestCpu(5, [&] {
+        const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.column(2).width; i += 1; } s";
+        if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
+            bench::Fail(kProgram, "wrong sum");
+    });
+    const double python = Python(n);
+    std::printf("%d reads through a grid's column object (CPU time, best of 5)\n", count);
+    std::printf("  script g.column(2).width          %8.3f s  %7.1f ns each\n", width, width * 1e9 / count);
+    std::printf("  python3 g.column(2).width         %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
+    std::printf("  ratio script / python3            %8.2f  (goal: at most 3)\n", width / python);
+    ev.RemoveVariable("G");
+    object->Release();
+    return 0;
+}
