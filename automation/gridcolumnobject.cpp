@@ -232,17 +232,17 @@ HRESULT CoIGridColumn::InvokePart(DISPID id, const VARIANT* value, DISPPARAMS* p
     case 1931:
         if (params->cArgs != 1)
             return SetError(E_INVALIDARG);
-    {
-        // The line's text comes with one leading space.
-        CEvaluate* evaluator = m_grid->m_evaluator ? m_grid->m_evaluator : GetEvaluator();
-        if (!evaluator)
+        {
+            // The line's text comes with one leading space.
+            CEvaluate* evaluator = m_grid->m_evaluator ? m_grid->m_evaluator : GetEvaluator();
+            if (!evaluator)
+                return S_OK;
+            GridExpressionScope scope(m_grid, true);
+            const CString text = column.BuildRowText(evaluator, VariantToInt(&params->rgvarg[0]));
+            const char* shown = text.GetText();
+            SetVariantText(result, *shown == ' ' ? shown + 1 : shown);
             return S_OK;
-        GridExpressionScope scope(m_grid, true);
-        const CString text = column.BuildRowText(evaluator, VariantToInt(&params->rgvarg[0]));
-        const char* shown = text.GetText();
-        SetVariantText(result, *shown == ' ' ? shown + 1 : shown);
-        return S_OK;
-    }
+        }
     default: return S_OK;
     }
 }
@@ -272,8 +272,8 @@ HRESULT CoIGridColumn::SubrowMember(DISPID id, const VARIANT* value, DISPPARAMS*
         SetVariantLong(result, column.GetSubrowInt(kind, subrow));
         return S_OK;
     }
-    const int32_t number = id == 948 && value->vt == VT_BSTR ? SourceTypeOfName(AnsiFromBSTR(value->bstrVal))
-                                                             : VariantToInt(value);
+    const int32_t number =
+        id == 948 && value->vt == VT_BSTR ? SourceTypeOfName(AnsiFromBSTR(value->bstrVal)) : VariantToInt(value);
     column.SetSubrowInt(kind, subrow, number);
     return S_OK;
 }

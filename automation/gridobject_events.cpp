@@ -2,9 +2,9 @@
 // events itself, with arguments of its choosing, and reads the value the
 // event script returned.
 #include "automation/dispargs.h"
-#include "core/base/object.h"
 #include "automation/gridobject.h"
 #include "automation/variantout.h"
+#include "core/base/object.h"
 #include "core/value/evalvalue.h"
 #include "core/value/oleobject.h"
 #include "core/value/variantconv.h"
@@ -94,8 +94,8 @@ HRESULT CoIGridCtrl::EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
         case 3: FireEventArgs3(form, row->event, sender, name, n[0], n[1], n[2]); break;
         case 4: FireEventArgs4(form, row->event, sender, name, n[0], n[1], n[2], n[3]); break;
         default:
-            FireGridCellEvent(form, row->event, sender, name, n[0], n[1], n[2],
-                              AnsiFromBSTR(args[3].bstrVal).c_str(), &args[4], VariantToInt(&args[5]));
+            FireGridCellEvent(form, row->event, sender, name, n[0], n[1], n[2], AnsiFromBSTR(args[3].bstrVal).c_str(),
+                              &args[4], VariantToInt(&args[5]));
             break;
         }
     }

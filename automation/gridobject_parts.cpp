@@ -99,8 +99,9 @@ bool CoIGridCtrl::IsPartMember(DISPID id)
     case 1212:
     case 1213:
     case 1218: return true;
-    default: return (id >= 1910 && id <= 1917) || (id >= 1940 && id <= 1960) || (id >= 1974 && id <= 2006) ||
-                    id == 2011 || id == 2013 || id == 2014 || id == 2015 || id == 2016 || id == 2026;
+    default:
+        return (id >= 1910 && id <= 1917) || (id >= 1940 && id <= 1960) || (id >= 1974 && id <= 2006) || id == 2011 ||
+               id == 2013 || id == 2014 || id == 2015 || id == 2016 || id == 2026;
     }
 }
 
@@ -263,7 +264,8 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         // Exactly the subrow and the column: nothing read that was not given.
         if (args != 2)
             return SetError(E_INVALIDARG);
-        SetVariantBool(result, grid->IsFilterColumn(VariantToInt(&params->rgvarg[0]), VariantToInt(&params->rgvarg[1])));
+        SetVariantBool(result,
+                       grid->IsFilterColumn(VariantToInt(&params->rgvarg[0]), VariantToInt(&params->rgvarg[1])));
         return S_OK;
     case 1960: return NotYet("showfilter", "окно фильтра колонки");
     case 1917: grid->ClearSorting(); return S_OK;
@@ -271,7 +273,8 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         if (!put.put) {
             if (args != 2)
                 return SetError(E_INVALIDARG);
-            SetVariantBool(result, grid->IsSortColumn(VariantToInt(&params->rgvarg[1]), VariantToInt(&params->rgvarg[0])));
+            SetVariantBool(result,
+                           grid->IsSortColumn(VariantToInt(&params->rgvarg[1]), VariantToInt(&params->rgvarg[0])));
             return S_OK;
         }
         // The value is the column; the first index the subrow, the second
@@ -285,9 +288,9 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         if (args < 3 || args > 5 || !IsTextAt(params, 0) || !IsTextAt(params, 1) || !IsTextAt(params, 2) ||
             (args > 4 && !IsTextAt(params, 4)))
             return SetError(E_INVALIDARG);
-        const bool done = grid->ExpandCollapse(TextAt(params, 0).c_str(), TextAt(params, 1).c_str(),
-                                               TextAt(params, 2).c_str(), TextAt(params, 4).c_str(),
-                                               NumberAt(params, 3, 0));
+        const bool done =
+            grid->ExpandCollapse(TextAt(params, 0).c_str(), TextAt(params, 1).c_str(), TextAt(params, 2).c_str(),
+                                 TextAt(params, 4).c_str(), NumberAt(params, 3, 0));
         return done ? S_OK : S_FALSE;
     }
     case 2013: {

@@ -130,14 +130,12 @@ HRESULT CoIStruct::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
 HRESULT CoIStruct::Value(WORD flags, DISPPARAMS* params, VARIANT* result)
 {
     if (flags & DISPATCH_PROPERTYPUT) {
-        // The name is the one index argument, the value the put's.
+        // The name is the one argument beside the put's value.
         const VARIANT* value = PutValueOf(params);
-        int32_t positions[2] = {-1, -1};
-        int32_t count = 0;
-        ListNamedArgs(params, 2, positions, &count);
-        if (params->cArgs != 2 || count != 1 || static_cast<UINT>(positions[0]) >= params->cArgs)
+        if (params->cArgs != 2)
             return SetError(E_INVALIDARG);
-        const VARIANT& name = params->rgvarg[positions[0]];
+        const UINT at = &params->rgvarg[0] == value ? 1 : 0;
+        const VARIANT& name = params->rgvarg[at];
         if (name.vt != VT_BSTR || !name.bstrVal)
             return SetError(E_INVALIDARG);
         CEvalValue stored;

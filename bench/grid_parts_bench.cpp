@@ -67,9 +67,9 @@ int main(int argc, char** argv)
     cursor->Go(0);
     grid->SetDataCursor(cursor, true);
     for (int id : {1, 2})
-        grid->AddColumn(("<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>7</Width></ColumnDescription>")
-                            .c_str(),
-                        id - 1);
+        grid->AddColumn(
+            ("<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>7</Width></ColumnDescription>").c_str(),
+            id - 1);
     object->SetEvaluator(&ev);
     CEvalValue value;
     SetEvalDispatch(&value, object);

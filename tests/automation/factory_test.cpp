@@ -5,6 +5,7 @@
 #include "automation/comboboxobject.h"
 #include "automation/editboxobject.h"
 #include "automation/factory.h"
+#include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
 
@@ -83,7 +84,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
-                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IStruct;
+                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IStruct ||
+                               iid == IID_IGridColumn;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

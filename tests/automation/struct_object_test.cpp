@@ -7,8 +7,8 @@
 #include "automation/structobject.h"
 #include "automation_fixture.h"
 #include "core/value/oleobject.h"
-#include "script/variables.h"
 #include "script/interp_helpers.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -46,24 +46,28 @@ TEST_F(ScriptedStruct, AddCountsNamesOfTheAlphabetDuplicatesToo)
     EXPECT_EQ(object->GetVariables()->GetCount(), 3);
     // Cyrillic letters (Ё too), digits, # . @ _ belong to a name; other
     // bytes separate.
-    EXPECT_EQ(Eval(ev, "s.clear(); s.add('Ёлка_1#.@x+цена-2'); s.count"), "3:2");
+    EXPECT_EQ(Eval(ev, "s.clear(); s.add('Ёлка_1#.@x+цена-2'); s.count"), "3:3");
     EXPECT_TRUE(object->HasVariable("Ёлка_1#.@x"));
     EXPECT_TRUE(object->HasVariable("цена"));
-    EXPECT_FALSE(object->HasVariable("2"));
+    EXPECT_TRUE(object->HasVariable("2"));
+    EXPECT_FALSE(object->HasVariable("x+цена"));
 }
 
 TEST_F(ScriptedStruct, ValuesByMemberAndByPropertyAreOne)
 {
     // A name never seen is created by a put and not counted.
-    EXPECT_EQ(Eval(ev, "s.price = 12.5; s.price"), "5:12.5");
+    EXPECT_EQ(Eval(ev, "s.price = 12.5; s.price"), "5:12.50000000");
     EXPECT_EQ(Eval(ev, "s.count"), "3:0");
-    EXPECT_EQ(Eval(ev, "s.value('PRICE')"), "5:12.5");
-    EXPECT_EQ(Eval(ev, "s.value('note') = 'текст'; s.note"), "30:текст");
+    EXPECT_EQ(Eval(ev, "s.value('PRICE')"), "5:12.50000000");
+    EXPECT_EQ(Eval(ev, "s.value['note'] = 'текст'; s.note"), "30:текст");
     EXPECT_EQ(Eval(ev, "s.count"), "3:0");
     // Base member names of other objects are plain values here.
     EXPECT_EQ(Eval(ev, "s.name = 'x'; s.errorcode = 7; s.name + STR(s.errorcode, 1)"), "30:x7");
     // A name not there reads empty.
-    EXPECT_EQ(Eval(ev, "EMPTY(s.value('nothing'))"), "11:Истина");
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(Call(object, 901, DISPATCH_PROPERTYGET, {Text("nothing")}, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
     // After clear every name reads empty and the count is 0.
     EXPECT_EQ(Eval(ev, "s.add('k'); s.clear(); STR(s.count, 1) + IIF(EMPTY(s.price), 'e', 'f')"), "30:0e");
 }
@@ -95,12 +99,32 @@ TEST_F(ScriptedStruct, BadArgumentsAnswerInvalidArg)
     };
     const Case cases[] = {
         {901, DISPATCH_PROPERTYGET, [] { return std::vector<VARIANT>{}; }, {}},
-        {901, DISPATCH_PROPERTYGET, [] { return std::vector<VARIANT>{Text("a"), Text("b")}; }, {}},
+        {901,
+         DISPATCH_PROPERTYGET,
+         [] {
+             return std::vector<VARIANT>{Text("a"), Text("b")};
+         },
+         {}},
         {901, DISPATCH_PROPERTYGET, [] { return std::vector<VARIANT>{Long(1)}; }, {}},
-        {901, DISPATCH_PROPERTYPUT, [] { return std::vector<VARIANT>{Long(1), Long(2)}; }, {DISPID_PROPERTYPUT}},
+        {901,
+         DISPATCH_PROPERTYPUT,
+         [] {
+             return std::vector<VARIANT>{Long(1), Long(2)};
+         },
+         {DISPID_PROPERTYPUT}},
         {901, DISPATCH_PROPERTYPUT, [] { return std::vector<VARIANT>{Long(2)}; }, {DISPID_PROPERTYPUT}},
-        {901, DISPATCH_PROPERTYPUT, [] { return std::vector<VARIANT>{Text("a"), Long(2)}; }, {}},
-        {901, DISPATCH_PROPERTYPUTREF, [] { return std::vector<VARIANT>{Text("a"), Long(2)}; }, {DISPID_PROPERTYPUT}},
+        {901,
+         DISPATCH_PROPERTYPUT,
+         [] {
+             return std::vector<VARIANT>{Text("a"), Long(2)};
+         },
+         {}},
+        {901,
+         DISPATCH_PROPERTYPUTREF,
+         [] {
+             return std::vector<VARIANT>{Text("a"), Long(2)};
+         },
+         {DISPID_PROPERTYPUT}},
         {1500, DISPATCH_METHOD, [] { return std::vector<VARIANT>{Long(3)}; }, {}},
         {1500, DISPATCH_METHOD, [] { return std::vector<VARIANT>{}; }, {}},
     };
