@@ -12,6 +12,9 @@
 #include "automation/dragdropobject.h"
 #include "automation/editboxobject.h"
 #include "automation/gridcellidobject.h"
+#include "automation/gridcellinfoobjects.h"
+#include "automation/gridcellobject.h"
+#include "automation/gridcellstyleobject.h"
 #include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
@@ -179,6 +182,14 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIGridColumn;
     else if (iid == IID_IGridCellID)
         made = new (std::nothrow) CoIGridCellID;
+    else if (iid == IID_IGridCell)
+        made = new (std::nothrow) CoIGridCell;
+    else if (iid == IID_IGridCellStyle)
+        made = new (std::nothrow) CoIGridCellStyle;
+    else if (iid == IID_IGridCellImageInfo)
+        made = new (std::nothrow) CoIGridCellImageInfo;
+    else if (iid == IID_IGridCellDynamicInfo)
+        made = new (std::nothrow) CoIGridCellDynamicInfo;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))

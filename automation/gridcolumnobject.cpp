@@ -6,6 +6,7 @@
 #include <string>
 
 #include "automation/dispargs.h"
+#include "automation/gridcellobject.h"
 #include "automation/variantout.h"
 #include "core/text/charclass.h"
 #include "core/value/variantconv.h"
@@ -211,10 +212,18 @@ HRESULT CoIGridColumn::InvokePart(DISPID id, const VARIANT* value, DISPPARAMS* p
         return S_OK;
     case 952:
     case 953: {
-        // Cell objects are made by a class of their own, not built yet.
-        const char* name = id == 952 ? "header" : "cell";
-        return SetErrorWithText(E_NOTIMPL,
-                                (std::string("Член \"") + name + "\" объекта GRIDCOLUMN ещё не реализован.").c_str());
+        // A put does nothing.
+        if (put)
+            return S_OK;
+        const int32_t row = id == 952 ? -1 : (params->cArgs > 0 ? VariantToInt(&params->rgvarg[0]) : 0);
+        HRESULT hr = S_OK;
+        IObject* cell = MakeGridCellObject(m_grid, m_columnId, row, GetEvaluator(), &hr);
+        if (!cell)
+            return SetError(hr);
+        VariantClear(result);
+        result->vt = VT_DISPATCH;
+        result->pdispVal = cell;
+        return S_OK;
     }
     case 954:
         if (put) {

@@ -67,6 +67,10 @@ private:
     static bool IsPartMember(DISPID id);
     HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    // cell, cellfrompoint and gettopleftcell: a new cell object.
+    HRESULT CellObject(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    // printpageheaderstyle (1220) and printpagefooterstyle (1222).
+    HRESULT PageStyle(DISPID id, const ControlPut& put, VARIANT* result);
     HRESULT CellPopup(DISPID id, DISPPARAMS* params);
     HRESULT Print(DISPID id);
     HRESULT EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result);

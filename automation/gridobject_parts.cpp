@@ -8,6 +8,8 @@
 #include "automation/dispargs.h"
 #include "automation/factory.h"
 #include "automation/gridcellidobject.h"
+#include "automation/gridcellobject.h"
+#include "automation/gridcellstyleobject.h"
 #include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/variantout.h"
@@ -370,11 +372,64 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         m_contextAction = 1;
         return S_OK;
     case 2016: m_contextAction = 2; return S_OK;
-    case 1912: return NotYet("cellfrompoint", "объект ячейки");
-    case 1211: return NotYet("cell", "объект ячейки");
-    case 1974: return NotYet("gettopleftcell", "объект ячейки");
+    case 1912:
+    case 1211:
+    case 1974: return CellObject(id, params, put, result);
     default: return NotBuilt(id);
     }
+}
+
+HRESULT CoIGridCtrl::CellObject(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
+{
+    CGridCtrl* grid = Grid();
+    const UINT args = params->cArgs;
+    int32_t row = 0, columnId = -1;
+    if (id == 1211) {
+        // A cell-address object, or row and column identifier.
+        if (put.put)
+            return S_OK;
+        GridCellAddress address;
+        if (args == 1 && params->rgvarg[0].vt == VT_DISPATCH &&
+            CellAddressOfObject(params->rgvarg[0].pdispVal, &address)) {
+            row = address.header ? -1 : address.row;
+            columnId = address.columnId;
+        } else if (args == 2) {
+            row = VariantToInt(&params->rgvarg[0]);
+            columnId = VariantToInt(&params->rgvarg[1]);
+        } else {
+            return SetError(E_INVALIDARG);
+        }
+    } else if (id == 1912) {
+        if (args != 2)
+            return SetError(E_INVALIDARG);
+        const GridCellAddress hit = grid->HitTest(VariantToInt(&params->rgvarg[0]), VariantToInt(&params->rgvarg[1]));
+        row = hit.header ? -1 : hit.row;
+        columnId = hit.columnId;
+    } else {
+        columnId = grid->GetTopLeftCell().columnId;
+    }
+    HRESULT hr = S_OK;
+    IObject* cell = MakeGridCellObject(grid, columnId, row, GetEvaluator(), &hr);
+    if (!cell)
+        return SetError(hr);
+    SetDispatchResult(result, cell);
+    return S_OK;
+}
+
+HRESULT CoIGridCtrl::PageStyle(DISPID id, const ControlPut& put, VARIANT* result)
+{
+    // Read only: the object reaches the grid's print page header or footer
+    // style.
+    if (put.put)
+        return S_OK;
+    HRESULT hr = S_OK;
+    IObject* made = MakePartObject(IID_IGridCellStyle, &hr);
+    if (!made)
+        return SetError(hr);
+    static_cast<CoIGridCellStyle*>(made)->SetAddress(Grid(), -1, -1, -1, 0, id == 1220 ? -1 : 0, id == 1222 ? -1 : 0);
+    made->SetEvaluator(GetEvaluator());
+    SetDispatchResult(result, made);
+    return S_OK;
 }
 
 HRESULT CoIGridCtrl::CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -12,6 +12,8 @@
 #include "automation/object.h"
 
 class CGridCtrl;
+class DataFormatList;
+struct CellStyle;
 
 class CoIGridPart : public IObject {
 protected:
@@ -27,8 +29,31 @@ protected:
     // other than its value. *count their number; at most two listed.
     static void IndexArguments(const DISPPARAMS* params, const VARIANT* value, const VARIANT** out, int32_t* count);
 
+    // The grid's metadata and evaluator become the object's (image sets by
+    // name, conditions evaluated in the grid's evaluator).
+    void AdoptGridEnvironment(bool evaluator);
+    // A member of a style record by the style object's dispid (230-256):
+    // fonts, alignments, borders, colours, picture, tooltip, stretch mode
+    // and cell type. `rawFlags`: a transparent get answers the stored byte
+    // as the logical, as the cell object does.
+    HRESULT StyleMember(DISPID id, CellStyle* style, const VARIANT* value, VARIANT* result, bool rawFlags);
+    // The image set of a put value: a text looked up by name in the grid's
+    // form resources (-1 when none has it), else the number.
+    int32_t ImageSetOfValue(const VARIANT& value);
+    // The name of an image set; an empty text without one.
+    void ImageSetNameResult(int32_t set, VARIANT* result);
+
     CGridCtrl* m_grid = nullptr;  // not owned
 };
+
+// Whether a flag put is true: VARIANT_TRUE, or a real whose integer part
+// is nonzero in its low 16 bits.
+bool PutIsTrue(const VARIANT* value);
+// Removes every display format of a kind (a negative kind: all of them).
+void RemoveFormatsOfKind(DataFormatList* list, int32_t kind);
+// A new part object of an interface as its IObject (one reference), or
+// null with *hr the factory's failure.
+IObject* MakePartObject(REFIID iid, HRESULT* hr);
 
 // The cell type of a name ("TEXTBOX" 16, "IMAGETEXTBOX" 32, "IMAGE" 48,
 // "SELECTBOX" 64; any case); -1 for another name.

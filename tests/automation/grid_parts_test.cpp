@@ -16,6 +16,7 @@
 #include "core/value/oleobject.h"
 #include "forms/form_windows.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridlists.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
 #include "script/interp_helpers.h"
@@ -123,6 +124,12 @@ TEST_F(GridParts, ColumnObjectsReadAndChangeTheirColumn)
         {"C.sourcetype = 'xyz'; C.sourcetype", "3:0"},
         {"C.autofitpercent = 25.5; C.autofitpercent", "5:25.50000000"},
         {"C.rowcount = 0; C.rowcount", "3:1"},
+        // An indexed put reaches its subrow; a subrow the column lacks
+        // keeps nothing.
+        {"C.validevent[1] = 'qty > 0'; C.validevent(1)", "30:"},
+        {"C.rowcount = 2; C.validevent[1] = 'qty > 0'; C.validevent(1)", "30:qty > 0"},
+        {"C.validevent(0) + '|' + C.validevent", "30:|"},
+        {"C.rowcount = 1; C.rowcount", "3:1"},
         {"C.readonly = TRUE; C.readonly", "11:Истина"},
         {"C.order = 0; K = G.column(2); K.order", "3:0"},
         {"C.hittest(1)", "3:-65536"},
@@ -173,17 +180,20 @@ TEST_F(GridParts, FiltersByBothArgumentFormsAndTheirFaults)
 
 TEST_F(GridParts, SortingAsksBeforeAndTellsAfter)
 {
-    GTEST_SKIP() << "the sortcolumn put from a script fails: not yet found why";
     AddScriptRow("CTL", "EVENT_BEFORESORT",
                  "THISFORM.Seen = THISFORM.Seen + 'b' + ALLTRIM(STR(columnid)); THISFORM.Allow");
     AddScriptRow("CTL", "EVENT_SORTED", "THISFORM.Seen = THISFORM.Seen + 's' + ALLTRIM(STR(columnid))");
+    // The value and three indexes: the subrow, the header row and one not
+    // used; fewer is a bad call.
+    Run("G.sortcolumn[0, 0] = 3");
+    EXPECT_EQ(Error(), E_INVALIDARG);
     Allow(false);
-    EXPECT_EQ(Run("G.sortcolumn[0, 0] = 3; G.sortcolumn(3, 0)"), "11:Ложь");
+    EXPECT_EQ(Run("G.sortcolumn[0, 0, 0] = 3; G.sortcolumn(3, 0)"), "11:Ложь");
     EXPECT_EQ(Seen(), "b3");
     Allow(true);
-    EXPECT_EQ(Run("G.sortcolumn[0, 0] = 3; G.sortcolumn(3, 0)"), "11:Истина");
+    EXPECT_EQ(Run("G.sortcolumn[0, 0, 0] = 3; G.sortcolumn(3, 0)"), "11:Истина");
     EXPECT_EQ(Seen(), "b3s3");
-    EXPECT_EQ(Run("G.sortcolumn[0, 0] = 3; G.gotop(); G.name"), "30:сахар") << "a second sort turns the order";
+    EXPECT_EQ(Run("G.sortcolumn[0, 0, 0] = 3; G.gotop(); G.name"), "30:сахар") << "a second sort turns the order";
     EXPECT_EQ(Run("G.clearsorting(); G.gotop(); G.name"), "30:чай");
 }
 
@@ -199,13 +209,16 @@ TEST_F(GridParts, ContextOutlastsTheCallAndGoesWithTheGrid)
     EXPECT_EQ(Run("G.setcontext(); qty"), "3:10");
     EXPECT_EQ(Run("G.recno; qty"), "3:10") << "other calls keep it";
     EXPECT_EQ(Run("G.removecontext(); TYPE('qty')"), "30:U");
-    // Set again, then the grid window goes first: the evaluator keeps no
-    // cursor of the dead grid.
-    GTEST_SKIP() << "the context is not yet taken away when the grid window goes first";
+    // Set again, then the grid goes while the script still holds its
+    // object: the evaluator keeps no cursor of the dead grid.
     Run("G.setcontext()");
     EXPECT_EQ(m_eval.ExchangeCurrentTable(grid->GetDataCursor(), nullptr, nullptr), grid->GetDataCursor());
-    grid->DestroyWindow();
+    delete grid;
+    grid = nullptr;
+    EXPECT_EQ(object->GetWrapped(), nullptr);
     EXPECT_EQ(m_eval.ExchangeCurrentTable(nullptr, nullptr, nullptr), nullptr);
+    Run("G.recno");
+    EXPECT_EQ(Error(), static_cast<HRESULT>(0x80040007)) << "the object says its grid is gone";
     m_eval.SetObjectCursor(nullptr, nullptr);
 }
 
@@ -258,18 +271,21 @@ TEST_F(GridParts, EventMethodsFireWithTheirNamedArguments)
 
 TEST_F(GridParts, PrintRunsOntoPdfPages)
 {
-    GTEST_SKIP() << "printall from a script fails: not yet found why";
     const std::string folder = testsupport::TempDir();
     setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
-    EXPECT_EQ(Run("G.printall(); G.printselected"), "11:Ложь");
+    // The grid's paper comes from its description on a real form.
+    Run("G.printpagetype = 'A4'");
+    EXPECT_EQ(Run("G.printall(); G.printselected"), "11:Ложь") << LastText(m_eval);
+    EXPECT_EQ(Run("G.printpagecount"), "3:1");
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path().string());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_GE(testsupport::PdfPageCount(files[0]), 1);
     const std::string text = testsupport::PdfText(files[0]);
-    for (const char* name : {"чай", "кофе", "сахар"})
-        EXPECT_NE(text.find(name), std::string::npos) << name << " in " << text;
+    // The PDF's text is UTF-8.
+    for (const char8_t* name : {u8"чай", u8"кофе", u8"сахар"})
+        EXPECT_NE(text.find(reinterpret_cast<const char*>(name)), std::string::npos) << text;
     EXPECT_EQ(Run("G.printselection(); G.printselected"), "11:Истина");
     Run("G.printpreviewall()");
     EXPECT_EQ(Error(), E_NOTIMPL) << "no preview yet, said so";
@@ -303,6 +319,148 @@ TEST_F(GridParts, ReloadsWithExtraPartsAndOnTheTimer)
     m_eval.RemoveVariable("K");
     EXPECT_EQ(Run("G.reccount"), "3:4");
     EXPECT_EQ(Run("G.evaluate('name + \"!\"')"), "30:кофе!");
+}
+
+TEST_F(GridParts, CellObjectsReadAndChangeHeaderAndRowCells)
+{
+    grid->FillDisplayedRows(nullptr, -1);
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        // The header of column 2 and the cell of displayed row 1.
+        {"K = G.column(2); H = K.header; H.text[0] = 'Товар'; H.text", "30:Товар"},
+        {"D = G.cell(1, 2); D.text", "30:кофе"},
+        {"D.value", "30:кофе"},
+        {"STR(D.count, 1) + STR(H.count, 1)", "30:11"},
+        {"D.type", "3:16"},
+        {"D.type(7)", "3:240"},
+        {"D.text(7)", "30:"},
+        {"D.stretch[0] = 'ISOMETRIC'; D.stretch", "3:1"},
+        {"D.stretch[0] = 'word'; D.stretch", "3:1"},
+        {"D.fontsize[0] = 10; D.fontsize", "3:10"},
+        {"D.fontbold[0] = 0.5; D.fontbold", "11:Ложь"},
+        {"D.backcolor[0] = 255; D.backcolor", "3:255"},
+        {"D.alignment[0] = 300; D.alignment", "3:44"},
+        {"D.readonly", "11:Ложь"},
+        {"K.readonly = TRUE; D.readonly", "11:Истина"},
+        {"D.width > 0", "11:Истина"},
+        {"E = K.cell(2); E.text", "30:сахар"},
+        {"F = G.cellfrompoint(150, 30); STR(F.width, 3) + F.text", "30:100чай"},
+        {"T = G.gettopleftcell(); T.text", "30:1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.script), c.result) << c.script << " " << LastText(m_eval);
+    // A part object does not reach past its column's rows.
+    EXPECT_EQ(Run("X = G.cell(50, 2); X.text"), "fail");
+    EXPECT_EQ(Run("X.errorcode"), "3:-2147221497");
+    // A put takes the subrow beside its value; no subrow is a bad call.
+    Run("D.text = 'x'");
+    EXPECT_EQ(Run("D.errorcode"), "3:-2147024809");
+    // The value is written through the grid's conversion, not built yet.
+    Run("D.value[0] = 'чай'");
+    EXPECT_EQ(Run("D.errorcode"), "3:-2147467263");
+    // transparent and selectonenter answer the stored byte: 1, not -1.
+    VARIANT v;
+    VariantInit(&v);
+    CEvalValue cell;
+    ASSERT_TRUE(m_eval.GetVariable("D", &cell));
+    auto* cellObject = EvalOleObjectOf(&cell)->GetDispatch();
+    Run("D.transparent[0] = TRUE");
+    ASSERT_EQ(Call(cellObject, 915, DISPATCH_PROPERTYGET, {}, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_BOOL);
+    EXPECT_EQ(v.boolVal, 1);
+    // Two reads of style give two objects over one style.
+    VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
+    ASSERT_EQ(Call(cellObject, 926, DISPATCH_PROPERTYGET, {}, &a), S_OK);
+    ASSERT_EQ(Call(cellObject, 926, DISPATCH_PROPERTYGET, {}, &b), S_OK);
+    ASSERT_EQ(a.vt, VT_DISPATCH);
+    EXPECT_NE(a.pdispVal, b.pdispVal);
+    VariantClear(&a);
+    VariantClear(&b);
+}
+
+TEST_F(GridParts, StyleObjectsChangeTheirRecord)
+{
+    grid->FillDisplayedRows(nullptr, -1);
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"D = G.cell(0, 2); S = D.style(0); S.fontsize = 10; S.fontsize", "3:10"},
+        {"S.fontbold = TRUE; S.fontbold", "11:Истина"},
+        {"S.fontname = 'Liberation Serif'; S.fontname", "30:Liberation Serif"},
+        {"S.fontname = '   '; S.fontname", "30:Liberation Serif"},
+        {"S.stretch = 'Stretch'; S.stretch", "3:2"},
+        {"S.celltype = 'image'; S.celltype", "3:48"},
+        {"S.leftborder = 258; S.leftborder", "3:2"},
+        {"S.tooltip = 'подсказка'; D.tooltip", "30:подсказка"},
+        {"S.imagesetname = 'nosuch'; S.imageset", "3:-1"},
+        {"P = G.printpageheaderstyle; P.fontsize = 14; P.fontsize", "3:14"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.script), c.result) << c.script << " " << LastText(m_eval);
+    const CGridCell* cell = grid->GetCell(0, 0, 2, false, false);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->m_style.font.lfHeight, -17);
+    EXPECT_EQ(cell->m_style.font.lfWeight, 700);
+    EXPECT_EQ(grid->m_print.headerStyle.font.lfHeight, GridFontHeight(14));
+    Run("S = D.style(0); S.fontname = 5");
+    EXPECT_EQ(Run("S.errorcode"), "3:-2147024809");
+    // The column goes: the style kept answers 0x80040007.
+    EXPECT_EQ(Run("G.removecolumn(2); S.fontsize"), "fail");
+    EXPECT_EQ(Run("S.errorcode"), "3:-2147221497");
+}
+
+TEST_F(GridParts, ImageAndConditionalStyleListsOfASubrow)
+{
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"K = G.column(3); E = K.cell(0); I = E.imageinfo(0); I.count = 3; I.count", "3:3"},
+        {"STR(I.imageset(2), 2) + STR(I.image(2), 2) + STR(I.transparentcolor(2), 3)", "30:-10-2"},
+        {"I.transparent(2)", "11:Ложь"},
+        {"I.currentimage", "3:0"},
+        {"I.count = 0; I.addimage('nosuch', 5, 'qty > 100', TRUE, 255)", "11:Истина"},
+        {"STR(I.imageset(0), 2) + STR(I.image(0), 2) + I.condition(0)", "30:-15qty > 100"},
+        {"I.transparent(0)", "11:Истина"},
+        {"G.go(1); I.currentimage", "3:-1"},
+        {"I.condition[0] = 'qty > 10'; I.currentimage", "3:0"},
+        {"I.addimage(1, 2, '', FALSE, 0); I.addimage(1, 3, '', FALSE, 0); I.removeimage(0); I.count", "3:2"},
+        {"STR(I.image(0), 1) + STR(I.image(1), 1)", "30:23"},
+        {"I.image(9)", "3:0"},
+        {"I.image[9] = 4; I.count", "3:2"},
+        {"Y = E.dynamicstyleinfo(0); Y.addstyle('qty > 11', 255, 0, 1)", "11:Истина"},
+        {"STR(Y.fontsize(0), 2) + STR(Y.fontcharset(0), 2)", "30:-1-1"},
+        {"Y.fontbold(0)", "11:Ложь"},
+        {"Y.fontbold[0] = TRUE; Y.fontbold(0)", "11:Истина"},
+        {"G.go(1); Y.suitablestyle", "3:-1"},
+        {"G.go(2); Y.suitablestyle", "3:0"},
+        {"Y.addstyle('', 1, 2, 3, 16, 0, 'Arial', 12, TRUE, FALSE, TRUE, FALSE, 204); Y.count", "3:2"},
+        {"Y.fontname(1) + STR(Y.fontsize(1), 3)", "30:Arial12"},
+        {"Y.count = 1; Y.count", "3:1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.script), c.result) << c.script << " " << LastText(m_eval);
+    // A number where a condition or name is due: nothing added.
+    for (const char* script : {"I.addimage('x', 1, 5, TRUE, 0)", "I.addimage('x', 1, '')", "Y.addstyle(5, 1, 2, 3)",
+                               "Y.addstyle('', 1, 2, 3, 16, 0, 7)", "Y.condition[0] = 3"}) {
+        Run(script);
+        EXPECT_EQ(Run("STR(I.errorcode, 11) + STR(Y.errorcode, 11)").find("-2147024809"), 3u) << script;
+    }
+    EXPECT_EQ(Run("STR(I.count, 1) + STR(Y.count, 1)"), "30:21");
+    // The column goes: the lists answer 0x80040007.
+    Run("G.removecolumn(3)");
+    Run("I.count");
+    EXPECT_EQ(Run("I.errorcode"), "3:-2147221497");
+    Run("Y.count");
+    EXPECT_EQ(Run("Y.errorcode"), "3:-2147221497");
 }
 
 }  // namespace
