@@ -18,18 +18,42 @@ const IID IID_IGridCell = {0xD231AAD8, 0xDCAB, 0x4020, {0xB2, 0xEE, 0x34, 0xE4, 
 namespace {
 
 const DispatchName kCellNames[] = {
-    {"count", 900},          {"left", 901},           {"top", 902},
-    {"width", 903},          {"height", 904},         {"fixedheight", 905},
-    {"type", 906},           {"text", 907},           {"tooltip", 908},
-    {"readonly", 909},       {"alignment", 910},      {"imagealignment", 911},
-    {"imageset", 912},       {"imagesetname", 913},   {"image", 914},
-    {"transparent", 915},    {"transparentcolor", 916}, {"stretch", 929},
-    {"fontname", 917},       {"fontsize", 918},       {"fontbold", 919},
-    {"fontitalic", 920},     {"fontunderline", 931},  {"fontstrikeout", 932},
-    {"fontcharset", 921},    {"backcolor", 922},      {"forecolor", 923},
-    {"visible", 924},        {"value", 925},          {"style", 926},
-    {"imageinfo", 927},      {"dynamicstyleinfo", 928}, {"selectonenter", 930},
-    {"addcellformat", 1900}, {"removecellformat", 1901}, {"hittest", 1902},
+    {"count", 900},
+    {"left", 901},
+    {"top", 902},
+    {"width", 903},
+    {"height", 904},
+    {"fixedheight", 905},
+    {"type", 906},
+    {"text", 907},
+    {"tooltip", 908},
+    {"readonly", 909},
+    {"alignment", 910},
+    {"imagealignment", 911},
+    {"imageset", 912},
+    {"imagesetname", 913},
+    {"image", 914},
+    {"transparent", 915},
+    {"transparentcolor", 916},
+    {"stretch", 929},
+    {"fontname", 917},
+    {"fontsize", 918},
+    {"fontbold", 919},
+    {"fontitalic", 920},
+    {"fontunderline", 931},
+    {"fontstrikeout", 932},
+    {"fontcharset", 921},
+    {"backcolor", 922},
+    {"forecolor", 923},
+    {"visible", 924},
+    {"value", 925},
+    {"style", 926},
+    {"imageinfo", 927},
+    {"dynamicstyleinfo", 928},
+    {"selectonenter", 930},
+    {"addcellformat", 1900},
+    {"removecellformat", 1901},
+    {"hittest", 1902},
 };
 
 // The member of the style object a cell member reads and writes; 0 for
@@ -264,11 +288,11 @@ HRESULT CoIGridCell::SubrowMember(DISPID id, int32_t subrow, const VARIANT* valu
         RECT rect{};
         const bool found =
             m_rowCells ? m_column->GetCellRect(m_row, subrow, &rect) : m_column->GetHeaderCellRect(subrow, &rect);
-        const int32_t n = !found        ? 0
-                          : id == 901   ? rect.left
-                          : id == 902   ? rect.top
-                          : id == 903   ? rect.right - rect.left
-                                        : rect.bottom - rect.top;
+        const int32_t n = !found      ? 0
+                          : id == 901 ? rect.left
+                          : id == 902 ? rect.top
+                          : id == 903 ? rect.right - rect.left
+                                      : rect.bottom - rect.top;
         SetVariantLong(result, n);
         return S_OK;
     }
@@ -321,8 +345,8 @@ HRESULT CoIGridCell::SubrowMember(DISPID id, int32_t subrow, const VARIANT* valu
             if (PutIsTrue(value))
                 m_store->SetReadOnly(subrow, true);
         } else {
-            SetVariantBool(result, m_rowCells ? m_grid->IsCellReadOnly(m_column, m_row, subrow)
-                                              : m_store->IsReadOnly(subrow));
+            SetVariantBool(result,
+                           m_rowCells ? m_grid->IsCellReadOnly(m_column, m_row, subrow) : m_store->IsReadOnly(subrow));
         }
         return S_OK;
     case 925:

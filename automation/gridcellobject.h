@@ -39,8 +39,8 @@ private:
     HRESULT PartObject(DISPID id, int32_t subrow, VARIANT* result);
     int32_t HitTest(int32_t x, int32_t y) const;
 
-    GridColumn* m_column = nullptr;    // found again before every call
-    GridCellSet* m_store = nullptr;    // header store or the column's cell formats
+    GridColumn* m_column = nullptr;      // found again before every call
+    GridCellSet* m_store = nullptr;      // header store or the column's cell formats
     GridRowCells* m_rowCells = nullptr;  // a data cell's row; null for the header
     int32_t m_columnId = -1;
     int32_t m_row = -1;

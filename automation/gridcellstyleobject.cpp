@@ -13,14 +13,16 @@ const IID IID_IGridCellStyle = {0x0E2E6A4E, 0xC991, 0x4383, {0xA4, 0x1E, 0x0E, 0
 namespace {
 
 const DispatchName kStyleNames[] = {
-    {"fontname", 230},         {"fontsize", 231},         {"fontbold", 232},        {"fontitalic", 233},
-    {"fontunderline", 255},    {"fontstrikeout", 256},    {"fontcharset", 234},     {"alignment", 235},
-    {"imagealignment", 236},   {"leftborder", 237},       {"rightborder", 238},     {"topborder", 239},
-    {"bottomborder", 240},     {"leftcolor", 241},        {"rightcolor", 242},      {"topcolor", 243},
-    {"bottomcolor", 244},      {"image", 245},            {"imageset", 246},        {"imagesetname", 247},
-    {"transparent", 248},      {"transparentcolor", 249}, {"backcolor", 250},       {"forecolor", 251},
-    {"tooltip", 252},          {"stretch", 253},          {"celltype", 254},        {"addformat", 1230},
-    {"removeformat", 1231},    {"clearformats", 1232},
+    {"fontname", 230},         {"fontsize", 231},      {"fontbold", 232},
+    {"fontitalic", 233},       {"fontunderline", 255}, {"fontstrikeout", 256},
+    {"fontcharset", 234},      {"alignment", 235},     {"imagealignment", 236},
+    {"leftborder", 237},       {"rightborder", 238},   {"topborder", 239},
+    {"bottomborder", 240},     {"leftcolor", 241},     {"rightcolor", 242},
+    {"topcolor", 243},         {"bottomcolor", 244},   {"image", 245},
+    {"imageset", 246},         {"imagesetname", 247},  {"transparent", 248},
+    {"transparentcolor", 249}, {"backcolor", 250},     {"forecolor", 251},
+    {"tooltip", 252},          {"stretch", 253},       {"celltype", 254},
+    {"addformat", 1230},       {"removeformat", 1231}, {"clearformats", 1232},
 };
 
 }  // namespace

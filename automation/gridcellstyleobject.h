@@ -16,8 +16,8 @@ public:
 
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     // The three flags count only when given as -1.
-    void SetAddress(CGridCtrl* grid, int32_t columnId, int32_t row, int32_t subrow, int32_t header,
-                    int32_t pageHeader, int32_t pageFooter);
+    void SetAddress(CGridCtrl* grid, int32_t columnId, int32_t row, int32_t subrow, int32_t header, int32_t pageHeader,
+                    int32_t pageFooter);
 
 protected:
     bool Answers(REFIID iid) const override;

@@ -15,10 +15,10 @@ const IID IID_IGridCellDynamicInfo = {0x108F6074, 0xB6DE, 0x4EE9, {0x9E, 0xC6, 0
 namespace {
 
 const DispatchName kDynamicInfoNames[] = {
-    {"fontname", 188},    {"fontsize", 189},      {"fontbold", 190},       {"fontitalic", 191},
-    {"fontunderline", 192}, {"fontstrikeout", 193}, {"fontcharset", 194},  {"backcolor", 195},
-    {"forecolor", 196},   {"alignment", 197},     {"condition", 198},      {"count", 199},
-    {"suitablestyle", 200}, {"addstyle", 1188},   {"addformat", 1190},     {"removeformat", 1191},
+    {"fontname", 188},      {"fontsize", 189},      {"fontbold", 190},    {"fontitalic", 191},
+    {"fontunderline", 192}, {"fontstrikeout", 193}, {"fontcharset", 194}, {"backcolor", 195},
+    {"forecolor", 196},     {"alignment", 197},     {"condition", 198},   {"count", 199},
+    {"suitablestyle", 200}, {"addstyle", 1188},     {"addformat", 1190},  {"removeformat", 1191},
 };
 
 // The integer field of an entry a member reads and writes; null for the

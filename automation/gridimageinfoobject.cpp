@@ -14,9 +14,8 @@ const IID IID_IGridCellImageInfo = {0xAAEFAC70, 0x925B, 0x4FE3, {0x9F, 0xCF, 0x6
 namespace {
 
 const DispatchName kImageInfoNames[] = {
-    {"image", 180},     {"imageset", 181}, {"imagesetname", 182}, {"transparent", 183},
-    {"transparentcolor", 184}, {"condition", 185}, {"count", 186}, {"currentimage", 187},
-    {"addimage", 1180}, {"removeimage", 1181},
+    {"image", 180},     {"imageset", 181}, {"imagesetname", 182}, {"transparent", 183}, {"transparentcolor", 184},
+    {"condition", 185}, {"count", 186},    {"currentimage", 187}, {"addimage", 1180},   {"removeimage", 1181},
 };
 
 }  // namespace
@@ -93,10 +92,9 @@ HRESULT CoIGridCellImageInfo::InvokePart(DISPID id, const VARIANT* value, DISPPA
         // transparent, transparentColor.
         if (params->cArgs != 5 || params->rgvarg[2].vt != VT_BSTR)
             return SetError(E_INVALIDARG);
-        const bool added =
-            list.Append(AnsiFromBSTR(params->rgvarg[2].bstrVal).c_str(), ImageSetOfValue(params->rgvarg[0]),
-                        VariantToInt(&params->rgvarg[1]),
-                        PutIsTrue(&params->rgvarg[3]) ? 1 : 0, VariantToInt(&params->rgvarg[4]));
+        const bool added = list.Append(AnsiFromBSTR(params->rgvarg[2].bstrVal).c_str(),
+                                       ImageSetOfValue(params->rgvarg[0]), VariantToInt(&params->rgvarg[1]),
+                                       PutIsTrue(&params->rgvarg[3]) ? 1 : 0, VariantToInt(&params->rgvarg[4]));
         SetVariantBool(result, added);
         return S_OK;
     }

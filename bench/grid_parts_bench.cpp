@@ -1,9 +1,9 @@
-// Scripts reading a grid's column through a part object: 10^6 reads of
-// grid.column(2).width in a script loop, a column object made and
-// released per read, beside python3 reading the same two-step chain
-// g.column(2).width through an object made per access whose attribute
-// comes from __getattr__; CPU time, best of 5. An optional argument
-// scales the count.
+// Scripts reading a grid's parts through part objects: 10^6 reads of
+// grid.column(2).width and of grid.cell(5, 3).value in a script loop, a
+// column or cell object made and released per read, beside python3
+// reading the same two-step chains through an object made per access
+// whose attribute comes from __getattr__; CPU time, best of 5. An
+// optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kProgram = "bench_grid_parts";
 
-double Python(const std::string& n)
+double Python(const std::string& n, const char* chain)
 {
     const std::string python = "import time\n"
                                "class Part:\n"
@@ -33,6 +33,8 @@ double Python(const std::string& n)
                                "class G:\n"
                                "    def column(self, i):\n"
                                "        return Part(self, i)\n"
+                               "    def cell(self, r, c):\n"
+                               "        return Part(self, c)\n"
                                "g = G()\n"
                                "best = 1e9\n"
                                "for run in range(5):\n"
@@ -42,7 +44,9 @@ double Python(const std::string& n)
                                "    while i < " +
                                n +
                                ":\n"
-                               "        s = s + g.column(2).width\n"
+                               "        s = s + " +
+                               chain +
+                               "\n"
                                "        i += 1\n"
                                "    best = min(best, time.process_time() - t)\n"
                                "print(best)\n";
@@ -63,13 +67,22 @@ int main(int argc, char** argv)
     auto* cursor = new CDataCursor;
     if (!grid || cursor->Create("goods(name char(20), price int)") != 0)
         bench::Fail(kProgram, "no grid");
-    cursor->AppendBlank();
+    for (int i = 0; i < 10; ++i) {
+        cursor->AppendBlank();
+        cursor->Go(i);
+        cursor->SetInt(1, 7);
+    }
     cursor->Go(0);
+    grid->m_evaluator = &ev;
     grid->SetDataCursor(cursor, true);
-    for (int id : {1, 2})
-        grid->AddColumn(
-            ("<ColumnDescription><Id>" + std::to_string(id) + "</Id><Width>7</Width></ColumnDescription>").c_str(),
-            id - 1);
+    for (int id : {1, 2, 3})
+        grid->AddColumn(("<ColumnDescription><Id>" + std::to_string(id) +
+                         "</Id><Width>7</Width><Cell><FieldName>price</FieldName></Cell></ColumnDescription>")
+                            .c_str(),
+                        id - 1);
+    // Ten lines shown, their cells filled from the records.
+    grid->SetDisplayedRowCount(10);
+    grid->FillDisplayedRows(nullptr, -1);
     object->SetEvaluator(&ev);
     CEvalValue value;
     SetEvalDispatch(&value, object);
@@ -80,11 +93,20 @@ int main(int argc, char** argv)
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong sum");
     });
-    const double python = Python(n);
-    std::printf("%d reads through a grid's column object (CPU time, best of 5)\n", count);
+    const double value = bench::BestCpu(5, [&] {
+        const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.cell(5, 3).value; i += 1; } s";
+        if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
+            bench::Fail(kProgram, "wrong cell sum");
+    });
+    const double python = Python(n, "g.column(2).width");
+    const double pythonCell = Python(n, "g.cell(5, 3).value");
+    std::printf("%d reads through a grid's part objects (CPU time, best of 5)\n", count);
     std::printf("  script g.column(2).width          %8.3f s  %7.1f ns each\n", width, width * 1e9 / count);
     std::printf("  python3 g.column(2).width         %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
     std::printf("  ratio script / python3            %8.2f  (goal: at most 3)\n", width / python);
+    std::printf("  script g.cell(5, 3).value         %8.3f s  %7.1f ns each\n", value, value * 1e9 / count);
+    std::printf("  python3 g.cell(5, 3).value        %8.3f s  %7.1f ns each\n", pythonCell, pythonCell * 1e9 / count);
+    std::printf("  ratio script / python3            %8.2f  (goal: at most 3)\n", value / pythonCell);
     ev.RemoveVariable("G");
     object->Release();
     return 0;

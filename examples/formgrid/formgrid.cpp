@@ -28,7 +28,9 @@
 // moves it and opens a popup menu built with addmenuitem).
 // --parts opens parts.xml instead: the grid below five buttons whose
 // click scripts work on the grid's parts through its object: "Колонка"
-// widens the name column and makes it read-only, "Фильтр" shows the rows
+// widens the name column, makes it read-only, sets its header bold on a
+// pale yellow and gives its rows with less than 20 in stock a pink
+// conditional style with dark red text, "Фильтр" shows the rows
 // with more than 50 in stock (again: every row), "Сортировка" sorts by
 // the price column (again: the other way), "Печать" prints every row onto
 // the PDF printer and "Обновление" reloads the rows every 3 seconds (again:
@@ -148,10 +150,12 @@ const struct {
     const char* button;
     const char* script;
 } kPartsClicks[] = {
-    {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = .T."},
+    {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = .T.; h = c.header; "
+               "s = h.style(0); s.fontbold = .T.; s.backcolor = 14745599; e = c.cell(0); "
+               "d = e.dynamicstyleinfo(0); d.count = 0; d.addstyle('qty < 20', 13421823, 128, -1)"},
     {"Filter", "IIF(THISFORM.Goods.isfiltercolumn(-1, -1), THISFORM.Goods.clearfilter(), "
                "THISFORM.Goods.setfilter('qty', '50', 6))"},
-    {"Sort", "THISFORM.Goods.sortcolumn(0, 0) = 4"},
+    {"Sort", "THISFORM.Goods.sortcolumn[0, 0, 0] = 4"},
     {"Print", "THISFORM.Goods.printall()"},
     {"Auto", "THISFORM.Goods.autoupdateinterval = IIF(THISFORM.Goods.autoupdateinterval == 0, 3000, 0)"},
 };
