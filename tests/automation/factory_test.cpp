@@ -5,6 +5,7 @@
 #include "automation/comboboxobject.h"
 #include "automation/editboxobject.h"
 #include "automation/factory.h"
+#include "automation/gridcellobject.h"
 #include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/labelobject.h"
@@ -85,7 +86,7 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
                                iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
                                iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
                                iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IStruct ||
-                               iid == IID_IGridColumn;
+                               iid == IID_IGridColumn || iid == IID_IGridCell;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;
@@ -116,7 +117,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
-    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{AAEFAC70-925B-4FE3-9FCF-69100BAFA048}",
+    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{E2563F80-306C-4630-9B02-7C6E0386B594}",
                              "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));

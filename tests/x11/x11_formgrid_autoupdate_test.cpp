@@ -37,7 +37,8 @@ TEST_F(X11FormGridAutoUpdate, AnInsertedRowShowsWithinTheInterval)
     std::optional<x11test::ScreenWindow> form;
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
-    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("auto 1000 3") != std::string::npos; }, 20))
+    ASSERT_TRUE(
+        WaitFor([&] { return testsupport::ReadFileBytes(output).find("auto 1000 3") != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);
     // The grid's rows below its header (the grid stands at 8, 8 of the
     // client): three rows of text, then empty lines.
