@@ -6,6 +6,7 @@
 #include "automation/datacursorobject.h"
 #include "automation/datasourceobject.h"
 #include "automation/factory.h"
+#include "automation/structobject.h"
 #include "automation/variantout.h"
 #include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
@@ -247,28 +248,44 @@ HRESULT CoIDataCursor::InvokeSql(DISPID id, DISPPARAMS* params, VARIANT* result)
     return S_OK;
 }
 
-// scatter and gather. Filling a structure object comes with its class;
-// gather reads any object of the model.
+// scatter and gather: scatter fills a struct object (a new one, or the
+// one given after emptying it); gather reads any object of the model.
 HRESULT CoIDataCursor::InvokeExchange(DISPID id, DISPPARAMS* params, VARIANT* result)
 {
     CDataCursor& c = *m_cursor;
     if (id == 1543) {
+        CoIStruct* target = nullptr;
         if (params->cArgs == 0) {
-            // The structure object comes from the factory; until its class
-            // exists the factory's failure is the answer.
             void* made = nullptr;
             const HRESULT hr = ObjectFactory(IID_IStruct, &made);
             if (FAILED(hr))
                 return SetError(hr);
+            target = StructOfObject(static_cast<IDispatch*>(made));
             static_cast<IDispatch*>(made)->Release();
-            return SetError(E_NOTIMPL);
+            if (!target)
+                return SetError(E_NOINTERFACE);
+        } else {
+            const VARIANT& given = params->rgvarg[0];
+            target = given.vt == VT_DISPATCH ? StructOfObject(given.pdispVal) : nullptr;
+            if (!target)
+                return S_FALSE;
+            target->Clear();
         }
-        void* answered = nullptr;
-        IDispatch* target = params->rgvarg[0].pdispVal;
-        if (!target || FAILED(target->QueryInterface(IID_IStruct, &answered)) || !answered)
-            return S_FALSE;
-        static_cast<IDispatch*>(answered)->Release();
-        return SetError(E_NOTIMPL);
+        if (c.IsOpen()) {
+            CEvalValue value;
+            for (int i = 0; i < c.GetFieldCount(); ++i) {
+                c.GetFieldValue(i, value);
+                target->AddNamedValue(c.GetFieldName(i), value);
+            }
+        }
+        VariantClear(result);
+        if (params->cArgs == 0) {
+            result->vt = VT_DISPATCH;
+            result->pdispVal = target;  // the one reference goes to the caller
+        } else {
+            target->Release();
+        }
+        return S_OK;
     }
     // gather: the fields from the object's variables of the same names.
     void* answered = nullptr;

@@ -12,6 +12,11 @@
 #include "automation/dragdropobject.h"
 #include "automation/drawnobject.h"
 #include "automation/editboxobject.h"
+#include "automation/gridcellidobject.h"
+#include "automation/gridcellinfoobjects.h"
+#include "automation/gridcellobject.h"
+#include "automation/gridcellstyleobject.h"
+#include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/listboxobject.h"
 #include "automation/object.h"
@@ -19,6 +24,7 @@
 #include "automation/progressbarobject.h"
 #include "automation/selectboxobject.h"
 #include "automation/spinnerobject.h"
+#include "automation/structobject.h"
 #include "automation/textboxobject.h"
 #include "automation/treenodeobject.h"
 #include "automation/treeobject.h"
@@ -207,6 +213,20 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIPageCtrl;
     else if (iid == IID_IPageCtrlItem)
         made = new (std::nothrow) CoIPageCtrlItem;
+    else if (iid == IID_IStruct)
+        made = new (std::nothrow) CoIStruct;
+    else if (iid == IID_IGridColumn)
+        made = new (std::nothrow) CoIGridColumn;
+    else if (iid == IID_IGridCellID)
+        made = new (std::nothrow) CoIGridCellID;
+    else if (iid == IID_IGridCell)
+        made = new (std::nothrow) CoIGridCell;
+    else if (iid == IID_IGridCellStyle)
+        made = new (std::nothrow) CoIGridCellStyle;
+    else if (iid == IID_IGridCellImageInfo)
+        made = new (std::nothrow) CoIGridCellImageInfo;
+    else if (iid == IID_IGridCellDynamicInfo)
+        made = new (std::nothrow) CoIGridCellDynamicInfo;
     // The other classes of the table join here as they are built.
     if (!made)
         if (AutomationObjectMaker maker = FindRegisteredMaker(iid))

@@ -29,8 +29,16 @@ public:
     }
     ~CurrentTableSwap()
     {
-        if (m_evaluator)
+        if (m_evaluator && !m_keep)
             m_evaluator->ExchangeCurrentTable(m_previous, m_alias.GetText());
+    }
+    // The table set stays after the call.
+    void Keep() { m_keep = true; }
+    // A table found that was this cursor does not come back.
+    void DropIf(const CDataCursor* cursor)
+    {
+        if (m_previous && m_previous == cursor)
+            m_previous = nullptr;
     }
     CurrentTableSwap(const CurrentTableSwap&) = delete;
     CurrentTableSwap& operator=(const CurrentTableSwap&) = delete;
@@ -39,6 +47,7 @@ private:
     CEvaluate* m_evaluator;
     CDataCursor* m_previous = nullptr;
     CString m_alias;
+    bool m_keep = false;
 };
 
 // A name in upper case (Latin and Cyrillic alike).
@@ -114,11 +123,34 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     }
 }
 
+CoIGridCtrl::~CoIGridCtrl()
+{
+    RemoveContext();
+}
+
+void CoIGridCtrl::WrappedDetaching()
+{
+    // The grid may go before the object: its cursor must not stay the
+    // evaluator's current table.
+    RemoveContext();
+}
+
 HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError)
 {
-    CurrentTableSwap swap(GetEvaluator(), Cursor());
-    return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    CDataCursor* cursor = Cursor();
+    CurrentTableSwap swap(GetEvaluator(), cursor);
+    m_contextAction = 0;
+    const HRESULT hr = CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    if (m_contextAction == 1) {
+        swap.Keep();
+    } else if (m_contextAction == 2) {
+        swap.DropIf(cursor);
+        if (m_contextCursor == cursor)
+            m_contextCursor = nullptr;
+    }
+    m_contextAction = 0;
+    return hr;
 }
 
 HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
@@ -163,6 +195,8 @@ HRESULT CoIGridCtrl::Field(int32_t field, WORD flags, DISPPARAMS* params, VARIAN
 HRESULT CoIGridCtrl::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
 {
     (void)flags;
+    if (IsPartMember(id))
+        return PartMember(id, params, put, result);
     if ((id >= 960 && id <= 999) || (id >= 1200 && id <= 1248))
         return Property(id, params, put, result);
     if ((id >= 1920 && id <= 1926) || (id >= 2021 && id <= 2025))

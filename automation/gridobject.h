@@ -21,6 +21,7 @@ public:
     static constexpr DISPID kFieldBase = 10000;
 
     CoIGridCtrl();
+    ~CoIGridCtrl() override;
 
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -35,6 +36,7 @@ protected:
     HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override;
     HRESULT InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result) override;
     HRESULT WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result) override;
+    void WrappedDetaching() override;
 
 private:
     CGridCtrl* Grid() const;
@@ -58,4 +60,29 @@ private:
     // Next (+1), previous (-1) or skip by n over a set from the current
     // record.
     bool WalkSet(bool marks, int32_t how, int32_t n);
+
+    // Columns, cells, filters, sorting, popup menus, printing, data and
+    // context (gridobject_parts.cpp); the event methods
+    // (gridobject_events.cpp).
+    static bool IsPartMember(DISPID id);
+    HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    // cell, cellfrompoint and gettopleftcell: a new cell object.
+    HRESULT CellObject(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    // printpageheaderstyle (1220) and printpagefooterstyle (1222).
+    HRESULT PageStyle(DISPID id, const ControlPut& put, VARIANT* result);
+    HRESULT CellPopup(DISPID id, DISPPARAMS* params);
+    HRESULT Print(DISPID id);
+    HRESULT EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result);
+    // E_NOTIMPL naming a member and the part of it not built yet.
+    HRESULT NotYet(const char* member, const char* what);
+    // When the evaluator's current table is the cursor setcontext left
+    // there, it has none afterwards.
+    void RemoveContext();
+
+    // setcontext leaves the grid's cursor as the current table (1),
+    // removecontext takes it away (2); read when the call ends.
+    int32_t m_contextAction = 0;
+    // The cursor setcontext left as the current table; only compared.
+    CDataCursor* m_contextCursor = nullptr;
 };

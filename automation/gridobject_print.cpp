@@ -32,6 +32,8 @@ void SetOrientation(GridPrintSettings& print, int32_t orientation)
 
 HRESULT CoIGridCtrl::PrintProperty(DISPID id, const ControlPut& put, VARIANT* result)
 {
+    if (id == 1220 || id == 1222)
+        return PageStyle(id, put, result);
     GridPrintSettings& print = Grid()->m_print;
     // Millimetres in, hundredths kept; the read truncates.
     int32_t* millimetres = nullptr;
@@ -127,6 +129,22 @@ HRESULT CoIGridCtrl::PrintProperty(DISPID id, const ControlPut& put, VARIANT* re
             print.scale = put.integer;
         }
         return S_OK;
+    case 1240:
+    case 1241:
+    case 1242:
+    case 1243: {
+        // What the last print run laid out; puts are ignored.
+        if (put.put)
+            return S_OK;
+        const CGridCtrl* grid = Grid();
+        if (id == 1241)
+            SetVariantBool(result, grid->m_printSelected);
+        else
+            SetVariantLong(result, id == 1240   ? grid->GetPrintPageCount()
+                                   : id == 1242 ? grid->GetPrintXPages()
+                                                : grid->GetPrintYPages());
+        return S_OK;
+    }
     default: return NotBuilt(id);
     }
 }

@@ -521,6 +521,8 @@ void IObject::BindWrappedWindow()
 
 void IObject::DetachWrapped()
 {
+    if (m_wrapped)
+        WrappedDetaching();
     CGWnd* wnd = GetWindow();
     if (m_wrapped)
         ForgetOwner(m_wrapped, this);

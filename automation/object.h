@@ -222,6 +222,9 @@ protected:
     // library functions here); Invoke catches what it throws. A class
     // answers its own dispids and passes the others on.
     virtual HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
+    // Called when the wrapped object is about to be forgotten (it is being
+    // destroyed, or the object lets go of it); it may be gone already.
+    virtual void WrappedDetaching() {}
     HRESULT InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result);

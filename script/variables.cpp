@@ -192,6 +192,32 @@ bool CVariableDict::VacateAllBut(const CEvalValue* const* keep, size_t keepCount
     return true;
 }
 
+namespace {
+
+struct ListWalk {
+    const CVariableDict* dict;
+    std::vector<const CEvalValue*>* out;
+};
+
+int ListVisit(CBTreeNode* node, void* data)
+{
+    auto* walk = static_cast<ListWalk*>(data);
+    if (const auto* value = static_cast<const CEvalValue*>(node->value); value && !walk->dict->IsVacantRecord(value))
+        walk->out->push_back(value);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<const CEvalValue*> CVariableDict::ListValues() const
+{
+    CGuard guard(m_lock.get());
+    std::vector<const CEvalValue*> values;
+    ListWalk walk{this, &values};
+    m_tree.Traverse(ListVisit, &walk);
+    return values;
+}
+
 CEvalValue* CVariableDict::Add(const char* name, const CEvalValue* value)
 {
     if (!name || !*name)

@@ -55,6 +55,9 @@ public:
     // instance reference); without: the variable is cleared.
     CEvalValue* Set(const char* name, const CEvalValue* value);
     bool IsEmpty() const { return m_count == 0; }
+    // The values held (each carries its name), in the dictionary's order;
+    // vacant ones left out.
+    std::vector<const CEvalValue*> ListValues() const;
     // Number of names held (further values under a name not counted).
     int32_t GetCount() const { return m_count; }
     // Empties every variable but the given ones and marks it vacant: a

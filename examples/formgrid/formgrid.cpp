@@ -1,6 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
-//          [--print] [--copy] [--script FILE]
+//          [--print] [--copy] [--script FILE] [--parts]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -26,6 +26,15 @@
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
 // moves it and opens a popup menu built with addmenuitem).
+// --parts opens parts.xml instead: the grid below five buttons whose
+// click scripts work on the grid's parts through its object: "Колонка"
+// widens the name column, makes it read-only, sets its header bold on a
+// pale yellow and gives its rows with less than 20 in stock a pink
+// conditional style with dark red text, "Фильтр" shows the rows
+// with more than 50 in stock (again: every row), "Сортировка" sorts by
+// the price column (again: the other way), "Печать" prints every row onto
+// the PDF printer and "Обновление" reloads the rows every 3 seconds (again:
+// stops).
 // --script FILE runs the file's script (UTF-8) in the form's evaluator
 // once the form stands, with the grid's object as GRID (GRID.recno,
 // GRID.go(5), GRID.mark(), a field as GRID.name ...), and prints its value.
@@ -63,6 +72,7 @@ bool g_fit = false;
 bool g_print = false;
 bool g_copy = false;
 bool g_drive = false;
+bool g_parts = false;
 const char* g_scriptFile = nullptr;
 int g_pageDowns = 0;
 int g_shownTop = -1;
@@ -133,6 +143,43 @@ void PrepareDrive(CForm* form, CGridCtrl* grid)
     CGWnd* button = act ? act->GetWindow() : nullptr;
     if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
         form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", kActClick, "");
+}
+
+// The click scripts of the --parts form's buttons, by button name.
+const struct {
+    const char* button;
+    const char* script;
+} kPartsClicks[] = {
+    {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = .T.; h = c.header; "
+               "s = h.style(0); s.fontbold = .T.; s.backcolor = 14745599; e = c.cell(0); "
+               "d = e.dynamicstyleinfo(0); d.count = 0; d.addstyle('qty < 20', 13421823, 128, -1)"},
+    {"Filter", "IIF(THISFORM.Goods.isfiltercolumn(-1, -1), THISFORM.Goods.clearfilter(), "
+               "THISFORM.Goods.setfilter('qty', '50', 6))"},
+    {"Sort", "THISFORM.Goods.sortcolumn[0, 0, 0] = 4"},
+    {"Print", "THISFORM.Goods.printall()"},
+    {"Auto", "THISFORM.Goods.autoupdateinterval = IIF(THISFORM.Goods.autoupdateinterval == 0, 3000, 0)"},
+};
+
+// For --parts, once the form stands: the grid's object as THISFORM.Goods
+// and each button's click script under the button's internal name.
+void PrepareParts(CForm* form, CGridCtrl* grid)
+{
+    IDispatch* formObject = form ? form->GetWindowObject() : nullptr;
+    IDispatch* gridObject = grid ? grid->GetWindowObject() : nullptr;
+    void* found = nullptr;
+    if (!formObject || !gridObject || FAILED(formObject->QueryInterface(IID_IObject, &found)) || !found)
+        return;
+    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+    CEvalValue value;
+    SetEvalDispatch(&value, gridObject);
+    object->AddDynamicProperty("Goods", value);
+    object->Release();
+    for (const auto& click : kPartsClicks) {
+        CFormControl* entry = form->GetControls() ? form->GetControls()->FindByName(click.button) : nullptr;
+        CGWnd* button = entry ? entry->GetWindow() : nullptr;
+        if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
+            form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", click.script, "");
+    }
 }
 
 CWidgetCtrl* FindPanel(CForm* form)
@@ -273,6 +320,8 @@ void ApplyOptions(CGridCtrl* grid)
     PreparePanel(g_form, grid);
     if (g_drive)
         PrepareDrive(g_form, grid);
+    if (g_parts)
+        PrepareParts(g_form, grid);
     if (g_fit)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
@@ -323,6 +372,9 @@ int main(int argc, char** argv)
     const char* formFile = ExampleOptionValue(argc, argv, "--form");
     if (drive && !formFile)
         formFile = FORMGRID_DRIVE_FORM;
+    g_parts = HasExampleOption(argc, argv, "--parts");
+    if (g_parts && !formFile)
+        formFile = FORMGRID_PARTS_FORM;
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     std::string description;
     if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {

@@ -60,6 +60,19 @@ void FreeEntries(Entry**& entries, int32_t& count, int32_t& capacity)
     count = capacity = 0;
 }
 
+// Deletes the entry at index and closes the gap; false for a bad index.
+template <class Entry>
+bool RemoveEntry(Entry** entries, int32_t& count, int32_t index)
+{
+    if (index < 0 || index >= count)
+        return false;
+    delete entries[index];
+    for (int32_t i = index; i + 1 < count; ++i)
+        entries[i] = entries[i + 1];
+    entries[--count] = nullptr;
+    return true;
+}
+
 }  // namespace
 
 int32_t GridFontHeight(int32_t points)
@@ -94,6 +107,11 @@ bool CellImageList::Append(const char* condition, int32_t imageSet, int32_t imag
     return SetCount(m_count + 1) && SetEntry(m_count - 1, imageSet, image, condition, transparent, transparentColor);
 }
 
+bool CellImageList::RemoveAt(int32_t index)
+{
+    return RemoveEntry(m_entries, m_count, index);
+}
+
 int32_t CellImageList::FindMatch(CEvaluate* evaluator)
 {
     for (int32_t i = 0; i < m_count; ++i)
@@ -125,6 +143,11 @@ void CellImageList::Clear()
 bool DynamicFormatList::SetCount(int32_t n)
 {
     return ResizeEntries(m_entries, m_count, m_capacity, n);
+}
+
+bool DynamicFormatList::RemoveAt(int32_t index)
+{
+    return RemoveEntry(m_entries, m_count, index);
 }
 
 bool DynamicFormatList::SetEntry(int32_t index, const DynamicFormatValues& values)

@@ -42,6 +42,8 @@ public:
     bool SetEntry(int32_t index, int32_t imageSet, int32_t image, const char* condition, int32_t transparent,
                   int32_t transparentColor);
     bool Append(const char* condition, int32_t imageSet, int32_t image, int32_t transparent, int32_t transparentColor);
+    // Deletes the entry at index and closes the gap; false for a bad index.
+    bool RemoveAt(int32_t index);
     // Index of the first entry whose condition is empty or holds; -1 none.
     int32_t FindMatch(CEvaluate* evaluator);
     bool SelectImage(CEvaluate* evaluator, CellPicture* out);
@@ -102,6 +104,7 @@ public:
     bool SetCount(int32_t n);
     bool SetEntry(int32_t index, const DynamicFormatValues& values);
     bool Append(const DynamicFormatValues& values);
+    bool RemoveAt(int32_t index);
     // Every entry whose condition holds applies in order (later ones win);
     // true when one applied.
     bool Apply(CEvaluate* evaluator, DynamicFormatTarget* target);

@@ -199,10 +199,18 @@ TEST_F(ScriptedCursor, AppendFromAndTheStructureExchange)
     EXPECT_EQ(Eval(ev, "g = o.createobject('ОБЪЕКТ'); g.name = 'Ряженка'; g.qty = 12; g.price = 3.5; c.gather(g); "
                        "c.name + STR(c.qty, 2) + STR(c.price, 3, 1)"),
               "30:молоко123.5");
-    // The structure object is not built: scatter gives the factory's code,
-    // a foreign object S_FALSE.
-    EXPECT_EQ(Eval(ev, "c.scatter()"), "fail");
-    EXPECT_EQ(object->GetErrorCode(), CLASS_E_CLASSNOTAVAILABLE);
+    // scatter makes a struct of the current row, counted per field; a copy
+    // carries the same values; gather writes them back; a struct given to
+    // scatter is emptied first.
+    EXPECT_EQ(Eval(ev, "c.gotop(); s = c.scatter(); STR(s.count, 1) + s.name + STR(s.qty, 2)"), "30:4молоко12");
+    EXPECT_EQ(Eval(ev, "k = s.copy(); STR(k.count, 1) + k.name + STR(k.value('price'), 5, 2)"), "30:4молоко3.50");
+    EXPECT_EQ(Eval(ev, "s.name = 'Батон'; s.qty = 9; c.skip(1); c.gather(s); c.name + STR(c.qty, 2)"), "30:Батон9");
+    EXPECT_EQ(Eval(ev, "t = o.createobject('STRUCT'); t.extra = 1; c.scatter(t); STR(t.count, 1) + t.name"),
+              "30:4Батон");
+    EXPECT_EQ(Eval(ev, "EMPTY(t.extra)"), "11:Истина") << "emptied before filling";
+    // A gather from a struct lacking fields leaves those fields.
+    EXPECT_EQ(Eval(ev, "u = o.createobject('STRUCT'); u.qty = 42; c.gather(u); c.name + STR(c.qty, 3)"), "30:Батон42");
+    // A foreign object given to scatter: S_FALSE, nothing done.
     VARIANT result;
     VariantInit(&result);
     VARIANT arg;

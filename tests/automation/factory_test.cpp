@@ -6,6 +6,8 @@
 #include "automation/drawnobject.h"
 #include "automation/editboxobject.h"
 #include "automation/factory.h"
+#include "automation/gridcellobject.h"
+#include "automation/gridcolumnobject.h"
 #include "automation/gridobject.h"
 #include "automation/listboxobject.h"
 #include "automation/pagectrlobject.h"
@@ -89,14 +91,14 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             EXPECT_EQ(iid, expected) << word;
             // Built classes make objects; the rest answer that they are
             // not available, with no object.
-            const bool built = iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor ||
-                               iid == IID_IDataSource || iid == IID_IButton || iid == IID_ICombobox ||
-                               iid == IID_IEditbox || iid == IID_IApplication || iid == IID_IDragDropDataObject ||
-                               iid == IID_IGridCtrl || iid == IID_ILabelCtrl || iid == IID_IGroupBoxCtrl ||
-                               iid == IID_IImageCtrl || iid == IID_IWidgetCtrl || iid == IID_IWidgetCell ||
-                               iid == IID_ITreeview || iid == IID_ITreeviewItem || iid == IID_ITextbox ||
-                               iid == IID_ISpinner || iid == IID_IListbox || iid == IID_IProgressBar ||
-                               iid == IID_ISelectbox || iid == IID_IPageCtrl || iid == IID_IPageCtrlItem;
+            const bool built =
+                iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource ||
+                iid == IID_IButton || iid == IID_ICombobox || iid == IID_IEditbox || iid == IID_IApplication ||
+                iid == IID_IDragDropDataObject || iid == IID_IGridCtrl || iid == IID_ILabelCtrl ||
+                iid == IID_IGroupBoxCtrl || iid == IID_IImageCtrl || iid == IID_IWidgetCtrl || iid == IID_IWidgetCell ||
+                iid == IID_ITreeview || iid == IID_ITreeviewItem || iid == IID_ITextbox || iid == IID_ISpinner ||
+                iid == IID_IListbox || iid == IID_IProgressBar || iid == IID_ISelectbox || iid == IID_IPageCtrl ||
+                iid == IID_IPageCtrlItem || iid == IID_IStruct || iid == IID_IGridColumn || iid == IID_IGridCell;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;
@@ -127,7 +129,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
-    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{AAEFAC70-925B-4FE3-9FCF-69100BAFA048}",
+    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{E2563F80-306C-4630-9B02-7C6E0386B594}",
                              "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));

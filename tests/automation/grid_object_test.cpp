@@ -197,7 +197,10 @@ TEST_F(GridObject, UnbuiltMembersFailByName)
 {
     EXPECT_EQ(Method("rowvisible", {Long(0)}), E_NOTIMPL);
     EXPECT_NE(std::string(o->GetErrorText()).find("rowvisible"), std::string::npos);
-    EXPECT_EQ(Method("printpageheaderstyle"), E_NOTIMPL);
+    // The print page styles are style objects now.
+    EXPECT_EQ(Get(o, "printpageheaderstyle", &v), S_OK);
+    EXPECT_EQ(v.vt, VT_DISPATCH);
+    VariantClear(&v);
     // A dispid of the class's range without a member: S_OK and nothing.
     EXPECT_EQ(Call(o, 1500, DISPATCH_METHOD, {}, &v), S_OK);
     // PUTREF is refused.
