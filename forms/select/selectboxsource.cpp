@@ -10,6 +10,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/select/selectbox.h"
 #include "forms/select/selectwindow.h"
+#include "forms/tree/treectrl.h"
 #include "platform/window/winmsg.h"
 #include "platform/window/winuser.h"
 
@@ -102,6 +103,13 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
                              list->GetItemText(list->GetCurSel(), 0).GetText());
         }
     }
+    if (viewType == kSelectViewEdit && view) {
+        CString text;
+        static_cast<CEdit*>(view)->ReadText(&text);
+        SetSelectedValue(text.GetText(), text.GetText());
+    }
+    if (viewType == kSelectViewTree && view)
+        ReadTreeChoice(static_cast<CSFQTreeCtrl*>(view));
     if (viewType == kSelectViewGrid && view) {
         auto* grid = static_cast<CGridCtrl*>(view);
         CDataCursor* cursor = grid->GetDataCursor();
@@ -116,6 +124,39 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
         }
     }
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CSelectBox::ReadTreeChoice(CTreeCtrl* tree)
+{
+    // A node without a parameter is a folder: its key is the number.
+    auto take = [this](const char* parameter, int32_t key, const char* text) {
+        if (*parameter)
+            SetSelectedValue(parameter, text);
+        else
+            AddSelectedFolder(key, text);
+    };
+    if (m_multiSelect && m_markSelection) {
+        CDataCursor marked;
+        if (!tree->FillNodeCursor(true, 0, &marked, 10, 250))
+            return;
+        const int parameter = marked.FindField("param"), key = marked.FindField("key"), text = marked.FindField("text");
+        for (int i = 0; i < marked.GetRecordCount(); ++i) {
+            marked.Go(i, false);
+            CString code = marked.GetText(parameter), name = marked.GetText(text);
+            code.TrimRight();
+            name.TrimRight();
+            take(code.GetText(), marked.GetInt(key), name.GetText());
+        }
+        return;
+    }
+    CTreeNode* node = tree->GetCurrentNode();
+    if (!node) {
+        AddSelectedFolder(-1, "");
+        return;
+    }
+    const CString parameter = node->GetParameter();
+    const CString text = node->GetColumnText(0);
+    take(parameter.GetText(), node->GetKey(), text.GetText());
 }
 
 int32_t CSelectBox::GetRowFolderNumber(CDataCursor* cursor)
