@@ -156,6 +156,9 @@ protected:
     void OnRButtonDown(UINT flags, int x, int y) override;
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     void DrawExtras(HDC dc) override;
+    // "Подобрать значение" (0x101) and a separator above the editing
+    // commands.
+    void AddContextMenuHead(CGMenuItems& items) override;
     void NotifyChange() override;
 
 private:

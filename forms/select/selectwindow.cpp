@@ -127,6 +127,35 @@ void ReportFocusLoss(HWND view, HWND next)
     ::SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
 }
 
+bool CtrlHeld()
+{
+    return (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+// The keys every view answers itself, so that they work where no message
+// loop pre-translates them for the window: Esc cancels; Enter (and Space
+// where `spaceChooses`) chooses unless the view marks; Ctrl+Enter accepts
+// a multiple choice as the Accept button does.
+bool ViewKey(HWND view, WPARAM key, bool markMode, bool spaceChooses)
+{
+    if (key == VK_ESCAPE) {
+        NotifySelectWindow(view, kSelectViewCancelled);
+        return true;
+    }
+    if (key == VK_RETURN && CtrlHeld()) {
+        if (!markMode)
+            NotifySelectWindow(view, kSelectViewChosen);
+        else if (HWND parent = ::GetParent(view))
+            ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+    }
+    if ((key == VK_RETURN || (key == VK_SPACE && spaceChooses)) && !markMode) {
+        NotifySelectWindow(view, kSelectViewChosen);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- the list view ---------------------------------------------------------
@@ -138,8 +167,8 @@ void CSFQListBox::NotifyOwner(int code)
 
 LRESULT CSFQListBox::OnKeyDown(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == VK_ESCAPE) {
-        NotifyOwner(kSelectViewCancelled);
+    if (wParam == VK_ESCAPE || (wParam == VK_RETURN && CtrlHeld())) {
+        ViewKey(m_hWnd, wParam, m_markMode, false);
         return 0;
     }
     if ((wParam == VK_RETURN || wParam == VK_SPACE) && m_markMode) {
@@ -172,14 +201,8 @@ void CSFQListBox::OnKillFocus(HWND next)
 
 LRESULT CSFQTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == VK_ESCAPE) {
-        NotifySelectWindow(m_hWnd, kSelectViewCancelled);
+    if (ViewKey(m_hWnd, wParam, m_markMode, true))
         return 0;
-    }
-    if ((wParam == VK_RETURN || wParam == VK_SPACE) && !m_markMode) {
-        NotifySelectWindow(m_hWnd, kSelectViewChosen);
-        return 0;
-    }
     return CTreeCtrl::OnKeyDown(wParam, lParam);
 }
 
@@ -200,6 +223,14 @@ void CSFQTreeCtrl::OnKillFocus(HWND next)
 }
 
 // ---- the text view -----------------------------------------------------------
+
+LRESULT CSFQEditCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
+{
+    // Enter alone is a new line.
+    if ((wParam == VK_ESCAPE || (wParam == VK_RETURN && CtrlHeld())) && ViewKey(m_hWnd, wParam, false, false))
+        return 0;
+    return CEdit::OnKeyDown(wParam, lParam);
+}
 
 void CSFQEditCtrl::OnKillFocus(HWND next)
 {

@@ -126,8 +126,8 @@ protected:
 // The text view: Enter makes a new line, Ctrl+Enter chooses (the window
 // takes it), Esc cancels; a focus loss is reported as NM_KILLFOCUS.
 class CSFQEditCtrl : public CEdit {
-public:
 protected:
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     void OnKillFocus(HWND next) override;
 };
 
