@@ -1,8 +1,8 @@
 // The selection box over a source: opening the selection window for the
 // select button (SOURCE and LOGICAL) and for typed text, the logical list,
 // marking the codes chosen earlier and storing what the window accepted.
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
@@ -60,9 +60,10 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         return true;
     // Parsed items, not a substring search: a code that holds "','" marks
     // only itself.
-    std::set<std::string> chosen;
+    std::unordered_set<std::string> chosen;
     for (const CString& code : ParseCodesList(m_codesList.GetText()))
         chosen.insert(code.GetText());
+    std::string key;
     if (viewType == kSelectViewList) {
         auto* list = static_cast<CCListBox*>(view);
         for (int i = 0; i < list->GetCount(); ++i)
@@ -77,7 +78,8 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         const int kept = cursor->GetPosition();
         for (int i = 0; i < cursor->GetRecordCount(); ++i) {
             cursor->Go(i, false);
-            if (chosen.count(cursor->GetText(field).GetText()))
+            key.assign(cursor->GetText(field).GetText());
+            if (chosen.count(key))
                 grid->SetRowMark(false, i, 1);
             if (!IsLiveObject(grid))
                 return false;

@@ -93,8 +93,7 @@ TEST_F(X11FormGridChoosers, TheStoredFormsBoxesTakeTheirChoices)
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     Shot("formgrid_choosers_supplier_window");
     Keys("Down Return");
-    ASSERT_TRUE(WaitFor([&] { return Printed("Supplier: Молочный двор"); }, 10))
-        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return Printed("Supplier: Молочный двор"); }, 10)) << testsupport::ReadFileBytes(output);
 
     // A typed prefix, resolved on leaving the box: the window opens on the
     // row that contains it and Enter takes it.
