@@ -67,6 +67,10 @@ int main(int argc, char** argv)
     p.screenRect = {0, 20, 400, 40};
     p.sourceKind = 4;
     p.sourceText = "SELECT code, name FROM goods";
+    // As a box with MultiSelect opens it: with buttons, so that every
+    // chosen row keeps its mark.
+    p.showButtons = true;
+    p.showMarks = true;
     CSelectFromQuery window(p);
     window.m_selfDelete = false;
     if (!window.Open())

@@ -57,7 +57,7 @@ BELOW = {
     "forms/controls": ["forms", "ui/controls", "ui/editor"],
     "forms/tree": ["forms", "ui/controls"],
     "forms/widget": ["forms", "ui/controls"],
-    "forms/select": ["forms/controls", "forms/grid"],
+    "forms/select": ["forms/controls", "forms/grid", "forms/tree"],
     "automation": ["forms", "forms/grid", "forms/tree", "forms/widget", "ui/controls", "forms/controls", "ui/editor",
                    "forms/select"],
     "forms/window": ["automation"],

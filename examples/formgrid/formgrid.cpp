@@ -1,6 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
-//          [--print] [--copy] [--script FILE] [--parts]
+//          [--print] [--copy] [--script FILE] [--parts] [--choosers]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -35,6 +35,9 @@
 // the price column (again: the other way), "Печать" prints every row onto
 // the PDF printer and "Обновление" reloads the rows every 3 seconds (again:
 // stops).
+// --choosers opens choosers.xml instead: selection boxes that pick a
+// supplier from a query, a goods group from the tree, a date from the
+// calendar and a folder; each box's shown text is printed when it changes.
 // --script FILE runs the file's script (UTF-8) in the form's evaluator
 // once the form stands, with the grid's object as GRID (GRID.recno,
 // GRID.go(5), GRID.mark(), a field as GRID.name ...), and prints its value.
@@ -55,6 +58,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
+#include "forms/select/selectbox.h"
 #include "forms/tree/treectrl.h"
 #include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
@@ -63,6 +67,7 @@
 #include "platform/print/printdc.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
+#include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -111,7 +116,12 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
           std::string("INSERT INTO demo_groups VALUES (1, 0, 'Продукты', 'G01', 1), (2, 1, 'Напитки', 'G02', 1), "
                       "(3, 2, 'Чай', 'G03', 1), (4, 2, 'Кофе', 'G04', 1), (5, 1, 'Молочные продукты', 'G05', 1), "
                       "(6, 5, 'Сыры', 'G06', 1), (7, 0, 'Бытовая химия', 'G07', 1), (8, 7, 'Моющие средства', "
-                      "'G08', 1), (9, 1, 'Бакалея', 'G09', 1)")})
+                      "'G08', 1), (9, 1, 'Бакалея', 'G09', 1)"),
+          std::string("DROP TABLE IF EXISTS demo_suppliers"),
+          std::string("CREATE TABLE demo_suppliers (code varchar(10), name varchar(60))"),
+          std::string("INSERT INTO demo_suppliers VALUES ('S01', 'Зелёная ферма'), ('S02', 'Северная мельница'), "
+                      "('S03', 'Чайный дом'), ('S04', 'Молочный двор'), ('S05', 'Хлебозавод № 3'), "
+                      "('S06', 'Торговый дом Восток')")})
         if (!db.ExecuteSQL(sql.c_str()))
             return false;
     return true;
@@ -229,6 +239,36 @@ CGridCtrl* FindGrid(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Goods") : nullptr;
     return entry ? dynamic_cast<CGridCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+// The shown texts of the choosers form's selection boxes, printed when
+// one changes.
+void ShowChosenValues()
+{
+    static std::string shown[4];
+    static bool placed[4] = {};
+    static const char* const names[4] = {"Supplier", "Group", "Day", "Folder"};
+    for (int i = 0; i < 4; ++i) {
+        CFormControl* entry = g_form && g_form->GetControls() ? g_form->GetControls()->FindByName(names[i]) : nullptr;
+        auto* box = entry ? dynamic_cast<CSelectBox*>(entry->GetWindow()) : nullptr;
+        if (!box || !box->GetSafeHwnd())
+            continue;
+        if (!placed[i]) {
+            // Where a user clicks: the middle of the select button.
+            placed[i] = true;
+            const SIZE size = box->GetClientSize();
+            POINT pt{size.cx - box->ButtonWidth() / 2, size.cy / 2};
+            ClientToScreen(box->GetSafeHwnd(), &pt);
+            PrintText("Кнопка %s: %d %d\n", names[i], static_cast<int>(pt.x), static_cast<int>(pt.y));
+            std::fflush(stdout);
+        }
+        const std::string text = box->Text();
+        if (shown[i] == text)
+            continue;
+        shown[i] = text;
+        PrintText("%s: %s\n", names[i], text.c_str());
+        std::fflush(stdout);
+    }
 }
 
 // The goods groups tree beside the grid, when the form has one.
@@ -368,6 +408,7 @@ int main(int argc, char** argv)
     if (const char* n = ExampleOptionValue(argc, argv, "--pagedown"))
         g_pageDowns = std::atoi(n);
     const bool drive = HasExampleOption(argc, argv, "--drive");
+    const bool choosers = HasExampleOption(argc, argv, "--choosers");
     g_scriptFile = ExampleOptionValue(argc, argv, "--script");
     const char* formFile = ExampleOptionValue(argc, argv, "--form");
     if (drive && !formFile)
@@ -375,6 +416,8 @@ int main(int argc, char** argv)
     g_parts = HasExampleOption(argc, argv, "--parts");
     if (g_parts && !formFile)
         formFile = FORMGRID_PARTS_FORM;
+    if (choosers && !formFile)
+        formFile = FORMGRID_CHOOSERS_FORM;
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     std::string description;
     if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {
@@ -401,6 +444,10 @@ int main(int argc, char** argv)
     if (!OpenExampleDisplay("formgrid", options, true))
         return 1;
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    // The application object runs the framework's message pump, which
+    // shows the windows their keys first (the selection window's Enter
+    // and Esc), as a host's pump does.
+    CGWinApp app;
 
     CDatabase database;
     if (!database.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
@@ -456,6 +503,7 @@ int main(int argc, char** argv)
                     std::fflush(stdout);
                 }
                 ShowCurrentGroup();
+                ShowChosenValues();
                 ReportGridInput(grid);
             });
         });

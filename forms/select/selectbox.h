@@ -14,6 +14,7 @@
 
 class CCListBox;
 class CDataCursor;
+class CTreeCtrl;
 
 // Select types: what the select button opens.
 enum SelectBoxType : int32_t {
@@ -86,6 +87,9 @@ public:
     // A grid row's choice: a folder row (FolderField true) adds its
     // FoldericField number, any other row its code and name.
     void ReadGridChoice(CDataCursor* cursor);
+    // The tree's choice: the marked nodes when several may be chosen, else
+    // the current node; a node without a parameter is a folder.
+    void ReadTreeChoice(CTreeCtrl* tree);
     // The row's folder number, -1 when it is not a folder.
     int32_t GetRowFolderNumber(CDataCursor* cursor);
     // The folder dialog; the chosen folder is stored with a trailing '/'.
@@ -152,6 +156,9 @@ protected:
     void OnRButtonDown(UINT flags, int x, int y) override;
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
     void DrawExtras(HDC dc) override;
+    // "Подобрать значение" (0x101) and a separator above the editing
+    // commands.
+    void AddContextMenuHead(CGMenuItems& items) override;
     void NotifyChange() override;
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/window/winmsg.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/colorfuncs.h"
+#include "ui/framework/menuitems.h"
 
 namespace {
 
@@ -102,6 +103,18 @@ void CSelectBox::OnRButtonDown(UINT flags, int x, int y)
 {
     if (PartAt(x) == 0)
         CFormTextBox::OnRButtonDown(flags, x, y);
+}
+
+void CSelectBox::AddContextMenuHead(CGMenuItems& items)
+{
+    CGMenuItemSpec pick;
+    pick.text = "Подобрать значение";
+    pick.id = kSelectBoxSelect;
+    items.AddItem(pick);
+    CGMenuItemSpec separator;
+    separator.separator = true;
+    separator.id = 0;
+    items.AddItem(separator);
 }
 
 LRESULT CSelectBox::OnKeyDown(WPARAM wParam, LPARAM lParam)

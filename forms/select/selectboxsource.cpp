@@ -1,8 +1,8 @@
 // The selection box over a source: opening the selection window for the
 // select button (SOURCE and LOGICAL) and for typed text, the logical list,
 // marking the codes chosen earlier and storing what the window accepted.
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
@@ -10,6 +10,7 @@
 #include "forms/grid/gridctrl.h"
 #include "forms/select/selectbox.h"
 #include "forms/select/selectwindow.h"
+#include "forms/tree/treectrl.h"
 #include "platform/window/winmsg.h"
 #include "platform/window/winuser.h"
 
@@ -59,9 +60,10 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         return true;
     // Parsed items, not a substring search: a code that holds "','" marks
     // only itself.
-    std::set<std::string> chosen;
+    std::unordered_set<std::string> chosen;
     for (const CString& code : ParseCodesList(m_codesList.GetText()))
         chosen.insert(code.GetText());
+    std::string key;
     if (viewType == kSelectViewList) {
         auto* list = static_cast<CCListBox*>(view);
         for (int i = 0; i < list->GetCount(); ++i)
@@ -76,7 +78,8 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         const int kept = cursor->GetPosition();
         for (int i = 0; i < cursor->GetRecordCount(); ++i) {
             cursor->Go(i, false);
-            if (chosen.count(cursor->GetText(field).GetText()))
+            key.assign(cursor->GetText(field).GetText());
+            if (chosen.count(key))
                 grid->SetRowMark(false, i, 1);
             if (!IsLiveObject(grid))
                 return false;
@@ -102,6 +105,13 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
                              list->GetItemText(list->GetCurSel(), 0).GetText());
         }
     }
+    if (viewType == kSelectViewEdit && view) {
+        CString text;
+        static_cast<CEdit*>(view)->ReadText(&text);
+        SetSelectedValue(text.GetText(), text.GetText());
+    }
+    if (viewType == kSelectViewTree && view)
+        ReadTreeChoice(static_cast<CSFQTreeCtrl*>(view));
     if (viewType == kSelectViewGrid && view) {
         auto* grid = static_cast<CGridCtrl*>(view);
         CDataCursor* cursor = grid->GetDataCursor();
@@ -116,6 +126,39 @@ void CSelectBox::OnSelectionAccepted(CGWnd* view, int32_t viewType)
         }
     }
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CSelectBox::ReadTreeChoice(CTreeCtrl* tree)
+{
+    // A node without a parameter is a folder: its key is the number.
+    auto take = [this](const char* parameter, int32_t key, const char* text) {
+        if (*parameter)
+            SetSelectedValue(parameter, text);
+        else
+            AddSelectedFolder(key, text);
+    };
+    if (m_multiSelect && m_markSelection) {
+        CDataCursor marked;
+        if (!tree->FillNodeCursor(true, 0, &marked, 10, 250))
+            return;
+        const int parameter = marked.FindField("param"), key = marked.FindField("key"), text = marked.FindField("text");
+        for (int i = 0; i < marked.GetRecordCount(); ++i) {
+            marked.Go(i, false);
+            CString code = marked.GetText(parameter), name = marked.GetText(text);
+            code.TrimRight();
+            name.TrimRight();
+            take(code.GetText(), marked.GetInt(key), name.GetText());
+        }
+        return;
+    }
+    CTreeNode* node = tree->GetCurrentNode();
+    if (!node) {
+        AddSelectedFolder(-1, "");
+        return;
+    }
+    const CString parameter = node->GetParameter();
+    const CString text = node->GetColumnText(0);
+    take(parameter.GetText(), node->GetKey(), text.GetText());
 }
 
 int32_t CSelectBox::GetRowFolderNumber(CDataCursor* cursor)

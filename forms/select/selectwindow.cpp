@@ -15,6 +15,9 @@
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
 #include "forms/controls/listfill.h"
+#include "forms/formresources.h"
+#include "forms/libraryres.h"
+#include "forms/metadata.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/registry.h"
@@ -25,6 +28,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/colorfuncs.h"
 #include "ui/framework/dc.h"
+#include "ui/framework/fontinfo.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -103,18 +107,68 @@ std::string UpperText(const char* text)
 
 }  // namespace
 
+namespace {
+
+// A view's notification to its window: 2 chosen, 3 cancelled.
+void NotifySelectWindow(HWND view, int code)
+{
+    if (HWND parent = view ? ::GetParent(view) : nullptr)
+        ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(kSelectViewId, code), reinterpret_cast<LPARAM>(view));
+}
+
+// A view that lost the focus to a window outside the selection window
+// tells the window, which then accepts.
+void ReportFocusLoss(HWND view, HWND next)
+{
+    HWND parent = view ? ::GetParent(view) : nullptr;
+    if (!parent || (next && (next == parent || ::IsChild(parent, next))))
+        return;
+    NMHDR header{view, kSelectViewId, static_cast<UINT>(NM_KILLFOCUS)};
+    ::SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
+}
+
+bool CtrlHeld()
+{
+    return (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+// The keys every view answers itself, so that they work where no message
+// loop pre-translates them for the window: Esc cancels; Enter (and Space
+// where `spaceChooses`) chooses unless the view marks; Ctrl+Enter accepts
+// a multiple choice as the Accept button does.
+bool ViewKey(HWND view, WPARAM key, bool markMode, bool spaceChooses)
+{
+    if (key == VK_ESCAPE) {
+        NotifySelectWindow(view, kSelectViewCancelled);
+        return true;
+    }
+    if (key == VK_RETURN && CtrlHeld()) {
+        if (!markMode)
+            NotifySelectWindow(view, kSelectViewChosen);
+        else if (HWND parent = ::GetParent(view))
+            ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+    }
+    if ((key == VK_RETURN || (key == VK_SPACE && spaceChooses)) && !markMode) {
+        NotifySelectWindow(view, kSelectViewChosen);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // ---- the list view ---------------------------------------------------------
 
 void CSFQListBox::NotifyOwner(int code)
 {
-    if (HWND parent = ::GetParent(m_hWnd))
-        ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(kSelectViewId, code), reinterpret_cast<LPARAM>(m_hWnd));
+    NotifySelectWindow(m_hWnd, code);
 }
 
 LRESULT CSFQListBox::OnKeyDown(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == VK_ESCAPE) {
-        NotifyOwner(kSelectViewCancelled);
+    if (wParam == VK_ESCAPE || (wParam == VK_RETURN && CtrlHeld())) {
+        ViewKey(m_hWnd, wParam, m_markMode, false);
         return 0;
     }
     if ((wParam == VK_RETURN || wParam == VK_SPACE) && m_markMode) {
@@ -139,11 +193,50 @@ void CSFQListBox::OnLButtonDblClk(UINT flags, int x, int y)
 void CSFQListBox::OnKillFocus(HWND next)
 {
     CCListBox::OnKillFocus(next);
-    HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
-    if (!parent || (next && (next == parent || ::IsChild(parent, next))))
-        return;
-    NMHDR header{m_hWnd, kSelectViewId, static_cast<UINT>(NM_KILLFOCUS)};
-    ::SendMessageA(parent, WM_NOTIFY, kSelectViewId, reinterpret_cast<LPARAM>(&header));
+    if (IsLiveObject(this))
+        ReportFocusLoss(m_hWnd, next);
+}
+
+// ---- the tree view ---------------------------------------------------------
+
+LRESULT CSFQTreeCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
+{
+    if (ViewKey(m_hWnd, wParam, m_markMode, true))
+        return 0;
+    return CTreeCtrl::OnKeyDown(wParam, lParam);
+}
+
+void CSFQTreeCtrl::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    CTreeNode* node = nullptr;
+    const bool leaf = HitTest(POINT{x, y}, &node) == kTreeHitRow && node && node->GetChildCount() == 0;
+    CTreeCtrl::OnLButtonDblClk(flags, x, y);
+    if (leaf && !m_markMode && IsLiveObject(this) && m_hWnd)
+        NotifySelectWindow(m_hWnd, kSelectViewChosen);
+}
+
+void CSFQTreeCtrl::OnKillFocus(HWND next)
+{
+    CTreeCtrl::OnKillFocus(next);
+    if (IsLiveObject(this))
+        ReportFocusLoss(m_hWnd, next);
+}
+
+// ---- the text view -----------------------------------------------------------
+
+LRESULT CSFQEditCtrl::OnKeyDown(WPARAM wParam, LPARAM lParam)
+{
+    // Enter alone is a new line.
+    if ((wParam == VK_ESCAPE || (wParam == VK_RETURN && CtrlHeld())) && ViewKey(m_hWnd, wParam, false, false))
+        return 0;
+    return CEdit::OnKeyDown(wParam, lParam);
+}
+
+void CSFQEditCtrl::OnKillFocus(HWND next)
+{
+    CEdit::OnKillFocus(next);
+    if (IsLiveObject(this))
+        ReportFocusLoss(m_hWnd, next);
 }
 
 // ---- the grid view ---------------------------------------------------------
@@ -179,6 +272,11 @@ CSelectFromQuery::~CSelectFromQuery()
     if (m_view && m_view->GetSafeHwnd())
         m_view->DestroyWindow();
     m_view.reset();
+    for (auto* button : {&m_acceptButton, &m_cancelButton}) {
+        if (*button && (*button)->GetSafeHwnd())
+            (*button)->DestroyWindow();
+        button->reset();
+    }
     if (m_hWnd)
         DestroyWindow();
 }
@@ -226,16 +324,18 @@ bool CSelectFromQuery::Open()
         ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
     if (m_params.showTitle)
         m_titleHeight = TextHeight(m_hWnd, nullptr) * 5 / 4;
+    if (m_params.showButtons && !CreateButtons())
+        return false;
     const uint32_t k = m_params.sourceKind & ~0x90u;
     bool show = false;
     if ((m_params.sourceKind & 0x10) && k != 0) {
-        m_failure = "The tree view of the selection window is not available yet.";
+        show = BuildTreeView();
     } else if (k == 1 || k == 2) {
         show = BuildListView();
     } else if (k == 4) {
         show = BuildGridView();
     } else if (k == 8) {
-        m_failure = "The text view of the selection window is not available yet.";
+        show = BuildEditView();
     } else {
         m_failure = "No view for this source kind.";
     }
@@ -258,6 +358,12 @@ bool CSelectFromQuery::Open()
         list->EnsureVisible();
     if (CSFQGridCtrl* grid = GetGridView())
         grid->ShowCurrentRow();
+    if (CSFQTreeCtrl* tree = GetTreeView(); tree && tree->GetCurrentNode())
+        tree->EnsureNodeVisible(tree->GetCurrentNode(), 0);
+    if (CSFQEditCtrl* edit = GetEditView()) {
+        const auto end = static_cast<WPARAM>(m_initialText.GetLength());
+        ::SendMessageA(edit->GetSafeHwnd(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    }
     if (m_view)
         ::SetFocus(m_view->GetSafeHwnd());
     m_shown = true;
@@ -431,6 +537,14 @@ void CSelectFromQuery::Accept()
                 return;
             SendResult(text.GetText());
         }
+    } else if (CSFQTreeCtrl* tree = GetTreeView()) {
+        CTreeNode* node = tree->GetCurrentNode();
+        const CString parameter = node ? node->GetParameter() : CString();
+        SendResult(node ? parameter.GetText() : nullptr);
+    } else if (CSFQEditCtrl* edit = GetEditView()) {
+        CString text;
+        edit->ReadText(&text);
+        SendResult(text.GetText());
     } else if (CCListBox* list = GetListView()) {
         const int current = list->GetCurSel();
         const CString code = current >= 0 ? list->GetItemText(current, 1) : CString();
@@ -482,10 +596,55 @@ void CSelectFromQuery::SearchText(const char* text)
         list->SearchItemPrefix(text, 0);
 }
 
+bool CSelectFromQuery::CreateButtons()
+{
+    CGImageList* images = m_params.imageList;
+    int32_t set = m_params.buttonImageSet;
+    int32_t pictures[2] = {m_params.acceptImage, m_params.cancelImage};
+    if (set < 1) {
+        CFormResources* resources = m_params.formMetadata ? m_params.formMetadata->GetResources() : nullptr;
+        int32_t loaded = -1;
+        if (resources && resources->LoadImageSet("SystemAcceptButtons", &loaded)) {
+            images = &resources->GetImageList();
+            set = loaded;
+        } else {
+            set = CCButton::kDefaultStrip;
+        }
+        pictures[0] = 0;
+        pictures[1] = 2;
+    }
+    const char* tips[2] = {"Accept selection.", "Cancel selection."};
+    std::unique_ptr<CCButton>* buttons[2] = {&m_acceptButton, &m_cancelButton};
+    for (int i = 0; i < 2; ++i) {
+        auto button = std::make_unique<CCButton>();
+        button->m_imageList = images;
+        if (!images)
+            button->m_pictureModule = LibraryModuleHandle();
+        button->InitToolButton(pictures[i], -1, set, tips[i]);
+        button->SetFlat(TRUE);
+        if (!button->CreateButton(this, static_cast<UINT>(i + 1))) {
+            m_failure = "A button of the selection window could not be created.";
+            return false;
+        }
+        ::MoveWindow(button->GetSafeHwnd(), 0, 0, 18, 18, FALSE);
+        *buttons[i] = std::move(button);
+    }
+    const int v = m_titleHeight > 0 ? std::max(18, m_titleHeight) : 18 + 18 + 4;
+    m_cy = std::max(m_cy, v + 11);
+    return true;
+}
+
 BOOL CSelectFromQuery::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const int code = HIWORD(wParam);
+    if ((id == IDOK || id == IDCANCEL) && m_acceptButton) {
+        if (id == IDOK)
+            Accept();
+        else
+            Cancel();
+        return TRUE;
+    }
     if (id == kSelectViewId) {
         if (code == kSelectViewChosen && !m_params.showButtons)
             Accept();
@@ -646,8 +805,21 @@ void CSelectFromQuery::OnSize(UINT, int cx, int cy)
     if (m_placing || !m_view || !m_view->GetSafeHwnd())
         return;
     const int top = std::max(m_titleHeight, 1);
-    const int height = std::max(cy - m_titleHeight - 11, 1);
-    const int width = std::max(cx - 5, 1);
+    int height = std::max(cy - m_titleHeight - 11, 1);
+    int width = std::max(cx - 5, 1);
+    if (m_acceptButton && m_cancelButton) {
+        const int bw = 18, bh = 18;
+        if (m_titleHeight > 0) {
+            const int y = std::max(0, (m_titleHeight - bh) / 2);
+            ::MoveWindow(m_acceptButton->GetSafeHwnd(), cx - 2 * bw - 4, y, bw, bh, TRUE);
+            ::MoveWindow(m_cancelButton->GetSafeHwnd(), cx - bw - 4, y, bw, bh, TRUE);
+        } else {
+            ::MoveWindow(m_acceptButton->GetSafeHwnd(), cx - bw - 2, 2, bw, bh, TRUE);
+            ::MoveWindow(m_cancelButton->GetSafeHwnd(), cx - bw - 2, bh + 4, bw, bh, TRUE);
+            height = std::max(cy - m_titleHeight - 6, 1);
+            width = std::max(width - bw, 1);
+        }
+    }
     ::MoveWindow(m_view->GetSafeHwnd(), 1, top, width, height, TRUE);
     if (CCListBox* list = GetListView())
         list->SetColumnWidth(0, width);
@@ -849,4 +1021,125 @@ void CSelectFromQuery::LocateInGrid(const char* code, const char* name)
     }
     grid->GoToRow(found, true);
     ::InvalidateRect(grid->GetSafeHwnd(), nullptr, FALSE);
+}
+
+CSFQTreeCtrl* CSelectFromQuery::GetTreeView() const
+{
+    return m_viewType == kSelectViewTree ? static_cast<CSFQTreeCtrl*>(m_view.get()) : nullptr;
+}
+
+CSFQEditCtrl* CSelectFromQuery::GetEditView() const
+{
+    return m_viewType == kSelectViewEdit ? static_cast<CSFQEditCtrl*>(m_view.get()) : nullptr;
+}
+
+bool CSelectFromQuery::BuildTreeView()
+{
+    auto* tree = new CSFQTreeCtrl;
+    m_view.reset(tree);
+    m_viewType = kSelectViewTree;
+    tree->m_dataSource = m_params.dataSource;
+    tree->m_metadata = m_params.formMetadata;
+    tree->m_evaluator = m_params.evaluator;
+    tree->m_branchList = m_branchList;
+    tree->m_markMode = m_params.showButtons;
+    tree->m_mark = m_params.showMarks;
+    LOGFONTA logFont{};
+    if (m_params.font && ::GetObjectA(m_params.font, sizeof logFont, &logFont) > 0) {
+        CGFontInfo font;
+        font.SetLogFont(&logFont);
+        tree->DefaultFormat().SetFont(font);
+    }
+    CGWnd* self = this;
+    if (!tree->CreateFromDescription(nullptr, this, m_viewDescription.GetText(), kSelectViewId, 0x56010000u)) {
+        if (IsLiveObject(self))
+            m_failure = "The tree of the selection window could not be created.";
+        return false;
+    }
+    if (!IsLiveObject(self) || !m_hWnd)
+        return false;
+    FillTree(tree);
+    if (!IsLiveObject(self) || !m_hWnd || m_closing)
+        return false;
+    const CTreeNode* first = tree->GetRoot()->GetChild(0);
+    const int rowHeight = first && first->GetRowHeight() > 0 ? first->GetRowHeight() : 16;
+    m_minWidth = m_cx;
+    m_minHeight = rowHeight * 3 / 2;
+    m_maxWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - m_x;
+    m_maxHeight = ::GetSystemMetrics(SM_CYMAXIMIZED) - m_y;
+    m_cy = std::max(m_cy, m_titleHeight + 5 * m_minHeight + 11);
+    ApplyStoredSize(kSelectViewTree);
+    if (m_params.afterLoadCallback) {
+        const bool shown = m_params.afterLoadCallback(tree, kSelectViewTree, m_params.callbackContext);
+        if (!IsLiveObject(self) || !m_hWnd)
+            return false;
+        if (!shown)
+            m_failure = "The selection was refused after the tree was filled.";
+        return shown;
+    }
+    return true;
+}
+
+void CSelectFromQuery::FillTree(CSFQTreeCtrl* tree)
+{
+    CGWnd* self = this;
+    const uint32_t k = m_params.sourceKind & ~0x90u;
+    const char* folders = Safe(m_params.chosenFolders);
+    const char* codes = Safe(m_params.chosenCodes);
+    if (m_params.fillCallback)
+        m_params.fillCallback(tree, kSelectViewTree, m_params.callbackContext);
+    else if (k == 1)
+        tree->FillTreeFromDictionary(m_branchList.GetText(), m_sourceText.GetText(), folders, codes,
+                                     m_params.dataSource);
+    else if (k == 2)
+        tree->FillTreeFromList(m_branchList.GetText(), 2, m_sourceText.GetText(), codes, m_params.dataSource);
+    else if (k == 4)
+        tree->FillTreeFromQuery(m_branchList.GetText(), m_sourceText.GetText(), nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, folders, codes, m_params.dataSource);
+    if (!IsLiveObject(self) || !IsLiveObject(tree) || !tree->GetSafeHwnd())
+        return;
+    CTreeNode* first = tree->GetRoot()->GetChild(0);
+    if (m_params.showButtons) {
+        if (first)
+            tree->ExpandNode(first);
+    } else if (*folders) {
+        if (CTreeNode* node = tree->FindNodeByKey(std::atoi(folders)))
+            tree->SelectNode(node, false, false, 0);
+    } else if (m_initialCode.IsEmpty()) {
+        if (first)
+            tree->ExpandNode(first);
+    } else if (CTreeNode* node = tree->FindNodeByParameter(m_initialCode.GetText(), -1, 0, false)) {
+        tree->SelectNode(node, false, false, 0);
+    }
+}
+
+bool CSelectFromQuery::BuildEditView()
+{
+    auto* edit = new CSFQEditCtrl;
+    m_view.reset(edit);
+    m_viewType = kSelectViewEdit;
+    edit->m_text = m_initialText;
+    if (!edit->CreateEditWindow(this, CEdit::kDefaultStyle, kSelectViewId)) {
+        m_failure = "The text field of the selection window could not be created.";
+        return false;
+    }
+    if (m_params.font)
+        ::SendMessageA(edit->GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(m_params.font), FALSE);
+    const int line = TextHeight(m_hWnd, m_params.font);
+    m_minWidth = m_cx;
+    m_minHeight = 2 * line;
+    m_maxWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - m_x;
+    m_maxHeight = ::GetSystemMetrics(SM_CYMAXIMIZED) - m_y;
+    m_cy = std::max(m_cy, m_titleHeight + 2 * line + 11);
+    ApplyStoredSize(kSelectViewEdit);
+    CGWnd* self = this;
+    if (m_params.afterLoadCallback) {
+        const bool shown = m_params.afterLoadCallback(edit, kSelectViewEdit, m_params.callbackContext);
+        if (!IsLiveObject(self) || !m_hWnd)
+            return false;
+        if (!shown)
+            m_failure = "The selection was refused after the text field was filled.";
+        return shown;
+    }
+    return true;
 }

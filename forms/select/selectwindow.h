@@ -1,17 +1,19 @@
 // The selection window: a borderless popup under the control that asked
 // for it, listing a source's rows for the user to pick one (or mark
 // several). The result goes back to the owner with a registered message:
-// the chosen text on acceptance, null on cancel. This build shows the list
-// view (reference books, source lists, queries and fill callbacks) and the
-// grid view (a query); the tree and text views are not built yet and the
-// window then opens nothing and says so (`LastFailure`).
+// the chosen text on acceptance, null on cancel. The view follows the
+// source kind: a list (reference books, source lists), a tree (kind bit
+// 0x10), a grid (a query) or a text field (kind 8).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/text/cstring.h"
+#include "forms/controls/editboxform.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/tree/treectrl.h"
+#include "ui/controls/button/button.h"
 #include "ui/controls/listbox/listbox.h"
 #include "ui/framework/wnd.h"
 
@@ -71,6 +73,12 @@ struct SelectFromQueryParams {
     bool showTitle = false;
     const char* title = nullptr;
     bool showButtons = false;
+    // The buttons' pictures: the image set and the two picture numbers;
+    // below 1 the form resources' set "SystemAcceptButtons" (0 and 2).
+    CGImageList* imageList = nullptr;
+    int32_t buttonImageSet = -1;
+    int32_t acceptImage = -1;
+    int32_t cancelImage = -1;
     SelectFillCallback fillCallback = nullptr;
     SelectAfterLoadCallback afterLoadCallback = nullptr;
     SelectAcceptCallback acceptCallback = nullptr;
@@ -102,6 +110,27 @@ public:
     bool m_markMode = false;
 };
 
+// The tree view: Enter and Space choose unless it marks, Esc cancels, a
+// double click on a node without children chooses; a focus loss is
+// reported to the window as NM_KILLFOCUS.
+class CSFQTreeCtrl : public CTreeCtrl {
+public:
+    bool m_markMode = false;
+
+protected:
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
+    void OnKillFocus(HWND next) override;
+};
+
+// The text view: Enter makes a new line, Ctrl+Enter chooses (the window
+// takes it), Esc cancels; a focus loss is reported as NM_KILLFOCUS.
+class CSFQEditCtrl : public CEdit {
+protected:
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam) override;
+    void OnKillFocus(HWND next) override;
+};
+
 class CSelectFromQuery : public CGWnd {
 public:
     explicit CSelectFromQuery(const SelectFromQueryParams& params);
@@ -128,6 +157,11 @@ public:
     int32_t GetViewType() const { return m_viewType; }
     CCListBox* GetListView() const;
     CSFQGridCtrl* GetGridView() const;
+    CSFQTreeCtrl* GetTreeView() const;
+    CSFQEditCtrl* GetEditView() const;
+    // The Accept (id 1) and Cancel (id 2) buttons; null without buttons.
+    CCButton* GetAcceptButton() const { return m_acceptButton.get(); }
+    CCButton* GetCancelButton() const { return m_cancelButton.get(); }
 
     // The grid view's rows narrowed to a code (equal) or else a name
     // (contained, case ignored); reset shows every row first.
@@ -169,6 +203,10 @@ protected:
 private:
     bool BuildListView();
     bool BuildGridView();
+    bool CreateButtons();
+    bool BuildTreeView();
+    bool BuildEditView();
+    void FillTree(CSFQTreeCtrl* tree);
     // The grid cursor's code and name fields (-1 without a cursor).
     void GridColumns(int* code, int* name) const;
     void FillList(CSFQListBox* list);
@@ -182,6 +220,7 @@ private:
     CString m_initialCode, m_initialText, m_sourceText, m_viewDescription, m_resultExpression, m_branchList;
     CString m_title, m_failure;
     std::unique_ptr<CGWnd> m_view;
+    std::unique_ptr<CCButton> m_acceptButton, m_cancelButton;
     int32_t m_viewType = kSelectViewNone;
     int m_x = 0, m_y = 0, m_cx = 0, m_cy = 0;
     int m_titleHeight = 0;

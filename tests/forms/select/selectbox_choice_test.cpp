@@ -17,6 +17,7 @@
 #include "platform/window/winuser.h"
 #include "ui/framework/app.h"
 #include "ui/framework/commdlg.h"
+#include "ui/framework/menuitems.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -48,6 +49,64 @@ protected:
     CGWnd parent;
     CSelectBox* box = nullptr;
 };
+
+// Records the context menu's items once it is open, then presses the
+// scripted keys; counts the select commands that come back.
+class MenuBox : public CSelectBox {
+public:
+    std::vector<std::string> items;
+    std::vector<bool> disabled;
+    std::vector<UINT> keys;
+    int selects = 0;
+
+protected:
+    void OnEnterIdle(WPARAM w, LPARAM l) override
+    {
+        if (w == MSGF_MENU && items.empty())
+            for (int i = 0; i < MenuItems().GetCount(); ++i) {
+                const CGMenuItem* item = MenuItems().GetItem(i);
+                items.push_back(item->m_separator ? "-" : item->GetText().GetText());
+                disabled.push_back(item->m_disabled);
+            }
+        if (w == MSGF_MENU && !keys.empty()) {
+            InjectKeyPress(keys.front());
+            keys.erase(keys.begin());
+        }
+        CSelectBox::OnEnterIdle(w, l);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND && LOWORD(wParam) == kSelectBoxSelect)
+            ++selects;
+        return CSelectBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(SelectBoxChoice, TheContextMenuOffersTheSelectionAboveTheEditingCommands)
+{
+    auto* menuBox = new MenuBox;
+    ASSERT_TRUE(menuBox->CreateBox(&parent, 0, 6));
+    ::MoveWindow(menuBox->GetSafeHwnd(), 10, 40, 200, 24, TRUE);
+    menuBox->m_selectType = kSelectBoxCustom;
+    // Over the buttons: no menu.
+    SendMessageA(menuBox->GetSafeHwnd(), WM_RBUTTONDOWN, 0, MAKELPARAM(195, 10));
+    EXPECT_TRUE(menuBox->items.empty());
+    // Over the text: the first item opens the selection.
+    menuBox->keys = {VK_DOWN, VK_RETURN};
+    SendMessageA(menuBox->GetSafeHwnd(), WM_RBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ASSERT_GE(menuBox->items.size(), 4u);
+    EXPECT_EQ(menuBox->items[0], "Подобрать значение");
+    EXPECT_FALSE(menuBox->disabled[0]);
+    EXPECT_EQ(menuBox->items[1], "-");
+    EXPECT_EQ(menuBox->items[2], "Отменить");
+    EXPECT_TRUE(menuBox->disabled[2]);  // nothing to undo
+    EXPECT_EQ(menuBox->selects, 1);
+    menuBox->DestroyWindow();
+    delete menuBox;
+}
 
 TEST_F(SelectBoxChoice, StoresValuesBySelectType)
 {

@@ -49,6 +49,15 @@ protected:
     }
 };
 
+void Drain()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 int g_items = 0;
 void FillNumbered(CGWnd* view, int32_t, void*)
 {
@@ -179,7 +188,7 @@ TEST_F(SelectWindow, OneItemAcceptsAndNoneCancelsWithoutAWindow)
 
 TEST_F(SelectWindow, KindsWithoutAViewShowAndSendNothing)
 {
-    for (uint32_t kind : {0u, 3u, 4u | 0x10u, 8u, 0x80u, 0x10u | 0x80u}) {
+    for (uint32_t kind : {0u, 3u, 5u, 6u, 7u, 0x80u, 0x10u | 0x80u}) {
         owner.results.clear();
         SelectFromQueryParams p = Params(3);
         p.fillCallback = nullptr;
@@ -216,6 +225,77 @@ TEST_F(SelectWindow, EnterTakesTheCurrentCodeAndEscSendsNull)
         EXPECT_FALSE(w.IsAccepted());
     }
     EXPECT_EQ(owner.results, (std::vector<std::string>{"102", "<null>"}));
+}
+
+TEST_F(SelectWindow, TheTextViewTakesCtrlEnterAndKeepsEnterAsANewLine)
+{
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.sourceKind = 8;
+    p.initialText = "first";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+    ASSERT_NE(w.GetEditView(), nullptr);
+    EXPECT_EQ(w.GetViewType(), kSelectViewEdit);
+    // The caret stands after the text: typing goes on from there.
+    SendMessageA(w.GetView()->GetSafeHwnd(), WM_CHAR, 'x', 0);
+    Key(w, VK_RETURN);
+    EXPECT_FALSE(w.IsClosing());
+    InjectKey(VK_CONTROL, true);
+    Drain();
+    Key(w, VK_RETURN);
+    InjectKey(VK_CONTROL, false);
+    Drain();
+    EXPECT_TRUE(w.IsAccepted());
+    ASSERT_EQ(owner.results.size(), 1u);
+    EXPECT_EQ(owner.results[0].rfind("firstx", 0), 0u) << owner.results[0];
+}
+
+TEST_F(SelectWindow, ButtonsMarkWithEnterAndAcceptWithTheAcceptButton)
+{
+    SelectFromQueryParams p = Params(5);
+    p.showButtons = true;
+    p.showMarks = true;
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+    ASSERT_NE(w.GetAcceptButton(), nullptr);
+    ASSERT_NE(w.GetCancelButton(), nullptr);
+    // Without a title the buttons stand one under the other at the right,
+    // and the view gives way to them.
+    const SIZE client = w.GetClientSize();
+    RECT accept{}, cancel{}, view{};
+    GetWindowRect(w.GetAcceptButton()->GetSafeHwnd(), &accept);
+    GetWindowRect(w.GetCancelButton()->GetSafeHwnd(), &cancel);
+    GetWindowRect(w.GetView()->GetSafeHwnd(), &view);
+    POINT origin{0, 0};
+    ClientToScreen(w.GetSafeHwnd(), &origin);
+    EXPECT_EQ(accept.left - origin.x, client.cx - 18 - 2);
+    EXPECT_EQ(accept.top - origin.y, 2);
+    EXPECT_EQ(cancel.top - origin.y, 18 + 4);
+    EXPECT_EQ(accept.right - accept.left, 18);
+    EXPECT_EQ(view.right - view.left, client.cx - 5 - 18);
+    EXPECT_EQ(view.bottom - view.top, client.cy - 6);
+    // Enter marks instead of accepting.
+    Key(w, VK_RETURN);
+    EXPECT_FALSE(w.IsClosing());
+    EXPECT_TRUE(w.GetListView()->GetCheck(0));
+    SendMessageA(w.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(w.GetAcceptButton()->GetSafeHwnd()));
+    EXPECT_TRUE(w.IsAccepted());
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"100"}));
+
+    // The Cancel button sends null.
+    owner.results.clear();
+    SelectFromQueryParams q = Params(5);
+    q.showButtons = true;
+    CSelectFromQuery other(q);
+    other.m_selfDelete = false;
+    ASSERT_TRUE(other.Open());
+    SendMessageA(other.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(other.IsAccepted());
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"<null>"}));
 }
 
 TEST_F(SelectWindow, AFillCallbackOpensOnTheInitialCode)
@@ -267,6 +347,11 @@ protected:
             ASSERT_TRUE(db.ExecuteSQL("INSERT INTO supplier VALUES ('S1', 'Green Farm'), ('S2', 'Grey Mill'), "
                                       "('O''Neil', 'O''Neil and Sons'), ('A'',''B', 'Comma Trade'), "
                                       "('A', 'Alpha'), ('B', 'Beta')"));
+            // Goods groups for the tree view: folders without a code.
+            ASSERT_TRUE(
+                db.ExecuteSQL("CREATE TABLE grp (ic integer, parent integer, name varchar(40), code varchar(10))"));
+            ASSERT_TRUE(db.ExecuteSQL("INSERT INTO grp VALUES (1, 0, 'Drinks', ''), (2, 1, 'Tea', 'G-TEA'), "
+                                      "(3, 1, 'Coffee', 'G-COF'), (4, 0, 'Food', ''), (5, 4, 'Bread', 'G-BRD')"));
         }
         const char* ini = std::getenv("ODBCINI");
         ASSERT_NE(ini, nullptr);
@@ -430,6 +515,85 @@ TEST_F(SelectBoxSource, AFailingResultExpressionAcceptsWithoutAMessage)
     w.Accept();
     EXPECT_TRUE(w.IsAccepted());
     EXPECT_TRUE(owner.results.empty());
+}
+
+// The tree view over a query of goods groups on SQLite: the node with the
+// initial code is current, Enter sends its parameter; through the box a
+// group without a code is a folder.
+class SelectTree : public SelectBoxSource {
+protected:
+    static constexpr const char* kSql = "SELECT ic, parent, name, code FROM grp ORDER BY ic";
+    static constexpr const char* kXml =
+        "<TreeDescription><IdentityField>ic</IdentityField><ParentField>parent</ParentField>"
+        "<TextExpression>name</TextExpression><ParamExpression>code</ParamExpression></TreeDescription>";
+};
+
+TEST_F(SelectTree, TheTreeOpensOnTheInitialCodeAndSendsTheParameter)
+{
+    SelectFromQueryParams p = Params(0);
+    p.fillCallback = nullptr;
+    p.dataSource = source.get();
+    p.sourceKind = 0x14;
+    p.sourceText = kSql;
+    p.viewDescription = kXml;
+    p.initialCode = "g-cof";
+    CSelectFromQuery w(p);
+    w.m_selfDelete = false;
+    ASSERT_TRUE(w.Open()) << w.LastFailure().GetText();
+    CSFQTreeCtrl* tree = w.GetTreeView();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetNodeCount(), 5) << tree->GetErrorText().GetText();
+    ASSERT_NE(tree->GetCurrentNode(), nullptr);
+    EXPECT_EQ(tree->GetCurrentNode()->GetKey(), 3);
+    EXPECT_GE(Height(w), 5 * w.GetMinSize().cy + 11);
+    Key(w, VK_RETURN);
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"G-COF"}));
+
+    // Esc sends null; the tree's size is kept under its own names.
+    owner.results.clear();
+    p.initialCode = nullptr;
+    CSelectFromQuery again(p);
+    again.m_selfDelete = false;
+    ASSERT_TRUE(again.Open());
+    EXPECT_TRUE(again.GetTreeView()->GetRoot()->GetChild(0)->IsExpanded());
+    Key(again, VK_ESCAPE);
+    EXPECT_EQ(owner.results, (std::vector<std::string>{"<null>"}));
+    DWORD width = 0, type = 0, size = sizeof width;
+    HKEY key = app.GetAppRegistryKey();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(RegQueryValueExA(key, "ISFQTree.Width", nullptr, &type, reinterpret_cast<BYTE*>(&width), &size), 0);
+    RegCloseKey(key);
+    EXPECT_EQ(width, 195u);
+}
+
+TEST_F(SelectTree, TheBoxTakesALeafAsAValueAndAGroupAsAFolder)
+{
+    CMetaData metadata(source.get(), "", 0, 0);
+    box->m_metadata = &metadata;
+    box->m_sourceType = 0x14;
+    box->m_source = kSql;
+    box->m_sourceXml = kXml;
+    struct Case {
+        const char* code;    // the node to stand on by its parameter
+        const char* folder;  // or by a folder chosen earlier
+        const char* codeText;
+        const char* folders;
+        const char* shown;
+    } cases[] = {
+        {"G-BRD", "", "G-BRD", "", "Bread"},
+        {"", "1", "@Sys_CodeFolderLabel", "1", "Drinks"},
+    };
+    for (const Case& c : cases) {
+        box->ClearText(true);
+        box->m_codeText = c.code;
+        box->m_foldersList = c.folder;
+        g_pressKey = VK_RETURN;
+        SetTimer(owner.GetSafeHwnd(), 1, 10, PressInSelection);
+        ASSERT_TRUE(box->DoSelect()) << box->LastFailure().GetText();
+        EXPECT_STREQ(box->m_codeText.GetText(), c.codeText);
+        EXPECT_STREQ(box->m_foldersList.GetText(), c.folders);
+        EXPECT_EQ(box->Text(), c.shown);
+    }
 }
 
 }  // namespace

@@ -185,6 +185,9 @@ protected:
     BOOL HitTest(int x, int y) override;
     virtual BOOL HandleEditKey(WPARAM key);
     virtual void DrawExtras(HDC) {}
+    // Items a derived box puts above the editing commands of its context
+    // menu (their commands come back as WM_COMMAND).
+    virtual void AddContextMenuHead(CGMenuItems&) {}
     virtual void NotifyChange();
     virtual void OnValueSet() {}
     void AdjustHeight();

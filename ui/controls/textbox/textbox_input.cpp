@@ -299,6 +299,7 @@ void CCTextBox::ShowContextMenu(int x, int y)
 {
     CGMenuItems& items = MenuItems();
     items.Clear();
+    AddContextMenuHead(items);
     const int count = static_cast<int>(m_undo.size());
     const bool noSelection = m_selLength == 0;
     auto add = [&](const char* text, int id, bool disabled) {

@@ -1,0 +1,119 @@
+// The choosers form on a display of its own, stored in PostgreSQL: the
+// supplier's select button opens the selection window over the query,
+// Down and Enter take a row; a prefix typed into the box is resolved when
+// the box is left; the goods group comes from the tree and the folder from
+// the folder dialog. Screenshots go to $TAVRO_SHOTS when it is set.
+#include "platform/kernel/codepage.h"
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGridChoosers : public x11test::X11ProgramTest {
+protected:
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    bool Printed(const std::string& text) const
+    {
+        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
+    }
+    bool PrintedPoint(const std::string& label, int* x, int* y) const
+    {
+        const std::string text = testsupport::ReadFileBytes(output);
+        const size_t at = text.find(U(label.c_str()));
+        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label.c_str()).size(), "%d %d", x, y) == 2;
+    }
+    void Click(int x, int y)
+    {
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
+    }
+    void Keys(const char* keys) { ASSERT_TRUE(Shell(std::string("xdotool key --delay 150 ") + keys)); }
+    std::string output;
+};
+
+TEST_F(X11FormGridChoosers, TheStoredFormsBoxesTakeTheirChoices)
+{
+    output = testsupport::TempDir() + "/formgrid_choosers.txt";
+    testsupport::UseTestOdbcIni();
+    testsupport::OdbcSession pg(testsupport::PgConnect());
+    ASSERT_TRUE(pg.connected()) << pg.error();
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/choosers.xml", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    const std::string form = Utf8ToCp1251(all.str());
+    std::string quoted;
+    for (char c : form)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    for (const std::string& sql : {
+             std::string("DELETE FROM param WHERE param = 'branchcode'"),
+             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
+             std::string("DROP TABLE IF EXISTS demo_suppliers"),
+             std::string("CREATE TABLE demo_suppliers (code varchar(10), name varchar(60))"),
+             std::string("INSERT INTO demo_suppliers VALUES ('S01', 'Зелёная ферма'), ('S02', 'Северная мельница'), "
+                         "('S03', 'Чайный дом'), ('S04', 'Молочный двор')"),
+             std::string("DROP TABLE IF EXISTS demo_groups"),
+             std::string("CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10))"),
+             std::string("INSERT INTO demo_groups VALUES (1, 0, 'Продукты', 'G01'), (2, 1, 'Напитки', 'G02'), "
+                         "(3, 0, 'Бытовая химия', 'G07')"),
+             std::string("DELETE FROM metadatadepository WHERE objectid = 'CHOOSERS'"),
+             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('CHOOSERS', "
+             "'Выбор', 'form', '" +
+                 quoted + "')",
+         }) {
+        const auto r = pg.Run(sql);
+        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
+    }
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
+                                 "' --object CHOOSERS --seconds 120",
+                             output));
+    int supplierX = 0, supplierY = 0, groupX = 0, groupY = 0, folderX = 0, folderY = 0;
+    ASSERT_TRUE(WaitFor([&] { return PrintedPoint("Кнопка Folder: ", &folderX, &folderY); }, 30))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(PrintedPoint("Кнопка Supplier: ", &supplierX, &supplierY));
+    ASSERT_TRUE(PrintedPoint("Кнопка Group: ", &groupX, &groupY));
+    Shot("formgrid_choosers_open");
+
+    // The select button: the rows of the query by name; Down, Enter (the
+    // second by name).
+    Click(supplierX, supplierY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Shot("formgrid_choosers_supplier_window");
+    Keys("Down Return");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Supplier: Молочный двор"); }, 10)) << testsupport::ReadFileBytes(output);
+
+    // A typed prefix, resolved on leaving the box: the window opens on the
+    // row that contains it and Enter takes it.
+    Click(supplierX - 120, supplierY);
+    Keys("ctrl+Delete");
+    ASSERT_TRUE(Shell("xdotool type --delay 40 '" + U("Чай") + "'"));
+    Keys("Tab");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Shot("formgrid_choosers_typed");
+    Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Supplier: Чайный дом"); }, 10)) << testsupport::ReadFileBytes(output);
+
+    // The goods group from the tree: the first group, Enter.
+    Click(groupX, groupY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Shot("formgrid_choosers_tree");
+    Keys("Down Up Return");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Group: Продукты"); }, 10)) << testsupport::ReadFileBytes(output);
+    Shot("formgrid_choosers_chosen");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+}  // namespace
