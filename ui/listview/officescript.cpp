@@ -35,7 +35,10 @@ def main():
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext('com.sun.star.bridge.UnoUrlResolver', local)
         context = None
-        for _ in range(1200):
+        # A first start with a new profile on a busy machine can take
+        # well over a minute.
+        deadline = time.monotonic() + 180
+        while time.monotonic() < deadline:
             try:
                 context = resolver.resolve('uno:pipe,name=%s;urp;StarOffice.ComponentContext' % pipe)
                 break
