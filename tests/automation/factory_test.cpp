@@ -129,7 +129,7 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
     // Identifiers of classes not built yet, and unknown ones, leave the
     // pointer untouched.
-    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{E2563F80-306C-4630-9B02-7C6E0386B594}",
+    for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{5328C6A4-8CAB-4743-86C6-404933C24D4B}",
                              "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};
         ASSERT_TRUE(GuidFromText(text, &iid));

@@ -177,9 +177,9 @@ TEST(AutomationObject, BaseMethodsCheckTheirArgumentTypes)
     EXPECT_EQ(v.vt, VT_DISPATCH);
     EXPECT_EQ(v.pdispVal, nullptr);
     // A known class word whose class is not in this build fails and says so.
-    EXPECT_EQ(Call(o, 10, DISPATCH_METHOD, {Text("ЯЧЕЙКАВИДЖЕТА")}, &v), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(Call(o, 10, DISPATCH_METHOD, {Text("РАЗДЕЛИТЕЛЬ")}, &v), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(v.pdispVal, nullptr);
-    EXPECT_STREQ(o->GetErrorText(), "Класс объектов \"ЯЧЕЙКАВИДЖЕТА\" не входит в эту сборку.");
+    EXPECT_STREQ(o->GetErrorText(), "Класс объектов \"РАЗДЕЛИТЕЛЬ\" не входит в эту сборку.");
     o->Release();
 }
 

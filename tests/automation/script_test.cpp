@@ -64,7 +64,7 @@ TEST_F(ScriptedObject, OtherObjectsComeFromCreateObject)
     // Each object keeps its own members.
     EXPECT_EQ(Eval(ev, "o.x = 1; b.x"), "3:5");
     // A word of a class not built yet: S_FALSE and no object.
-    EXPECT_EQ(Eval(ev, "c = o.createobject('ЯЧЕЙКАВИДЖЕТА'); c.errorcode"), "fail");
+    EXPECT_EQ(Eval(ev, "c = o.createobject('РАЗДЕЛИТЕЛЬ'); c.errorcode"), "fail");
     ev.RemoveVariable("B");
     ev.RemoveVariable("W");
     ev.RemoveVariable("C");

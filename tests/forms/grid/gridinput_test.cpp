@@ -579,11 +579,12 @@ TEST_F(GridInput, CellsDragOutAsTextAndHtmlForCopyingOnly)
     EXPECT_EQ(target.dropEffect, static_cast<DWORD>(DROPEFFECT_COPY)) << "a move is taken as a copy";
     EXPECT_EQ(NameAt(2), "g2");
 
-    // Cells dropped on another cell of the grid paste nothing yet.
+    // Cells dropped on another cell of the grid paste their text there, as
+    // the paste command does.
     target.text.clear();
     Drag({ColumnX(0), RowY(2)}, {{ColumnX(0) + 6, RowY(2)}, {ColumnX(0), RowY(4)}});
-    EXPECT_EQ(NameAt(4), "g4");
-    EXPECT_NE(std::string(m_grid->GetErrorText().GetText()).find("не реализовано"), std::string::npos);
+    EXPECT_EQ(NameAt(4), "g2") << m_grid->GetErrorText().GetText();
+    EXPECT_EQ(NameAt(2), "g2");
     EXPECT_TRUE(target.text.empty());
     target.DestroyWindow();
 }
