@@ -225,6 +225,22 @@ void PrepareObjects(CForm* form)
 {
     if (!form || !form->GetControls())
         return;
+    // The controls' objects on the form's object under their names, so
+    // that the scripts reach them as THISFORM.Groups and so on.
+    IDispatch* formObject = form->GetWindowObject();
+    void* found = nullptr;
+    if (formObject && SUCCEEDED(formObject->QueryInterface(IID_IObject, &found)) && found) {
+        auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+        for (const char* name : {"Groups", "Today", "Note"}) {
+            CFormControl* entry = form->GetControls()->FindByName(name);
+            if (!entry || !entry->GetAutomationObject())
+                continue;
+            CEvalValue value;
+            SetEvalDispatch(&value, entry->GetAutomationObject());
+            object->AddDynamicProperty(name, value);
+        }
+        object->Release();
+    }
     for (const auto& click : kObjectsClicks) {
         CFormControl* entry = form->GetControls()->FindByName(click.button);
         CGWnd* button = entry ? entry->GetWindow() : nullptr;
