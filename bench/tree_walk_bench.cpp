@@ -12,6 +12,7 @@
 #include "automation/datasourceobject.h"
 #include "automation/factory.h"
 #include "automation/object.h"
+#include "automation/treeobject.h"
 #include "bench/bench_script.h"
 #include "bench/bench_timing.h"
 #include "bench/psql_command.h"
@@ -32,15 +33,33 @@ constexpr const char* kQuery = "SELECT ic, parent, name, code, folder FROM bench
 // dictionary, then an iterative pre-order walk; prints both times.
 std::string PythonPeer(const std::string& psql)
 {
-    return "python3 -c \"\nimport subprocess, time\nfill = walk = 1e9\nfor _ in range(" + std::to_string(kRuns) +
-           "):\n    t = time.perf_counter()\n    out = subprocess.run('" + psql + " -A -t -c \\\"" + kQuery +
-           "\\\"', shell=True, capture_output=True, text=True).stdout\n    children = {}\n    for line in "
-           "out.splitlines():\n        ic, parent, name, code, folder = line.split('|')\n        "
-           "children.setdefault(int(parent), []).append((int(ic), name, code, folder == 't'))\n    fill = "
-           "min(fill, time.perf_counter() - t)\n    t = time.perf_counter()\n    count = 0\n    stack = "
-           "list(reversed(children.get(0, [])))\n    while stack:\n        node = stack.pop()\n        count += "
-           "1\n        stack.extend(reversed(children.get(node[0], [])))\n    walk = min(walk, time.perf_counter() - "
-           "t)\nprint(fill, walk, count)\n\"";
+    const std::string file = testsupport::TempDir() + "/tree_walk_peer.py";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    if (!out)
+        bench::Fail(kProgram, "cannot write " + file);
+    std::fprintf(out,
+                 "import subprocess, sys, time\n"
+                 "fill = walk = 1e9\n"
+                 "for _ in range(%d):\n"
+                 "    t = time.perf_counter()\n"
+                 "    out = subprocess.run(sys.argv[1], shell=True, capture_output=True, text=True).stdout\n"
+                 "    children = {}\n"
+                 "    for line in out.splitlines():\n"
+                 "        ic, parent, name, code, folder = line.split('|')\n"
+                 "        children.setdefault(int(parent), []).append((int(ic), name, code, folder == 't'))\n"
+                 "    fill = min(fill, time.perf_counter() - t)\n"
+                 "    t = time.perf_counter()\n"
+                 "    count = 0\n"
+                 "    stack = list(reversed(children.get(0, [])))\n"
+                 "    while stack:\n"
+                 "        node = stack.pop()\n"
+                 "        count += 1\n"
+                 "        stack.extend(reversed(children.get(node[0], [])))\n"
+                 "    walk = min(walk, time.perf_counter() - t)\n"
+                 "print(fill, walk, count)\n",
+                 kRuns);
+    std::fclose(out);
+    return "python3 " + file + " \"" + psql + " -A -t -c '" + kQuery + "'\"";
 }
 
 }  // namespace
