@@ -1,6 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
-//          [--print] [--copy] [--script FILE] [--parts] [--choosers]
+//          [--print] [--copy] [--script FILE] [--parts] [--choosers] [--objects]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -38,6 +38,15 @@
 // --choosers opens choosers.xml instead: selection boxes that pick a
 // supplier from a query, a goods group from the tree, a date from the
 // calendar and a folder; each box's shown text is printed when it changes.
+// --objects opens objects.xml instead: a goods-groups tree, a panel and a
+// label beside four buttons whose click scripts use the controls' objects:
+// "Заполнить" fills the tree from the groups query, expands its first
+// groups and marks the first group's subtree, "Обойти" walks every node
+// with beginscan/scan and writes the count into the label, "Панель"
+// collapses or expands the panel, docks it and refreshes its cells, and
+// "Надпись" moves the label below the panel, makes it bold and red and
+// anchors it. The tree's node and mark counts, the panel's state and the
+// label's text and place are printed when they change.
 // --script FILE runs the file's script (UTF-8) in the form's evaluator
 // once the form stands, with the grid's object as GRID (GRID.recno,
 // GRID.go(5), GRID.mark(), a field as GRID.name ...), and prints its value.
@@ -60,6 +69,7 @@
 #include "forms/scriptdepo.h"
 #include "forms/select/selectbox.h"
 #include "forms/tree/treectrl.h"
+#include "forms/tree/treenode.h"
 #include "forms/widget/widgetctrl.h"
 #include "forms/window/form.h"
 #include "forms/window/formcontrols.h"
@@ -67,6 +77,7 @@
 #include "platform/print/printdc.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
+#include "ui/controls/items/static.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -78,6 +89,7 @@ bool g_print = false;
 bool g_copy = false;
 bool g_drive = false;
 bool g_parts = false;
+bool g_objects = false;
 const char* g_scriptFile = nullptr;
 int g_pageDowns = 0;
 int g_shownTop = -1;
@@ -192,6 +204,60 @@ void PrepareParts(CForm* form, CGridCtrl* grid)
     }
 }
 
+// The click scripts of the --objects form's buttons, by button name.
+const struct {
+    const char* button;
+    const char* script;
+} kObjectsClicks[] = {
+    {"Fill", "t = THISFORM.Groups; t.filltreefromquery('', .NULL., 'SELECT ic, parent, name, code, folder FROM "
+             "demo_groups ORDER BY name', 'ic', 'parent', 'name', 'code', 'folder'); n = t.keys(1); n.expand(); "
+             "t.keys(2).expand(); n.marksubtree(.T.)"},
+    {"Walk", "t = THISFORM.Groups; t.beginscan(); c = 0; WHILE (t.scan() != -1) c += 1; "
+             "THISFORM.Note.caption = 'Узлов: ' + ALLTRIM(STR(c))"},
+    {"Panel", "p = THISFORM.Today; p.expanded = IIF(p.expanded, .F., .T.); p.docked = .T.; p.refresh()"},
+    {"Label", "l = THISFORM.Note; l.top = 170; l.left = 300; l.width = 230; l.fontbold = .T.; "
+              "l.forecolor = 255; l.anchor(8)"},
+};
+
+// For --objects, once the form stands: each button's click script under
+// the button's internal name, and where each button stands on the screen.
+void PrepareObjects(CForm* form)
+{
+    if (!form || !form->GetControls())
+        return;
+    // The controls' objects on the form's object under their names, so
+    // that the scripts reach them as THISFORM.Groups and so on.
+    IDispatch* formObject = form->GetWindowObject();
+    void* found = nullptr;
+    if (formObject && SUCCEEDED(formObject->QueryInterface(IID_IObject, &found)) && found) {
+        auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
+        for (const char* name : {"Groups", "Today", "Note"}) {
+            CFormControl* entry = form->GetControls()->FindByName(name);
+            if (!entry || !entry->GetAutomationObject())
+                continue;
+            CEvalValue value;
+            SetEvalDispatch(&value, entry->GetAutomationObject());
+            object->AddDynamicProperty(name, value);
+        }
+        object->Release();
+    }
+    for (const auto& click : kObjectsClicks) {
+        CFormControl* entry = form->GetControls()->FindByName(click.button);
+        CGWnd* button = entry ? entry->GetWindow() : nullptr;
+        if (!button || !button->GetSafeHwnd())
+            continue;
+        if (form->m_metadata && form->m_metadata->GetScriptDepo())
+            form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", click.script, "");
+        RECT r{};
+        GetClientRect(button->GetSafeHwnd(), &r);
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(button->GetSafeHwnd(), &centre);
+        PrintText("Кнопка %s: %d %d\n", click.button, static_cast<int>(centre.x), static_cast<int>(centre.y));
+    }
+    PrintText("Объекты готовы\n");
+    std::fflush(stdout);
+}
+
 CWidgetCtrl* FindPanel(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Today") : nullptr;
@@ -276,6 +342,36 @@ CTreeCtrl* FindTree(CForm* form)
 {
     CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Groups") : nullptr;
     return entry ? dynamic_cast<CTreeCtrl*>(entry->GetWindow()) : nullptr;
+}
+
+int CountMarked(const CTreeNode* node)
+{
+    int count = 0;
+    for (int32_t i = 0; i < node->GetChildCount(); ++i)
+        count += (node->GetChild(i)->IsMarked() ? 1 : 0) + CountMarked(node->GetChild(i));
+    return count;
+}
+
+// For --objects: the tree's node and mark counts and the label's text and
+// place, printed when they change.
+void ReportObjects(CForm* form)
+{
+    static std::string shown;
+    CTreeCtrl* tree = FindTree(form);
+    CFormControl* entry = form && form->GetControls() ? form->GetControls()->FindByName("Note") : nullptr;
+    CStatic* label = entry ? entry->GetLabel() : nullptr;
+    if (!tree || !label)
+        return;
+    const int marked = CountMarked(tree->GetRoot());
+    const RECT r = label->GetRect();
+    const std::string now = "Узлы: " + std::to_string(tree->GetNodeCount()) + ", отмечено: " + std::to_string(marked) +
+                            "\nНадпись: " + label->GetText().GetText() + " @ " + std::to_string(r.left) + " " +
+                            std::to_string(r.top) + "\n";
+    if (now == shown)
+        return;
+    shown = now;
+    PrintText("%s", now.c_str());
+    std::fflush(stdout);
 }
 
 // Prints the name of the tree's current group when it or its name changed.
@@ -418,6 +514,9 @@ int main(int argc, char** argv)
         formFile = FORMGRID_PARTS_FORM;
     if (choosers && !formFile)
         formFile = FORMGRID_CHOOSERS_FORM;
+    g_objects = HasExampleOption(argc, argv, "--objects");
+    if (g_objects && !formFile)
+        formFile = FORMGRID_OBJECTS_FORM;
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     std::string description;
     if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {
@@ -484,6 +583,8 @@ int main(int argc, char** argv)
         }
         ShowWindow(form.GetSafeHwnd(), SW_SHOW);
         ApplyOptions(FindGrid(&form));
+        if (g_objects)
+            PrepareObjects(&form);
         RedrawWindow(form.GetSafeHwnd(), nullptr, nullptr,
                      RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
         result = WriteWindowToPng(form.GetSafeHwnd(), options.png) ? 0 : 1;
@@ -493,6 +594,8 @@ int main(int argc, char** argv)
         SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
             ApplyOptions(FindGrid(g_form));
+            if (g_objects)
+                PrepareObjects(g_form);
             // From then on every change of the top row.
             SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
                 ReportPanel(g_form, g_form ? g_form->m_evaluator : nullptr);
@@ -504,6 +607,8 @@ int main(int argc, char** argv)
                 }
                 ShowCurrentGroup();
                 ShowChosenValues();
+                if (g_objects)
+                    ReportObjects(g_form);
                 ReportGridInput(grid);
             });
         });

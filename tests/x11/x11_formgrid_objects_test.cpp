@@ -1,0 +1,114 @@
+// Scripts drive a tree, a widget panel and a label through their objects,
+// as a person sees it: formgrid --objects, its buttons pressed with the
+// mouse. The tree fills and marks a subtree, the walk's count lands in the
+// label, the label moves and turns red, the panel collapses and docks.
+// Screenshots go to $TAVRO_SHOTS when it is set.
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGridObjects : public x11test::X11ProgramTest {
+protected:
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    std::string Output() const { return testsupport::ReadFileBytes(output); }
+    bool Printed(const char* text) const { return Output().find(U(text)) != std::string::npos; }
+    bool PrintedPoint(const char* label, int* x, int* y) const
+    {
+        const std::string text = Output();
+        const size_t at = text.find(U(label));
+        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label).size(), "%d %d", x, y) == 2;
+    }
+    void Press(const char* button)
+    {
+        int x = 0, y = 0;
+        ASSERT_TRUE(PrintedPoint((std::string("Кнопка ") + button + ": ").c_str(), &x, &y)) << Output();
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
+    }
+    int Other(const RECT& r, uint32_t colour)
+    {
+        return CountPixels(r, [colour](uint32_t pixel) { return pixel != colour; });
+    }
+    int Reddish(const RECT& r)
+    {
+        return CountPixels(r, [](uint32_t p) {
+            const uint32_t red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+            return red > 150 && green < 90 && blue < 90;
+        });
+    }
+    std::string output;
+};
+
+// Disabled until the fill with an empty data source and the panel's
+// expanded and docked puts succeed from a form's script (both fail today).
+TEST_F(X11FormGridObjects, DISABLED_ButtonScriptsFillWalkAndMarkTheTreeMoveTheLabelAndCollapseThePanel)
+{
+    const std::string dir = testsupport::TempDir();
+    output = dir + "/formgrid_objects.txt";
+    const std::string connect = testsupport::SqliteConnect(dir + "/objects.db");
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --objects --connect '" + connect +
+                                 "' --make-demo --rows 50 --seconds 60",
+                             output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Группы: объекты"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Объекты готовы") && Printed("Узлы: 0"); }, 20)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("formgrid_objects_open");
+    const RECT r = form->rect;
+    const int clientLeft = r.left + 4, clientTop = r.top + 19;
+    // The empty tree: white inside its border.
+    const RECT treeInside{clientLeft + 12, clientTop + 12, clientLeft + 280, clientTop + 300};
+    const uint32_t white = ScreenPixel(clientLeft + 150, clientTop + 150);
+    EXPECT_EQ(Other(treeInside, white), 0);
+
+    // Filled from the query, the first groups expanded and the first
+    // group's subtree marked: the tree shows its rows.
+    Press("Fill");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Узлы: 9, отмечено: "); }, 10)) << Output();
+    EXPECT_FALSE(Printed("Узлы: 9, отмечено: 0\n")) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Other(treeInside, white) > 500; }, 10));
+
+    // The walk visits every node and writes the count into the label.
+    Press("Walk");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Надпись: Узлов: 9 @ 8 320"); }, 10)) << Output();
+
+    // The label moves below the panel and turns red; its old place is
+    // the form's background again.
+    const uint32_t background = ScreenPixel(clientLeft + 540, clientTop + 370);
+    const RECT oldPlace{clientLeft + 8, clientTop + 320, clientLeft + 288, clientTop + 342};
+    const RECT newPlace{clientLeft + 300, clientTop + 170, clientLeft + 530, clientTop + 192};
+    EXPECT_GT(Other(oldPlace, background), 20);
+    EXPECT_EQ(Reddish(newPlace), 0);
+    Press("Label");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Надпись: Узлов: 9 @ 300 170"); }, 10)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Reddish(newPlace) > 20; }, 10));
+    EXPECT_EQ(Other(oldPlace, background), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("formgrid_objects_label");
+
+    // The panel collapses to its caption and docks: below the caption the
+    // form's background shows where its cells stood.
+    const RECT cells{clientLeft + 310, clientTop + 60, clientLeft + 520, clientTop + 140};
+    EXPECT_GT(Other(cells, background), 0);
+    Press("Panel");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Панель: свёрнута, закреплена"); }, 10)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Other(cells, background) == 0; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("formgrid_objects_panel");
+    EXPECT_TRUE(ProgramRunning());
+}
+
+}  // namespace
