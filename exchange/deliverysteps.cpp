@@ -142,8 +142,8 @@ CString ServerRows(const char* columns, const CString& host, const CString& user
                    const char* direction)
 {
     return CString("SELECT ") + columns + " FROM sprexchangeservice WHERE host = '" + SqlEscapeText(host) +
-           "' AND username = '" + SqlEscapeText(user) + "' AND " + condition + " AND service_type = 1 AND direction = " +
-           direction;
+           "' AND username = '" + SqlEscapeText(user) + "' AND " + condition +
+           " AND service_type = 1 AND direction = " + direction;
 }
 
 bool SendMail(DeliveryRun& run, const StepArguments& a, const DeliveryTarget& target, const CString& condition,
@@ -246,8 +246,8 @@ bool SendFtp(DeliveryRun& run, const CString& condition, const std::vector<CStri
 bool ReceiveMail(DeliveryRun& run, const StepArguments& a, const CString& condition)
 {
     CTable servers;
-    if (!run.Read(servers, "SELECT DISTINCT host, username, f_usessl, port FROM sprexchangeservice WHERE " +
-                               condition + " AND service_type = 1 AND direction = 2"))
+    if (!run.Read(servers, "SELECT DISTINCT host, username, f_usessl, port FROM sprexchangeservice WHERE " + condition +
+                               " AND service_type = 1 AND direction = 2"))
         return false;
     for (int s = 0; s < servers.GetRecCount(); ++s) {
         servers.Go(s);
@@ -350,19 +350,18 @@ int32_t RunDelivery(TavroDllRecord* arguments, int32_t count, TavroDllRecord* re
 
 using namespace jobsteps;
 
-int32_t EV_EXCHANGESEND(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result, TavroDllMessage*,
-                        void* hdbc)
+int32_t EV_EXCHANGESEND(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result, TavroDllMessage*, void* hdbc)
 {
-    return RunDelivery(arguments, count, result, hdbc, true,
-                       [](DeliveryRun& run, const StepArguments& a, const DeliveryTarget& target,
-                          const CString& condition) {
-                           std::vector<CString> files;
-                           for (int32_t i = a.IsLogical(5) ? 6 : 5; i <= a.Count(); ++i)
-                               if (a.IsText(i) && !a.Text(i).IsEmpty())
-                                   files.push_back(a.Text(i));
-                           if (SendMail(run, a, target, condition, files) && SendFtp(run, condition, files))
-                               run.Result(kDone);
-                       });
+    return RunDelivery(
+        arguments, count, result, hdbc, true,
+        [](DeliveryRun& run, const StepArguments& a, const DeliveryTarget& target, const CString& condition) {
+            std::vector<CString> files;
+            for (int32_t i = a.IsLogical(5) ? 6 : 5; i <= a.Count(); ++i)
+                if (a.IsText(i) && !a.Text(i).IsEmpty())
+                    files.push_back(a.Text(i));
+            if (SendMail(run, a, target, condition, files) && SendFtp(run, condition, files))
+                run.Result(kDone);
+        });
 }
 
 int32_t EV_EXCHANGEDELIVER(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result, TavroDllMessage*,

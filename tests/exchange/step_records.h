@@ -45,7 +45,7 @@ struct Outcome {
 };
 
 inline Outcome Call(int32_t (*step)(TavroDllRecord*, int32_t, TavroDllRecord*, TavroDllMessage*, void*),
-             std::vector<TavroDllRecord> args, void* hdbc)
+                    std::vector<TavroDllRecord> args, void* hdbc)
 {
     TavroDllRecord result{};
     TavroDllMessage message{};
