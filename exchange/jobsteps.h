@@ -1,16 +1,19 @@
 // The exchange job steps that scripts call as external library functions
 // (the scheduler's jobs above all): EV_EXCHANGEOUT unloads a branch's
-// package by its rule, EV_EXCHANGEIN loads a package. Each runs on the
+// package by its rule, EV_EXCHANGEIN loads a package; EV_EXCHANGESEND and
+// EV_EXCHANGEDELIVER send and receive packages by the delivery services
+// (mail and FTP) that a target names. Each runs on the
 // calling thread over the caller's ODBC connection and shows its progress
-// in the caller's `jobslist` row: at most one row per 2-second tick of a
-// ticker thread that all running steps of the process share, then the
-// final row. Every step returns 1; its result text tells what happened.
-// The extension library and the service program both export them.
+// in the caller's `jobslist` row (the unload and load steps at most one
+// row per 2-second tick of a ticker thread that all running steps of the
+// process share, the delivery steps on every report), then the final row. Every step returns 1; its result text tells
+// what happened. The extension library and the service program both export them.
 #pragma once
 
 #include <cstdint>
 
 #include "core/text/cstring.h"
+#include "platform/kernel/windef.h"
 #include "script/objects/dllexchange.h"
 
 class CDatabase;
@@ -22,6 +25,10 @@ TAVRO_STEP_EXPORT int32_t EV_EXCHANGEOUT(TavroDllRecord* arguments, int32_t coun
                                          TavroDllMessage* message, void* hdbc);
 TAVRO_STEP_EXPORT int32_t EV_EXCHANGEIN(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result,
                                         TavroDllMessage* message, void* hdbc);
+TAVRO_STEP_EXPORT int32_t EV_EXCHANGESEND(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result,
+                                          TavroDllMessage* message, void* hdbc);
+TAVRO_STEP_EXPORT int32_t EV_EXCHANGEDELIVER(TavroDllRecord* arguments, int32_t count, TavroDllRecord* result,
+                                             TavroDllMessage* message, void* hdbc);
 }
 
 namespace jobsteps {
@@ -55,6 +62,24 @@ void SetStepMessage(TavroDllMessage* message, int32_t code, const char* text);
 // to 2048 characters and its apostrophes doubled, and four counters.
 CString JobsListUpdate(int32_t identity, const char* status, int32_t total1, int32_t current1, int32_t total2,
                        int32_t current2);
+
+// A delivery target: branch codes, or (after "EXCODE:" or
+// "СПОСОБДОСТАВКИ:") service codes up to the first comma, then for sending
+// an optional ", ADDRESS:" or ", АДРЕС:" mail address.
+struct DeliveryTarget {
+    bool serviceCodes = false;
+    CString list;
+    CString address;
+};
+DeliveryTarget ParseDeliveryTarget(const char* text);
+// The service selection condition of a target (codes occurring in the
+// list, the list escaped as an SQL literal).
+CString DeliveryCondition(const DeliveryTarget& target, bool outgoing);
+// The progress writer of the delivery steps' mail clients: the `jobslist`
+// row of the identity, on every call, under the global lock; context is
+// the step's CDatabase.
+void WriteTransportJobProgress(int identity, UINT message, int* total1, int* current1, int* total2, int* current2,
+                               CString* text, int* result, void* context);
 
 // The ticker the running steps share: a tick every 2 seconds while at
 // least one step has joined. The interval is shortened by tests.

@@ -49,14 +49,6 @@ void Tell(CString* target, const char* text)
         *target = text;
 }
 
-// The name after the last folder separator.
-CString BaseName(const CString& path)
-{
-    const std::string text = path.GetText();
-    const size_t at = text.find_last_of("/\\");
-    return at == std::string::npos ? path : CString(text.substr(at + 1).c_str());
-}
-
 bool SendNow(const CTable& row, const char* fileName, const CString& host, HWND owner, int* currentCount,
              int* currentLine, CString* message, int* result, int jobId)
 {
@@ -113,7 +105,7 @@ bool UploadHere(const CTable& row, const char* fileName, const CString& host, CS
         Tell(message, "Ошибка: не удалось установить рабочий каталог на FTP сервере.");
         return false;
     }
-    return client.PutFile(fileName, BaseName(fileName));
+    return client.PutFile(fileName, PackageBaseName(fileName));
 }
 
 }  // namespace
@@ -190,7 +182,8 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
     if (type == 2) {
         if (PackageFtpJobStarter starter = g_ftpStarter.load())
             return starter(CDatabase::GetConnectString(database), host, ServiceField(row, kUser),
-                           row.GetFieldText(kPassword), fileName, ServiceField(row, kFtpDir), BaseName(fileName)) >= 0;
+                           row.GetFieldText(kPassword), fileName, ServiceField(row, kFtpDir),
+                           PackageBaseName(fileName)) >= 0;
         return UploadHere(row, fileName, host, message, result);
     }
     Tell(message, "Ошибка: неизвестный вид способа доставки.");

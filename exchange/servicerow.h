@@ -10,3 +10,6 @@ class CTable;
 CString ServiceField(const CTable& table, int i);
 // "host:port", or the host alone when the port is blank or "0".
 CString ServiceHostWithPort(const CString& host, const CString& port);
+// The file name after the last folder separator ('/' or '\\'): the name a
+// package goes out under.
+CString PackageBaseName(const CString& path);

@@ -251,6 +251,8 @@ const char* const kBuilt[] = {
     "kz_exchangedata_clear",
     "EV_EXCHANGEOUT",
     "EV_EXCHANGEIN",
+    "EV_EXCHANGESEND",
+    "EV_EXCHANGEDELIVER",
     "kz_exchangeservice_count",
     "kz_exchangeservice_exists",
     "kz_exchangeservice_running",
