@@ -350,9 +350,14 @@ HRESULT CoIGridCell::SubrowMember(DISPID id, int32_t subrow, const VARIANT* valu
         }
         return S_OK;
     case 925:
-        if (value)
-            return SetErrorWithText(E_NOTIMPL,
-                                    "Член \"value\" объекта GRIDCELL: запись значения в ячейку ещё не реализована.");
+        if (value) {
+            // Stored as a script's edit of the cell; the grid's refusal is
+            // no error of the call.
+            const GridCellAddress address{m_row, subrow < 0 ? m_store->GetCount() - 1 : subrow, m_columnId, m_row < 0,
+                                          false};
+            m_grid->SetCellText(address, AnsiFromBSTR(value->bstrVal).c_str());
+            return S_OK;
+        }
         if (CEvalValue shown; cell && m_grid->GetCellValue(m_row, subrow < 0 ? m_store->GetCount() - 1 : subrow,
                                                            m_columnId, m_row < 0, &shown))
             EvalValueToVariant(&shown, result);

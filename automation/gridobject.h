@@ -67,6 +67,7 @@ private:
     static bool IsPartMember(DISPID id);
     HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    HRESULT PutCellValue(DISPPARAMS* params, const ControlPut& put);
     // cell, cellfrompoint and gettopleftcell: a new cell object.
     HRESULT CellObject(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     // printpageheaderstyle (1220) and printpagefooterstyle (1222).

@@ -201,7 +201,7 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
     case 977: return CurrentCell(params, put, result);
     case 1212:
         if (put.put)
-            return NotYet("cellvalue", "запись значения в ячейку");
+            return PutCellValue(params, put);
         [[fallthrough]];
     case 1213:
     case 1948:
@@ -463,6 +463,31 @@ HRESULT CoIGridCtrl::CurrentCell(DISPPARAMS* params, const ControlPut& put, VARI
             moveCursor = VariantToBool(&params->rgvarg[put.positions[2]]) == VARIANT_TRUE;
     }
     grid->SetCurrentCell(cell, true, moveCursor);
+    return S_OK;
+}
+
+HRESULT CoIGridCtrl::PutCellValue(DISPPARAMS* params, const ControlPut& put)
+{
+    if (!put.value || put.value->vt != VT_BSTR)
+        return SetError(E_INVALIDARG);
+    GridCellAddress cell;
+    const UINT args = params->cArgs;
+    if (args == 2 && put.positionCount >= 1) {
+        const VARIANT& address = params->rgvarg[put.positions[0]];
+        if (address.vt != VT_DISPATCH || !CellAddressOfObject(address.pdispVal, &cell))
+            return SetError(E_INVALIDARG);
+    } else if (args == 4 && put.positionCount >= 3) {
+        cell.row = VariantToInt(&params->rgvarg[put.positions[0]]);
+        cell.subrow = VariantToInt(&params->rgvarg[put.positions[1]]);
+        cell.columnId = VariantToInt(&params->rgvarg[put.positions[2]]);
+        cell.header = cell.row < 0;
+        cell.fixed = cell.columnId < 0;
+    } else {
+        return SetError(E_INVALIDARG);
+    }
+    // The grid's refusal (read-only, validation, field type) is no error
+    // of the call.
+    Grid()->SetCellText(cell, AnsiFromBSTR(put.value->bstrVal).c_str());
     return S_OK;
 }
 

@@ -21,6 +21,7 @@
 #include "forms/metadata.h"
 #include "forms/namelist.h"
 #include "forms/scriptdepo.h"
+#include "forms/select/gridselection.h"
 #include "forms/select/selectbox.h"
 #include "forms/tree/treectrl.h"
 #include "forms/widget/widgetctrl.h"
@@ -566,7 +567,11 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 17: made = new CSpinnerBox; break;
     case 16: made = new CSelectBox; break;
     case 7: made = new CTreeCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
-    case 9: made = NewGridControl(); break;
+    case 9:
+        // The grid's reference cells open the selection window.
+        InstallGridSelectionWindow();
+        made = NewGridControl();
+        break;
     case 11: made = new CWidgetCtrl(m_source, source, objectId, name, m_metadata, m_evaluator, false); break;
     case 10:
     case 13:

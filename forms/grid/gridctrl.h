@@ -369,6 +369,10 @@ public:
     // VALID or EVENT_GRIDVALID; -6 read-only; -7 no field or a type that
     // takes no text.
     int32_t SetCellValueFromText(int32_t position, int32_t columnId, int32_t subrow, const char* text);
+    // A text stored into a displayed cell as a script puts it: -6 when the
+    // cell cannot be edited, -1 for a header, fixed or empty row, else as
+    // SetCellValueFromText; the row is drawn again.
+    int32_t SetCellText(const GridCellAddress& address, const char* text);
     // The current cell's row is filled again at the next paint.
     void RefreshCurrentRow();
     // An empty text into the current cell, or into every cell of the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/text/datetime.h"
 #include "core/value/evalvalue.h"
@@ -101,6 +102,22 @@ int32_t CGridCtrl::SetCellValueFromText(int32_t position, int32_t columnId, int3
         m_sortList.clear();
     RefreshCurrentRow();
     return 0;
+}
+
+int32_t CGridCtrl::SetCellText(const GridCellAddress& address, const char* text)
+{
+    if (address.header || address.fixed || !FindColumn(address.columnId))
+        return -1;
+    if (!IsCellEditable(address))
+        return -6;
+    const GridDisplayedRow* displayed = GetDisplayedRow(address.row);
+    if (!displayed || !displayed->valid)
+        return -1;
+    const int32_t result =
+        SetCellValueFromText(displayed->position, address.columnId, address.subrow, text ? text : "");
+    if (IsLiveObject(this) && GetSafeHwnd())
+        InvalidateRow(address.row);
+    return result;
 }
 
 void CGridCtrl::StoreTextField(GridColumn* column, int32_t subrow, const CEvalValue& value)

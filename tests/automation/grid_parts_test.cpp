@@ -358,9 +358,10 @@ TEST_F(GridParts, CellObjectsReadAndChangeHeaderAndRowCells)
     // A put takes the subrow beside its value; no subrow is a bad call.
     Run("D.text = 'x'");
     EXPECT_EQ(Run("D.errorcode"), "3:-2147024809");
-    // The value is written through the grid's conversion, not built yet.
-    Run("D.value[0] = 'чай'");
-    EXPECT_EQ(Run("D.errorcode"), "3:-2147467263");
+    // A value put is the grid's store: a read-only cell keeps its value
+    // and the call still succeeds.
+    EXPECT_NE(Run("D.value[0] = 'чай'"), "fail");
+    EXPECT_EQ(Run("D.value"), "30:кофе");
     // transparent and selectonenter answer the stored byte: 1, not -1.
     VARIANT v;
     VariantInit(&v);
@@ -381,6 +382,41 @@ TEST_F(GridParts, CellObjectsReadAndChangeHeaderAndRowCells)
     EXPECT_NE(a.pdispVal, b.pdispVal);
     VariantClear(&a);
     VariantClear(&b);
+}
+
+// Scripts store texts through the cell object's value and the grid's
+// cellvalue: converted by the field's type, refused silently where the
+// grid refuses, and the call's own form checked.
+TEST_F(GridParts, ValuePutsStoreThroughTheGridsConversion)
+{
+    grid->FillDisplayedRows(nullptr, -1);
+    CDataCursor* cursor = grid->GetDataCursor();
+    const auto qty = [cursor](int position) {
+        cursor->Go(position);
+        return cursor->GetInt(2);
+    };
+    Run("Q = G.cell(1, 3)");
+    EXPECT_NE(Run("Q.value[0] = '42'"), "fail") << LastText(m_eval);
+    EXPECT_EQ(qty(1), 42);
+    struct Case {
+        const char* script;
+        const char* error;  // the grid object's errorcode after it
+        int position;
+        int qty;
+    };
+    const Case cases[] = {
+        {"G.cellvalue[2, 0, 3] = '77'", "3:0", 2, 77},
+        {"G.cellvalue[0, 0, 3] = 5", "3:-2147024809", 0, 10},  // not a text
+        {"G.cellvalue[0, 3] = '5'", "3:-2147024809", 0, 10},   // two indexes
+        {"G.cellvalue[0, 0, 9] = '5'", "3:0", 0, 10},          // no such column: the grid refuses
+        {"G.cellvalue[-1, 0, 3] = '5'", "3:0", 0, 10},         // the header
+        {"A = G.cellidfrompoint(250, 30); G.cellvalue[A] = '9'", "3:0", 0, 9},
+    };
+    for (const Case& c : cases) {
+        Run(c.script);
+        EXPECT_EQ(Run("G.errorcode"), c.error) << c.script;
+        EXPECT_EQ(qty(c.position), c.qty) << c.script;
+    }
 }
 
 TEST_F(GridParts, StyleObjectsChangeTheirRecord)

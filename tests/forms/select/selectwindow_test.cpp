@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "calvex/datasource.h"
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "forms/grid/gridcell.h"
+#include "forms/grid/gridctrl.h"
+#include "forms/grid/inplaceedit.h"
 #include "forms/metadata.h"
+#include "forms/select/gridselection.h"
 #include "forms/select/selectbox.h"
 #include "forms/select/selectwindow.h"
 #include "platform/kernel/msgbox.h"
@@ -594,6 +599,167 @@ TEST_F(SelectTree, TheBoxTakesALeafAsAValueAndAGroupAsAFolder)
         EXPECT_STREQ(box->m_foldersList.GetText(), c.folders);
         EXPECT_EQ(box->Text(), c.shown);
     }
+}
+
+// Presses the queued keys in the open selection window, one per tick.
+std::vector<UINT> g_keyQueue;
+void CALLBACK PressQueuedInSelection(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    if (g_keyQueue.empty()) {
+        KillTimer(wnd, id);
+        return;
+    }
+    g_pressKey = g_keyQueue.front();
+    g_keyQueue.erase(g_keyQueue.begin());
+    PressInSelection(wnd, 0, id, 0);
+    if (!g_keyQueue.empty())
+        SetTimer(wnd, id, 10, PressQueuedInSelection);
+}
+
+// A grid whose code column is a reference cell choosing from the supplier
+// query on SQLite; the name goes to the label field.
+class GridSelection : public SelectBoxSource {
+protected:
+    void SetUp() override
+    {
+        SelectBoxSource::SetUp();
+        InstallGridSelectionWindow();
+        grid = new CGridCtrl;
+        grid->m_evaluator = &evaluator;
+        grid->m_dataSource = source.get();
+        const std::string columns =
+            "<ColumnDescription><Id>1</Id><Width>80</Width><Header><Caption>Code</Caption></Header><Cell>"
+            "<FieldName>code</FieldName><Class><CellType>SELECTBOX</CellType><SelectType>CHAR</SelectType>"
+            "<SelectSource><SourceType>4</SourceType><Source>SELECT code, name FROM supplier ORDER BY code</Source>"
+            "<SourceResult>code</SourceResult><TextFieldName>label</TextFieldName></SelectSource></Class></Cell>"
+            "</ColumnDescription>"
+            "<ColumnDescription><Id>2</Id><Width>80</Width><Header><Caption>Label</Caption></Header><Cell>"
+            "<FieldName>label</FieldName></Cell></ColumnDescription>";
+        ASSERT_TRUE(grid->ApplyDescription(
+            ("<G><RowHeight>20</RowHeight><HeaderHeight>20</HeaderHeight>" + columns + "</G>").c_str(), 0));
+        grid->m_createLeft = 0;
+        grid->m_createTop = 0;
+        grid->m_createWidth = 280;
+        grid->m_createHeight = 150;
+        ASSERT_TRUE(grid->CreateInForm(&owner, &owner, TRUE));
+        auto* cursor = new CDataCursor;
+        ASSERT_EQ(cursor->Create("lines(code char(10), label char(20))"), 0);
+        for (const char* code : {"S1", "B"}) {
+            ASSERT_TRUE(cursor->AppendBlank());
+            cursor->Go(cursor->GetRecordCount() - 1);
+            cursor->SetText(0, code);
+        }
+        cursor->Go(0);
+        grid->SetDataCursor(cursor, true);
+        grid->RecalcColumnLayout(false, false);
+        grid->UpdateScrollBars();
+        grid->FillDisplayedRows(nullptr, -1);
+    }
+    void TearDown() override
+    {
+        Drain();
+        if (grid && IsLiveObject(grid)) {
+            grid->DestroyWindow();
+            delete grid;
+        }
+        SelectBoxSource::TearDown();
+    }
+    std::string Code(int position)
+    {
+        CDataCursor* cursor = grid->GetDataCursor();
+        cursor->Go(position);
+        CString text = cursor->GetText(0);
+        text.TrimRight();
+        return text.GetText();
+    }
+    // The selection windows still on screen.
+    static int OpenSelectionWindows()
+    {
+        int open = 0;
+        for (HWND wnd = GetTopWindow(nullptr); wnd; wnd = GetWindow(wnd, GW_HWNDNEXT))
+            if (IsWindowVisible(wnd) && dynamic_cast<CSelectFromQuery*>(CGWnd::FromHandle(wnd)))
+                ++open;
+        return open;
+    }
+
+    CEvaluate evaluator;
+    CGridCtrl* grid = nullptr;
+};
+
+TEST_F(GridSelection, ReferenceCellStoresTheChosenCodeAndEscKeepsIt)
+{
+    // Row 1 holds "B": the window stands on it, Down moves to "O'Neil".
+    const GridCellAddress cell{1, 0, 1, false, false};
+    grid->SetCurrentCell(cell);
+    g_keyQueue = {VK_DOWN, VK_RETURN};
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressQueuedInSelection);
+    ASSERT_TRUE(grid->ActivateCell(cell)) << grid->GetErrorText().GetText();
+    EXPECT_FALSE(grid->IsSelectionOpen());
+    EXPECT_EQ(Code(1), "O'Neil");
+    EXPECT_EQ(Code(0), "S1") << "the other row is untouched";
+    EXPECT_EQ(OpenSelectionWindows(), 0);
+
+    g_keyQueue = {VK_UP, VK_ESCAPE};
+    SetTimer(owner.GetSafeHwnd(), 1, 10, PressQueuedInSelection);
+    ASSERT_TRUE(grid->ActivateCell(cell));
+    EXPECT_EQ(Code(1), "O'Neil");
+    EXPECT_EQ(OpenSelectionWindows(), 0);
+}
+
+TEST_F(GridSelection, EditorTextTakesASingleMatchOrOpensTheWindowBesideIt)
+{
+    // Types into the cell's editor and presses Enter: the typed text is
+    // resolved through the selection window in its typed-text mode.
+    const auto typeAndEnter = [this](int row, const std::string& text) -> CInPlaceEdit* {
+        const GridCellAddress cell{row, 0, 1, false, false};
+        grid->SetCurrentCell(cell);
+        if (!grid->BeginEdit(cell, 1))
+            return nullptr;
+        CGridCell* gridCell = grid->GetCell(cell);
+        if (!gridCell || !gridCell->m_editor || !IsLiveObject(gridCell->m_editor))
+            return nullptr;
+        auto* editor = static_cast<CInPlaceEdit*>(gridCell->m_editor);
+        editor->SetText("", true);
+        for (char c : text)
+            SendMessageA(editor->GetSafeHwnd(), WM_CHAR, static_cast<unsigned char>(c), 0);
+        SendMessageA(editor->GetSafeHwnd(), WM_CHAR, '\r', 0);
+        return IsLiveObject(editor) ? editor : nullptr;
+    };
+    // One name contains "mill": taken at once, no window shown.
+    typeAndEnter(0, "mill");
+    EXPECT_EQ(OpenSelectionWindows(), 0);
+    EXPECT_EQ(Code(0), "S2");
+    EXPECT_FALSE(grid->IsEditing());
+    Drain();
+
+    // Two names begin with "gr": the window opens on the first.
+    CInPlaceEdit* editor = typeAndEnter(1, "gr");
+    ASSERT_NE(editor, nullptr);
+    CGWnd* window = editor->SelectionWindow();
+    ASSERT_NE(window, nullptr);
+    auto* selection = dynamic_cast<CSelectFromQuery*>(window);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_NE(selection->GetGridView(), nullptr);
+    CDataCursor* rows = selection->GetGridView()->GetDataCursor();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_STREQ(rows->GetText(1).GetText(), "Green Farm");
+    EXPECT_EQ(OpenSelectionWindows(), 1);
+    selection->Accept();
+    Drain();
+    EXPECT_FALSE(IsLiveObject(window)) << "the window deletes itself when it closes";
+    EXPECT_EQ(Code(1), "S1");
+    EXPECT_FALSE(grid->IsEditing());
+}
+
+TEST_F(GridSelection, WithoutTheWindowInstalledTheCellSaysSo)
+{
+    SetGridSelectionWindowHooks(GridSelectionWindowHooks{});
+    const GridCellAddress cell{0, 0, 1, false, false};
+    grid->SetCurrentCell(cell);
+    EXPECT_FALSE(grid->ActivateCell(cell));
+    EXPECT_FALSE(grid->GetErrorText().IsEmpty());
+    EXPECT_EQ(Code(0), "S1");
+    InstallGridSelectionWindow();
 }
 
 }  // namespace
