@@ -6,8 +6,11 @@
 
 #include "core/tables/table.h"
 #include "exchange/exchangeout.h"
+#include "script/evaluate.h"
 
 namespace {
+
+const char kSearchContext[] = "internalExchange";
 
 CString Column(CTable& table, const char* name)
 {
@@ -66,11 +69,29 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
                        "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
                        scode + "' AND maindb= '" + SqlLiteralText(maindb) + "' AND\t\t\t\t  mainic=  " + mainic +
                        " AND ic <> 0)\t\t\t\t\t";
-    if (!Column(references, "s_fld").IsBlank()) {
-        // The search-field fallback needs the referenced row as a data
-        // context of the evaluator; not built yet, so the object fails.
-        LogError(-4, "Поиск ссылки по полям поиска (таблица " + table + ") в этой сборке не построен.");
-        return CString();
+    const CString searchKey = Column(references, "s_fld");
+    if (!searchKey.IsBlank()) {
+        // Fallback by the search fields: the referenced row of the sender is
+        // the data context "internalExchange" while the search key makes a
+        // condition that finds the same row on the branch.
+        if (!m_evaluator) {
+            LogError(-7, "");
+            return CString();
+        }
+        const CString sql = "SELECT * FROM " + table + " WHERE " + key + " = " + value;
+        int32_t cursor = -1;
+        if (m_evaluator->AddContext(kSearchContext, sql, m_database, &cursor) < 0) {
+            m_evaluator->RemoveContext(kSearchContext);
+            LogError(-4, "Ошибка выполнения SQL запроса. " + sql);
+            return CString();
+        }
+        const CString condition = m_evaluator->EvaluateString("\"" + searchKey + "\"");
+        m_evaluator->RemoveContext(kSearchContext);
+        if (condition.IsBlank())
+            LogError(-8, "Ошибка вычисления выражения. Таблица " + table + ": " + condition);
+        else
+            fragment += "IF " + variable + " IS NULL\t\t\t\t\t\t\t\t\t\tSET " + variable + " = ( SELECT " + key +
+                        " FROM " + table + " WHERE " + condition + ") ";
     }
     return fragment + "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + variable + ", 0 ";
 }
