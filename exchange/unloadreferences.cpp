@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/tables/table.h"
+#include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "script/evalcontext.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -16,6 +19,30 @@ CString Column(CTable& table, const char* name)
 {
     const int i = table.GetFieldIndex(name);
     return i >= 0 ? table.GetFieldText(i) : CString();
+}
+
+// The search key places the referenced row's texts inside T-SQL literals:
+// their apostrophes are doubled in the context's copy of the row, so that
+// a value such as O'Neil gives a valid condition and never SQL of its own.
+void QuoteContextTexts(CEvaluate& evaluator)
+{
+    int32_t number = -1;
+    CEvalContext* context = evaluator.GetContext(kSearchContext, &number);
+    CContextCursor* cursor = context ? context->GetCurrentCursor() : nullptr;
+    CTable* row = cursor ? cursor->m_table : nullptr;
+    if (!row || row->IsEof())
+        return;
+    for (int i = 0; i < row->GetFieldCount(); ++i) {
+        CEvalValue value;
+        row->GetFieldAsValue(i, &value);
+        if (!value.IsString())
+            continue;
+        const CString quoted = SqlLiteralText(value.GetText());
+        if (quoted == CString(value.GetText()))
+            continue;
+        value.SetCString(quoted);
+        context->PutFieldValue(-1, row->GetFieldName(i), &value);
+    }
 }
 
 }  // namespace
@@ -85,6 +112,7 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
             LogError(-4, "Ошибка выполнения SQL запроса. " + sql);
             return CString();
         }
+        QuoteContextTexts(*m_evaluator);
         const CString condition = m_evaluator->EvaluateString("\"" + searchKey + "\"");
         m_evaluator->RemoveContext(kSearchContext);
         if (condition.IsBlank())

@@ -307,18 +307,19 @@ TEST_F(UnloadDirectoryTest, ReferencesTranslatedToTheBranchsKeys)
     // global identity by its search fields: the sender's unit row is the
     // data context "internalExchange" of the key's expression.
     Sql(*m_headSql, "UPDATE sprmain SET f_sent = 0; INSERT INTO exchange_table (code, objtype, objcode, name, s_fld) "
-                    "VALUES ('R1', 'SPR', 'U1', 'xunits', 'code = ''\" + UPPER(code) + \"''');"
-                    "UPDATE xgoods SET unit = 'kg' WHERE code = 'A'");
+                    "VALUES ('R1', 'SPR', 'U1', 'xunits', 'code = ''\" + UPPER(code) + \"''')");
     Sql(*m_branchSql, "DELETE FROM sprmain WHERE code = 'KG'; UPDATE xgoods SET unit = NULL");
     CEvaluate evaluator;
     CExchangeOUT searched(&m_head, 2);
     searched.SetEvaluator(&evaluator);
     const std::string fallback = Unload(searched);
     EXPECT_NE(fallback.find("FROM xunits WHERE code = 'KG')"), std::string::npos) << fallback;
+    // pc's is quoted with its apostrophe doubled.
+    EXPECT_NE(fallback.find("FROM xunits WHERE code = 'PC''S')"), std::string::npos) << fallback;
     EXPECT_EQ(evaluator.FindContext("internalExchange"), -1);
     LoadOnBranch(fallback);
     EXPECT_EQ(Sql(*m_branchSql, "SELECT code, unit FROM xgoods ORDER BY code"),
-              (testsupport::Rows{{"A", "KG"}, {"B", "KG"}, {"C'3", "box"}, {"L", "<null>"}}))
+              (testsupport::Rows{{"A", "PCS"}, {"B", "KG"}, {"C'3", "box"}, {"L", "<null>"}}))
         << fallback;
 
     // Without an evaluator the search key cannot be read: the object fails
