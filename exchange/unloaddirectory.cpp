@@ -124,6 +124,24 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     const std::vector<ListColumn> insertColumns = ListColumns(insertList, rows, substitutions);
     const std::vector<ListColumn> updateColumns = ListColumns(updateList, rows, substitutions);
 
+    // Without kept codes the rule's search key finds a row that has no
+    // global identity; translated once into T-SQL on the directory's alias.
+    // The translation runs on a saved, empty evaluator state so that the
+    // run's variables neither shape it nor are changed by it.
+    CString searchKey;
+    if (fCode == 0 && !Field(directory, "s_fld").IsBlank()) {
+        if (!m_evaluator)
+            return LogError(-7, "");
+        searchKey = Field(directory, "s_fld");
+        if (!m_evaluator->PushState(false))
+            return LogError(-4, "Недостаточно памяти для перевода ключа поиска " + searchKey);
+        CString translated;
+        const bool ok = m_evaluator->TranslateToSql(searchKey, "sprTable", translated);
+        m_evaluator->PopState(false);
+        if (ok && !translated.IsBlank())
+            searchKey = translated;
+    }
+
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
@@ -143,11 +161,9 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         if (fCode != 0) {
             if (!key.IsBlank())
                 search = key + " = '" + SqlLiteralText(Field(rows, key)) + "'";
-        } else if (!Field(directory, "s_fld").IsBlank()) {
-            if (!m_evaluator)
-                return LogError(-7, "");
+        } else if (!searchKey.IsBlank()) {
             AssignRowVariables(fullList, rows);
-            search = m_evaluator->EvaluateString("\"" + Field(directory, "s_fld") + "\"");
+            search = m_evaluator->EvaluateString("\"" + searchKey + "\"");
         }
         // References to other directories, each as the branch's key; a
         // failed lookup ends the object rather than write an unresolved key.

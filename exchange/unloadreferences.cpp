@@ -5,14 +5,44 @@
 #include <string>
 
 #include "core/tables/table.h"
+#include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "script/evalcontext.h"
+#include "script/evaluate.h"
 
 namespace {
+
+const char kSearchContext[] = "internalExchange";
 
 CString Column(CTable& table, const char* name)
 {
     const int i = table.GetFieldIndex(name);
     return i >= 0 ? table.GetFieldText(i) : CString();
+}
+
+// The search key places the referenced row's texts inside T-SQL literals:
+// their apostrophes are doubled in the context's copy of the row, so that
+// a value such as O'Neil gives a valid condition and never SQL of its own.
+void QuoteContextTexts(CEvaluate& evaluator)
+{
+    int32_t number = -1;
+    CEvalContext* context = evaluator.GetContext(kSearchContext, &number);
+    CContextCursor* cursor = context ? context->GetCurrentCursor() : nullptr;
+    CTable* row = cursor ? cursor->m_table : nullptr;
+    if (!row || row->IsEof())
+        return;
+    for (int i = 0; i < row->GetFieldCount(); ++i) {
+        CEvalValue value;
+        row->GetFieldAsValue(i, &value);
+        if (!value.IsString())
+            continue;
+        const CString quoted = SqlLiteralText(value.GetText());
+        if (quoted == CString(value.GetText()))
+            continue;
+        value.SetCString(quoted);
+        context->PutFieldValue(-1, row->GetFieldName(i), &value);
+    }
 }
 
 }  // namespace
@@ -66,11 +96,30 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
                        "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
                        scode + "' AND maindb= '" + SqlLiteralText(maindb) + "' AND\t\t\t\t  mainic=  " + mainic +
                        " AND ic <> 0)\t\t\t\t\t";
-    if (!Column(references, "s_fld").IsBlank()) {
-        // The search-field fallback needs the referenced row as a data
-        // context of the evaluator; not built yet, so the object fails.
-        LogError(-4, "Поиск ссылки по полям поиска (таблица " + table + ") в этой сборке не построен.");
-        return CString();
+    const CString searchKey = Column(references, "s_fld");
+    if (!searchKey.IsBlank()) {
+        // Fallback by the search fields: the referenced row of the sender is
+        // the data context "internalExchange" while the search key makes a
+        // condition that finds the same row on the branch.
+        if (!m_evaluator) {
+            LogError(-7, "");
+            return CString();
+        }
+        const CString sql = "SELECT * FROM " + table + " WHERE " + key + " = " + value;
+        int32_t cursor = -1;
+        if (m_evaluator->AddContext(kSearchContext, sql, m_database, &cursor) < 0) {
+            m_evaluator->RemoveContext(kSearchContext);
+            LogError(-4, "Ошибка выполнения SQL запроса. " + sql);
+            return CString();
+        }
+        QuoteContextTexts(*m_evaluator);
+        const CString condition = m_evaluator->EvaluateString("\"" + searchKey + "\"");
+        m_evaluator->RemoveContext(kSearchContext);
+        if (condition.IsBlank())
+            LogError(-8, "Ошибка вычисления выражения. Таблица " + table + ": " + condition);
+        else
+            fragment += "IF " + variable + " IS NULL\t\t\t\t\t\t\t\t\t\tSET " + variable + " = ( SELECT " + key +
+                        " FROM " + table + " WHERE " + condition + ") ";
     }
     return fragment + "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + variable + ", 0 ";
 }
