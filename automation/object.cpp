@@ -2,12 +2,15 @@
 // and arrays, the evaluator and the wrapped native object.
 #include "automation/object.h"
 
+#include "automation/dragdropobject.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "automation/catalogue.h"
 #include "automation/dispargs.h"
+#include "automation/dragdropobject.h"
 #include "automation/factory.h"
 #include "calvex/datasource.h"
 #include "core/base/object.h"
@@ -120,8 +123,7 @@ void DetachWindowObject(IDispatch*, CGWnd* wnd)
     NotifyWrappedDestroyed(wnd);
 }
 
-// A drag event's data object: the factory's class of its identifier
-// (CLASS_E_CLASSNOTAVAILABLE until that class is built, which vetoes the
+// A drag event's data object, made by the factory (a failure vetoes the
 // event).
 HRESULT MakeDragDataObject(void*, IDispatch** object)
 {
@@ -129,7 +131,7 @@ HRESULT MakeDragDataObject(void*, IDispatch** object)
         return E_POINTER;
     *object = nullptr;
     void* made = nullptr;
-    const HRESULT hr = ObjectFactory(CLSID_DragDropDataObject, &made);
+    const HRESULT hr = ObjectFactory(IID_IDragDropDataObject, &made);
     if (SUCCEEDED(hr))
         *object = static_cast<IDispatch*>(made);
     return hr;

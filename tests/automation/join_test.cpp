@@ -182,15 +182,13 @@ TEST_F(WindowAndObject, DescriptionsAddMembersToTheObject)
 }
 
 // A data object for the drag maker of the test.
-HRESULT MakeTestDragObject(void*, IDispatch** object)
+HRESULT FailingDragObjectMaker(void*, IDispatch** object)
 {
-    void* made = nullptr;
-    const HRESULT hr = ObjectFactory(IID_IObject, &made);
-    *object = static_cast<IDispatch*>(made);
-    return hr;
+    *object = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-TEST_F(WindowAndObject, DragEventsAreVetoedUntilTheirDataObjectCanBeMade)
+TEST_F(WindowAndObject, DragEventsRunWithTheirDataObjectAndAreVetoedWithout)
 {
     CEvaluate ev;
     CGWnd receiver;
@@ -202,12 +200,18 @@ TEST_F(WindowAndObject, DragEventsAreVetoedUntilTheirDataObjectCanBeMade)
     record.event = kEventDragDrop;
     record.sender = sender;
     record.senderName = "Grid1";
-    EXPECT_FALSE(FireDragDropEvent(&receiver, record));
+    // The model makes the drag-and-drop data object: with no script the
+    // events are not vetoed.
+    EXPECT_TRUE(FireDragDropEvent(&receiver, record));
     record.event = kEventBeginDrag;
-    EXPECT_FALSE(FireBeginDragEvent(&receiver, record));
-    // Once the class can be made the event runs (no script: not vetoed).
-    SetDragDataObjectMaker(MakeTestDragObject);
     EXPECT_TRUE(FireBeginDragEvent(&receiver, record));
+    // A data object that cannot be made vetoes the event.
+    SetDragDataObjectMaker(FailingDragObjectMaker);
+    EXPECT_FALSE(FireBeginDragEvent(&receiver, record));
+    record.event = kEventDragDrop;
+    EXPECT_FALSE(FireDragDropEvent(&receiver, record));
+    ASSERT_EQ(ObjectFactory(IID_IWindow, &made), S_OK);  // the model's maker again
+    static_cast<IDispatch*>(made)->Release();
     sender->Release();
 }
 
