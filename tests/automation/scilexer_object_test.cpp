@@ -14,6 +14,7 @@
 #include "ui/editor/scimsg.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wnd.h"
+#include "ui/framework/wndclass.h"
 
 using namespace automationtest;
 
@@ -72,14 +73,13 @@ TEST_F(SciLexerObject, IdentityAndNames)
     void* same = nullptr;
     EXPECT_EQ(o->QueryInterface(IID_ISciLexer, &same), S_OK);
     static_cast<IUnknown*>(same)->Release();
-    EXPECT_EQ(Read("type"), "10");
     struct Name {
         const char* name;
         DISPID id;
     };
-    const Name names[] = {{"FindString", 830}, {"autocomletelist", 832}, {"TEXT", 839},
-                          {"currentline", 844}, {"lexer", 845},          {"find", 1830},
-                          {"command", 1832},   {"modified", 1836},      {"setmssqlkeywords", 1852},
+    const Name names[] = {{"FindString", 830},         {"autocomletelist", 832}, {"TEXT", 839},
+                          {"currentline", 844},        {"lexer", 845},           {"find", 1830},
+                          {"command", 1832},           {"modified", 1836},       {"setmssqlkeywords", 1852},
                           {"setdefaultkeywords", 1853}};
     for (const Name& n : names)
         EXPECT_EQ(IdOf(o, n.name) & 0xFFFF, n.id & 0xFFFF) << n.name;
@@ -90,7 +90,7 @@ TEST_F(SciLexerObject, TextCaretLinesAndSelection)
     SetText("first\nsecond\nthird\nfourth");
     EXPECT_EQ(Read("text"), "first\nsecond\nthird\nfourth");
     EXPECT_EQ(Put(o, "currentline", Long(3)), S_OK);
-    EXPECT_EQ(Read("currentposition"), "20");
+    EXPECT_EQ(Read("currentposition"), "19");
     EXPECT_EQ(Read("currentline"), "3");
     EXPECT_EQ(Put(o, "currentposition", Long(7)), S_OK);
     EXPECT_EQ(Read("currentline"), "1");

@@ -56,13 +56,13 @@ struct SqlStyle {
 };
 
 const SqlStyle kSqlStyles[] = {
-    {kMsSqlComment, RGB(0, 128, 0), false},         {kMsSqlLineComment, RGB(0, 128, 0), false},
-    {kMsSqlNumber, RGB(0, 0, 0), false},            {kMsSqlString, RGB(255, 0, 0), false},
-    {kMsSqlOperator, RGB(128, 128, 128), false},    {kMsSqlIdentifier, RGB(0, 0, 0), false},
-    {kMsSqlVariable, RGB(0, 90, 97), false},        {kMsSqlColumnName, RGB(128, 0, 128), false},
-    {kMsSqlStatement, RGB(0, 0, 240), true},        {kMsSqlDataType, RGB(0, 0, 128), true},
-    {kMsSqlSystemTable, RGB(0, 128, 128), false},   {kMsSqlGlobalVariable, RGB(236, 72, 236), false},
-    {kMsSqlFunction, RGB(128, 0, 128), true},       {kMsSqlStoredProcedure, RGB(128, 0, 0), false},
+    {kMsSqlComment, RGB(0, 128, 0), false},       {kMsSqlLineComment, RGB(0, 128, 0), false},
+    {kMsSqlNumber, RGB(0, 0, 0), false},          {kMsSqlString, RGB(255, 0, 0), false},
+    {kMsSqlOperator, RGB(128, 128, 128), false},  {kMsSqlIdentifier, RGB(0, 0, 0), false},
+    {kMsSqlVariable, RGB(0, 90, 97), false},      {kMsSqlColumnName, RGB(128, 0, 128), false},
+    {kMsSqlStatement, RGB(0, 0, 240), true},      {kMsSqlDataType, RGB(0, 0, 128), true},
+    {kMsSqlSystemTable, RGB(0, 128, 128), false}, {kMsSqlGlobalVariable, RGB(236, 72, 236), false},
+    {kMsSqlFunction, RGB(128, 0, 128), true},     {kMsSqlStoredProcedure, RGB(128, 0, 0), false},
 };
 
 }  // namespace
