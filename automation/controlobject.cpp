@@ -111,11 +111,21 @@ HRESULT CoIControlObject::ImageSetNameResult(int32_t set, VARIANT* result)
 
 HRESULT CoIControlObject::FireForResult(int event, VARIANT* result)
 {
+    return FireForResult(event, result, -1, nullptr);
+}
+
+HRESULT CoIControlObject::FireForResult(int event, VARIANT* result, int32_t argument, const char* text)
+{
     CGWnd* control = GetWindow();
     CGWnd* receiver = control && IsLiveObject(control->m_ownerForm) ? control->m_ownerForm : nullptr;
     if (!receiver)
         return S_FALSE;
-    FireWindowEvent(receiver, event, control);
+    if (text)
+        FireTextEvent(receiver, event, control->GetWindowObject(), control->m_objectName.GetText(), text);
+    else if (argument >= 0)
+        FireEventArg1(receiver, event, control->GetWindowObject(), control->m_objectName.GetText(), argument);
+    else
+        FireWindowEvent(receiver, event, control);
     if (IsLiveObject(receiver))
         EvalValueToVariant(&receiver->m_eventResult, result);
     return S_OK;

@@ -55,6 +55,9 @@ protected:
     // Fires an event of the control on its form and returns the script's
     // value; S_FALSE (nothing) without a control or a form.
     HRESULT FireForResult(int event, VARIANT* result);
+    // The same with the event's argument: a number (FireEventArg1) or, when
+    // text is set, a text (FireTextEvent).
+    HRESULT FireForResult(int event, VARIANT* result, int32_t argument, const char* text);
 };
 
 inline bool IsTextArgument(const VARIANT& v)

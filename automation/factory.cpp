@@ -22,6 +22,7 @@
 #include "automation/object.h"
 #include "automation/pagectrlobject.h"
 #include "automation/progressbarobject.h"
+#include "automation/scilexerobject.h"
 #include "automation/selectboxobject.h"
 #include "automation/spinnerobject.h"
 #include "automation/structobject.h"
@@ -205,6 +206,8 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoISpinner;
     else if (iid == IID_IProgressBar)
         made = new (std::nothrow) CoIProgressBar;
+    else if (iid == IID_ISciLexer)
+        made = new (std::nothrow) CoISciLexer;
     else if (iid == IID_IListbox)
         made = new (std::nothrow) CoIListbox;
     else if (iid == IID_ISelectbox)
@@ -264,6 +267,7 @@ const IID& InterfaceOfControlType(int32_t type)
     case 3: return IID_IListbox;
     case 17: return IID_ISpinner;
     case 18: return IID_IProgressBar;
+    case 10: return IID_ISciLexer;
     case 16: return IID_ISelectbox;
     case 8: return IID_IPageCtrl;
     case 9: return IID_IGridCtrl;

@@ -10,6 +10,9 @@
 #include "automation/object.h"
 #include "ui/framework/menuitems.h"
 
+// The modifier keys held now: Ctrl 1, Shift 2 and Alt 4, added.
+int32_t CurrentKeyState();
+
 class IWindow : public IObject {
 public:
     static constexpr HRESULT kNotInitialised = static_cast<HRESULT>(0x80040007u);

@@ -53,7 +53,17 @@ bool BoolArg(const DISPPARAMS* params, UINT k, bool fallback)
     return params->cArgs > k ? VariantToBool(&params->rgvarg[k]) != VARIANT_FALSE : fallback;
 }
 
-// The state of Ctrl (1), Shift (2) and Alt (4).
+POINT CursorInClient(HWND hwnd)
+{
+    POINT pt{};
+    GetCursorPos(&pt);
+    if (hwnd)
+        ScreenToClient(hwnd, &pt);
+    return pt;
+}
+
+}  // namespace
+
 int32_t CurrentKeyState()
 {
     int32_t state = 0;
@@ -65,17 +75,6 @@ int32_t CurrentKeyState()
         state |= 4;
     return state;
 }
-
-POINT CursorInClient(HWND hwnd)
-{
-    POINT pt{};
-    GetCursorPos(&pt);
-    if (hwnd)
-        ScreenToClient(hwnd, &pt);
-    return pt;
-}
-
-}  // namespace
 
 CGImageList* IWindow::MenuImageList() const
 {

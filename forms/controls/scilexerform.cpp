@@ -181,7 +181,7 @@ bool CSciLexerCtrl::Fire(int event, int32_t argument, const char* text)
         return true;
     if (text)
         return FireTextEvent(form, event, GetWindowObject(), m_objectName.GetText(), text);
-    if (argument >= 0)
+    if (event == kEventSciEsc)
         return FireEventArg1(form, event, GetWindowObject(), m_objectName.GetText(), argument);
     return FireWindowEvent(form, event, this);
 }
@@ -252,22 +252,34 @@ void CSciLexerCtrl::UncommentLines()
     Sci(SCI_ENDUNDOACTION);
 }
 
+bool CSciLexerCtrl::FindText(const char* text)
+{
+    if (!m_hWnd || !m_editing || !text || !*text)
+        return false;
+    if (EditorFindNext(m_hWnd, text, true, false, 0) >= 0)
+        return true;
+    Fire(kEventSciNotFound, -1, text);
+    return false;
+}
+
+bool CSciLexerCtrl::FindAndReplace(const char* text, const char* replacement)
+{
+    if (!FindText(text))
+        return false;
+    Sci(SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(replacement ? replacement : ""));
+    return true;
+}
+
 bool CSciLexerCtrl::FindNext()
 {
-    if (!m_hWnd || !m_editing)
-        return false;
-    if (EditorFindNext(m_hWnd, m_findString.GetText(), true, false, 0) >= 0)
-        return true;
-    Fire(kEventSciNotFound, -1, m_findString.GetText());
-    return false;
+    const CString text = m_findString;
+    return FindText(text.GetText());
 }
 
 bool CSciLexerCtrl::ReplaceNext()
 {
-    if (!FindNext())
-        return false;
-    Sci(SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(m_replaceString.GetText()));
-    return true;
+    const CString text = m_findString, replacement = m_replaceString;
+    return FindAndReplace(text.GetText(), replacement.GetText());
 }
 
 bool CSciLexerCtrl::TranslateKey(UINT vk)

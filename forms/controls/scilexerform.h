@@ -51,11 +51,17 @@ public:
     void ShowLineNumbers(bool on);
     // Sends one keyword list (set 0, 1 or 2).
     void SendKeywords(int set, const CString& words);
-    // Searches the find text forward from the caret with wrap; the
-    // not-found event when it is not there. False: not found.
+    // Searches the text forward from the end of the selection, without
+    // regard to case, wrapping once; a match is selected. Not found: the
+    // not-found event and false; an empty text: false without an event.
+    bool FindText(const char* text);
+    // Finds the text and puts the replacement in its place.
+    bool FindAndReplace(const char* text, const char* replacement);
+    // The same with the find and replace texts.
     bool FindNext();
-    // Finds the find text and puts the replace text in its place.
     bool ReplaceNext();
+    // Sends one editor message to the editing window (0 without one).
+    LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return Sci(msg, w, l); }
     // Handles one key down; true: consumed (it does not reach the editor).
     bool TranslateKey(UINT vk);
 

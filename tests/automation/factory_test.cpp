@@ -12,6 +12,7 @@
 #include "automation/listboxobject.h"
 #include "automation/pagectrlobject.h"
 #include "automation/progressbarobject.h"
+#include "automation/scilexerobject.h"
 #include "automation/selectboxobject.h"
 #include "automation/spinnerobject.h"
 #include "automation/textboxobject.h"
@@ -98,7 +99,8 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
                 iid == IID_IGroupBoxCtrl || iid == IID_IImageCtrl || iid == IID_IWidgetCtrl || iid == IID_IWidgetCell ||
                 iid == IID_ITreeview || iid == IID_ITreeviewItem || iid == IID_ITextbox || iid == IID_ISpinner ||
                 iid == IID_IListbox || iid == IID_IProgressBar || iid == IID_ISelectbox || iid == IID_IPageCtrl ||
-                iid == IID_IPageCtrlItem || iid == IID_IStruct || iid == IID_IGridColumn || iid == IID_IGridCell;
+                iid == IID_IPageCtrlItem || iid == IID_IStruct || iid == IID_IGridColumn || iid == IID_IGridCell ||
+                iid == IID_ISciLexer;
             BSTR wide = SysAllocStringFromAnsi(word.c_str());
             IDispatch* made = reinterpret_cast<IDispatch*>(1);
             EXPECT_EQ(CreateObjectByName(wide, &made), built ? S_OK : CLASS_E_CLASSNOTAVAILABLE) << word;

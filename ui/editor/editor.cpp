@@ -179,6 +179,24 @@ LRESULT CCodeEditor::Send(UINT msg, WPARAM w, LPARAM l)
         return end - start;
     }
     case SCI_SETREADONLY: m_doc.SetReadOnly(w != 0); return 0;
+    // ---- clipboard and deletion ---------------------------------------------
+    case SCI_CUT: Cut(); return 0;
+    case SCI_COPY: Copy(); return 0;
+    case SCI_PASTE: Paste(); return 0;
+    case SCI_CLEAR: DeleteForward(); return 0;
+    case SCI_DELETERANGE: {
+        // Positions outside the text are cut to it; the selection keeps its
+        // place in the text around the range.
+        const int start = std::clamp(iw, 0, m_doc.Length());
+        const int end = std::clamp(il < 0 ? start : start + il, start, m_doc.Length());
+        if (end == start || m_doc.IsReadOnly())
+            return 0;
+        auto shift = [&](int pos) { return pos <= start ? pos : pos >= end ? pos - (end - start) : start; };
+        const int caret = shift(m_caret), anchor = shift(m_anchor);
+        m_doc.DeleteRange(start, end - start);
+        SetSelection(caret, anchor, false);
+        return 0;
+    }
     // ---- undo -----------------------------------------------------------------
     case SCI_UNDO:
         if (m_doc.Undo())

@@ -20,6 +20,11 @@ HWND CreateEditorWindow(HWND parent, int id, bool lineNumbers);
 void SetupEditor(HWND editor, bool lineNumbers);
 void SetupEditorFolding(HWND editor);
 void SetupEditorKeywords(HWND editor, bool lineNumbers);
+// The seven T-SQL keyword lists (statements, data types, system tables,
+// global variables, functions, stored procedures, word operators) and
+// their styles; the lexer is left as it is.
+extern const char* const kEditorSqlKeywords[7];
+void SetupEditorSqlKeywords(HWND editor);
 void EditorSetStyle(HWND editor, int style, COLORREF fore, COLORREF back, int size, const char* font);
 // Without a buffer: the size a buffer needs; otherwise the text and size.
 int EditorGetText(HWND editor, char* buffer, int size);

@@ -221,3 +221,41 @@ TEST_F(EditorsFormPg, CommentAndUncommentInOneUndoStep)
     EXPECT_EQ(m_code->GetSelectedText(&selected), 1);
     EXPECT_EQ(Str(selected), "a");
 }
+
+TEST_F(EditorsFormPg, ScriptsDriveTheCodeEditorObjectAndItsEvents)
+{
+    CEvalValue object;
+    SetEvalDispatch(&object, m_code->GetWindowObject());
+    m_eval.SetVariable("C", &object);
+    m_eval.Execute("PUBLIC r");
+    EXPECT_TRUE(m_eval.Execute("c.text = 'alpha gamma'")) << LastText(m_eval);
+    EXPECT_EQ(CodeText(), "alpha gamma");
+    // Nothing found: the not-found event with the searched text, false.
+    m_eval.Execute("trace = ''");
+    EXPECT_EQ(Eval(m_eval, "c.find('delta')"), "11:Ложь") << LastText(m_eval);
+    EXPECT_EQ(Trace(), "notfound delta;");
+    // An empty text: false without an event.
+    m_eval.Execute("trace = ''");
+    EXPECT_EQ(Eval(m_eval, "c.find('')"), "11:Ложь");
+    EXPECT_EQ(Trace(), "");
+    EXPECT_EQ(Eval(m_eval, "c.find('GAMMA')"), "11:Истина");
+    EXPECT_EQ(Eval(m_eval, "c.selection()"), "30:gamma");
+    // The event methods fire on the form with their arguments.
+    m_eval.Execute("trace = ''");
+    EXPECT_TRUE(m_eval.Execute("r = c.onscinotfound('beta')")) << LastText(m_eval);
+    EXPECT_TRUE(m_eval.Execute("r = c.onsciesc(4)")) << LastText(m_eval);
+    EXPECT_TRUE(m_eval.Execute("r = c.onscifindreplace()")) << LastText(m_eval);
+    EXPECT_EQ(Trace(), "notfound beta;esc 4;replace;");
+    // Without an argument the keys are the modifiers held now.
+    m_eval.Execute("trace = ''");
+    InjectKey(VK_CONTROL, true);
+    Pump();
+    EXPECT_TRUE(m_eval.Execute("r = c.onsciesc()")) << LastText(m_eval);
+    InjectKey(VK_CONTROL, false);
+    Pump();
+    EXPECT_EQ(Trace(), "esc 1;");
+    // The window's modified and the method agree after savepoint.
+    EXPECT_TRUE(m_eval.Execute("c.savepoint()"));
+    EXPECT_EQ(Eval(m_eval, "c.modified()"), "11:Ложь");
+    m_eval.RemoveVariable("C");
+}
