@@ -311,9 +311,9 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
     case 1979: return Print(id);
     case 1980:
     case 1981:
-        grid->m_printSelected = grid->GetSelectedColumns().GetCount() > 0 || grid->GetSelectedRows().GetCount() > 0;
-        grid->m_print.pageNumbers = false;
-        return NotYet(id == 1980 ? "printpreviewall" : "printpreviewselection", "предварительный просмотр печати");
+        // The selection when there is one; the grid's error text says why
+        // a preview did not open.
+        return grid->PrintPreview() ? S_OK : S_FALSE;
     case 1910: {
         if (args != 1 || !IsTextAt(params, 0))
             return SetError(E_INVALIDARG);

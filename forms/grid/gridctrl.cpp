@@ -10,6 +10,7 @@
 #include "forms/events.h"
 #include "forms/formwnd.h"
 #include "forms/grid/griddesccontext.h"
+#include "forms/grid/gridprintview.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"

@@ -29,6 +29,7 @@ class CEvaluate;
 class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
+class CGridPrintView;
 struct GridDescriptionContext;
 
 // The address of a grid cell in events, hit tests and cell objects.
@@ -560,6 +561,32 @@ public:
     // comes back afterwards. The number of pages printed, -1 when an event
     // cancelled or the device refused.
     int32_t PrintToDevice(HDC dc, const char* title, bool preview);
+    // The steps of a run driven by the framework's print loop
+    // (`CGridPrintView`): the page computation with the view state saved
+    // and EVENT_PRINTBEGIN (the page count); whether a page prints
+    // (EVENT_PRINTCHECKPAGE); the page's paper on the device and
+    // EVENT_PRINTSTARTPAGE (false stops); EVENT_PRINTEND with the view
+    // state back. A false from FirePrintStep is the script's veto.
+    int32_t BeginPrintRun();
+    bool CheckPrintPage(int32_t page);
+    bool StartPrintPage(HDC dc, int32_t page);
+    void EndPrintRun();
+    // EVENT_PRINT, EVENT_PRINTPREPARE and EVENT_PRINTPREVIEW (all 0, 0, 0,
+    // 0); false when a script cancels.
+    enum class PrintStep { Print, Prepare, Preview };
+    bool FirePrintStep(PrintStep step);
+    // The print commands through the framework's print loop and preview:
+    // the orientation, paper and copies go to the application's printer
+    // settings, EVENT_PRINT (EVENT_PRINTPREVIEW) may cancel, then the loop
+    // runs with the print dialog (`PrintCommand(false)`) or without it.
+    // PrintAll and PrintSelection set the selection flag first and print
+    // without the dialog's page range; PrintPreview prints the selection
+    // when there is one. False when cancelled or nothing was printed.
+    bool PrintCommand(bool direct);
+    bool PrintAll();
+    bool PrintSelection();
+    bool PrintPreview();
+    CGridPrintView* GetPrintView();
     // One page (from 1) onto a started page of the DC; false when the page
     // lies outside the computed pages.
     bool PrintPage(HDC dc, int32_t page, bool preview);
@@ -920,6 +947,7 @@ private:
     int32_t m_printXPages = 0;
     int32_t m_printYPages = 0;
     int32_t m_savedPosition = 0, m_savedTopRow = 0, m_savedRowCount = 0;
+    std::unique_ptr<CGridPrintView> m_printView;
     bool FirePrintEvent(int event, int32_t count, int32_t page, int32_t first, int32_t lines);
     void PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page);
     bool IsPrintedColumn(const GridColumn& column) const;

@@ -51,6 +51,7 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
         case 'C':
         case VK_INSERT: CopyToClipboard(); return 0;
         case 'X': CutCommand(); return 0;
+        case 'P': PrintCommand(false); return 0;
         case 'V': PasteCommand(); return 0;
         case 'N':
             if (m_allowAppend)

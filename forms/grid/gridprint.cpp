@@ -22,6 +22,7 @@ namespace {
 
 // Form event numbers of the print run.
 constexpr int kEventPrint = 59;
+constexpr int kEventPrintPrepare = 60;
 constexpr int kEventPrintBegin = 61;
 constexpr int kEventPrintCheckPage = 62;
 constexpr int kEventPrintStartPage = 63;
@@ -29,6 +30,7 @@ constexpr int kEventPrintPageHeader = 64;
 constexpr int kEventPrintPage = 65;
 constexpr int kEventPrintPageFooter = 66;
 constexpr int kEventPrintEnd = 67;
+constexpr int kEventPrintPreview = 68;
 
 constexpr double kDesignDpi = 120.0;
 
@@ -36,6 +38,25 @@ constexpr double kDesignDpi = 120.0;
 double PixelsToMm100(int32_t pixels)
 {
     return pixels / kDesignDpi * 2540.0;
+}
+
+// The preview's margin lines: four lines across the whole device surface
+// along the printable rectangle's edges, in the text colour.
+void DrawPrintMarginLines(HDC dc, const RECT& area)
+{
+    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT lines[4][2] = {{{0, area.top}, {width, area.top}},
+                               {{0, area.bottom}, {width, area.bottom}},
+                               {{area.left, 0}, {area.left, height}},
+                               {{area.right, 0}, {area.right, height}}};
+    for (const auto& line : lines) {
+        MoveToEx(dc, line[0].x, line[0].y, nullptr);
+        LineTo(dc, line[1].x, line[1].y);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
 }
 
 int32_t Mm100ToDevice(int32_t value, int32_t dpi)
@@ -176,40 +197,84 @@ bool CGridCtrl::FirePrintEvent(int event, int32_t count, int32_t page, int32_t f
     return FireEventArgs4(m_ownerForm, event, GetWindowObject(), m_objectName.GetText(), count, page, first, lines);
 }
 
-int32_t CGridCtrl::PrintToDevice(HDC dc, const char* title, bool preview)
+bool CGridCtrl::FirePrintStep(PrintStep step)
 {
-    if (!dc)
-        return -1;
-    if (!FirePrintEvent(kEventPrint, 0, 0, 0, 0))
-        return -1;
+    const int event = step == PrintStep::Print     ? kEventPrint
+                      : step == PrintStep::Prepare ? kEventPrintPrepare
+                                                   : kEventPrintPreview;
+    return FirePrintEvent(event, 0, 0, 0, 0);
+}
+
+int32_t CGridCtrl::BeginPrintRun()
+{
     const int32_t count = ComputePrintPages();
     // The view comes back after the run.
     m_savedPosition = m_cursor ? m_cursor->GetPosition() : 0;
     m_savedTopRow = m_topRow;
     m_savedRowCount = GetDisplayedRowCount();
     FirePrintEvent(kEventPrintBegin, count, 0, 0, 0);
+    return count;
+}
+
+bool CGridCtrl::CheckPrintPage(int32_t page)
+{
+    return FirePrintEvent(kEventPrintCheckPage, GetPrintPageCount(), page, 0, 0);
+}
+
+bool CGridCtrl::StartPrintPage(HDC dc, int32_t page)
+{
+    const int32_t count = GetPrintPageCount();
+    if (page < 1 || page > count)
+        return false;
+    // The page size goes to the device: the grid's page (already turned
+    // for landscape) given as portrait with the orientation.
+    if (dc && m_print.pageWidth > 0 && m_print.pageHeight > 0) {
+        DEVMODEA mode{};
+        mode.dmSize = sizeof(DEVMODEA);
+        mode.dmFields = DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
+        const bool landscape = m_print.orientation != 0;
+        mode.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        const int32_t w = landscape ? m_print.pageHeight : m_print.pageWidth;
+        const int32_t h = landscape ? m_print.pageWidth : m_print.pageHeight;
+        mode.dmPaperWidth = static_cast<short>(w / 10);
+        mode.dmPaperLength = static_cast<short>(h / 10);
+        ResetDCA(dc, &mode);
+    }
+    return FirePrintEvent(kEventPrintStartPage, count, page, 0, 0);
+}
+
+void CGridCtrl::EndPrintRun()
+{
+    if (!IsLiveObject(this))
+        return;
+    const int32_t count = GetPrintPageCount();
+    FirePrintEvent(kEventPrintEnd, count, count, 0, 0);
+    if (!IsLiveObject(this))
+        return;
+    SetDisplayedRowCount(m_savedRowCount);
+    m_topRow = m_savedTopRow;
+    if (m_cursor && m_cursor->GetRecordCount() > 0)
+        m_cursor->Go(std::min(m_savedPosition, m_cursor->GetRecordCount() - 1), true);
+    m_refillPending = true;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+int32_t CGridCtrl::PrintToDevice(HDC dc, const char* title, bool preview)
+{
+    if (!dc)
+        return -1;
+    if (!FirePrintEvent(kEventPrint, 0, 0, 0, 0))
+        return -1;
+    const int32_t count = BeginPrintRun();
     int32_t printed = 0;
     bool open = false;
     int32_t inDocument = 0;
     const DOCINFOA doc{sizeof(DOCINFOA), title ? title : "grid", nullptr, nullptr, 0};
     for (int32_t page = 1; page <= count && IsLiveObject(this); ++page) {
-        if (!FirePrintEvent(kEventPrintCheckPage, count, page, 0, 0))
+        if (!CheckPrintPage(page))
             continue;
-        // The page size goes to the device: the grid's page (already
-        // turned for landscape) given as portrait with the orientation.
-        if (m_print.pageWidth > 0 && m_print.pageHeight > 0) {
-            DEVMODEA mode{};
-            mode.dmSize = sizeof(DEVMODEA);
-            mode.dmFields = DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
-            const bool landscape = m_print.orientation != 0;
-            mode.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-            const int32_t w = landscape ? m_print.pageHeight : m_print.pageWidth;
-            const int32_t h = landscape ? m_print.pageWidth : m_print.pageHeight;
-            mode.dmPaperWidth = static_cast<short>(w / 10);
-            mode.dmPaperLength = static_cast<short>(h / 10);
-            ResetDCA(dc, &mode);
-        }
-        if (!FirePrintEvent(kEventPrintStartPage, count, page, 0, 0))
+        if (!StartPrintPage(dc, page))
             break;
         if (!open) {
             if (StartDocA(dc, &doc) <= 0)
@@ -231,20 +296,11 @@ int32_t CGridCtrl::PrintToDevice(HDC dc, const char* title, bool preview)
     }
     if (open)
         EndDoc(dc);
-    if (!IsLiveObject(this))
-        return printed;
-    FirePrintEvent(kEventPrintEnd, count, count, 0, 0);
-    SetDisplayedRowCount(m_savedRowCount);
-    m_topRow = m_savedTopRow;
-    if (m_cursor && m_cursor->GetRecordCount() > 0)
-        m_cursor->Go(std::min(m_savedPosition, m_cursor->GetRecordCount() - 1), true);
-    m_refillPending = true;
-    if (GetSafeHwnd())
-        Invalidate(FALSE);
+    EndPrintRun();
     return printed;
 }
 
-bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool /*preview*/)
+bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview)
 {
     const int32_t count = GetPrintPageCount();
     const int32_t i = page - 1;
@@ -361,6 +417,8 @@ bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool /*preview*/)
     const RECT footerBand{bandLeft, Mm100ToDevice(m_print.pageHeight - m_print.marginBottom - offY, dpiY), bandRight,
                           Mm100ToDevice(m_print.pageHeight - 2 * offY, dpiY)};
     PrintPageBand(dc, false, footerBand, page);
+    if (preview)
+        DrawPrintMarginLines(dc, RECT{bandLeft, Mm100ToDevice(top, dpiY), bandRight, Mm100ToDevice(top + ph, dpiY)});
     LayoutColumns();
     return true;
 }

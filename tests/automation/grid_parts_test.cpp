@@ -287,8 +287,11 @@ TEST_F(GridParts, PrintRunsOntoPdfPages)
     for (const char8_t* name : {u8"чай", u8"кофе", u8"сахар"})
         EXPECT_NE(text.find(reinterpret_cast<const char*>(name)), std::string::npos) << text;
     EXPECT_EQ(Run("G.printselection(); G.printselected"), "11:Истина");
+    // Without a printer of the application the preview does not open and
+    // the grid says so; the selection flag follows the (empty) selection.
     Run("G.printpreviewall()");
-    EXPECT_EQ(Error(), E_NOTIMPL) << "no preview yet, said so";
+    EXPECT_NE(Error(), E_NOTIMPL);
+    EXPECT_EQ(Run("G.printselected"), "11:Ложь");
     unsetenv("TAVRO_PDF_FOLDER");
 }
 

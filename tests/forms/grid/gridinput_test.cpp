@@ -22,6 +22,8 @@
 #include "ui/framework/menuitems.h"
 #include "ui/framework/oledataobject.h"
 #include "ui/framework/oledroptarget.h"
+#include "ui/framework/printjob.h"
+#include "ui/framework/printparams.h"
 
 namespace {
 
@@ -860,6 +862,27 @@ TEST_F(GridGroups, DeepAndCyclicGroupKeysEndQuietly)
     EXPECT_FALSE(m_grid.ExpandCollapse("st", "gk", "vis", "", 17));
     EXPECT_EQ(cursor->GetPhysicalRow(), 0);
     EXPECT_GT(cursor->GetRecordCount(), 1);
+}
+
+// Counts the print dialogs opened and cancels each.
+struct CancelledPrintDialog {
+    static inline int calls = 0;
+    static int Run(PrintParams&, CGWnd*)
+    {
+        ++calls;
+        return 0;
+    }
+};
+
+TEST_F(GridInput, CtrlPOpensThePrintDialog)
+{
+    Create();
+    CancelledPrintDialog::calls = 0;
+    const PrintSetupRunner previous = GetPrintSetupRunner();
+    SetPrintSetupRunner(&CancelledPrintDialog::Run);
+    Key('P', true);
+    SetPrintSetupRunner(previous);
+    EXPECT_EQ(CancelledPrintDialog::calls, 1);
 }
 
 }  // namespace
