@@ -19,6 +19,9 @@
 //                          starts a line; Esc, a click or Ctrl+C as usual)
 //   picture FILE W H N OUT the picture strip FILE cut into W x H cells, cell
 //                          N saved to the BMP file OUT
+//   editor MS TEXT         the host's script editor over the window with
+//                          TEXT for MS milliseconds or until Esc (its keys:
+//                          Ctrl+F, F3, Ctrl+H/L ...); its text printed
 //   pause MS               messages pumped for MS milliseconds
 //
 //   calvexhost [--library PATH] [--png FILE] [--seconds N] SCRIPT
@@ -122,6 +125,12 @@ struct Calvex {
                            int32_t) = nullptr;
     int32_t (*menuActivate)() = nullptr;
     const char* (*menuParameter)() = nullptr;
+    HWND (*editorCreate)(HWND) = nullptr;
+    void (*editorInitialise)(HWND) = nullptr;
+    int32_t (*editorSetText)(HWND, const char*) = nullptr;
+    const char* (*editorGetText)(HWND) = nullptr;
+    int32_t (*editorNotify)(HWND, void*) = nullptr;
+    int32_t (*editorKeyDown)(HWND, int32_t) = nullptr;
     char** str = nullptr;
     double* dbt = nullptr;
 
@@ -155,7 +164,11 @@ struct Calvex {
                Bind(adsPicker, "kz_getadspicker") && Bind(adsName, "kz_getadsname") &&
                Bind(initComApplication, "kz_initComApplication") && Bind(comFormDoModal, "kz_comFormDoModal") &&
                Bind(comShowMessageBox, "kz_comShowMessageBox") && Bind(menuAddItem, "kz_menuAddItem") &&
-               Bind(menuActivate, "kz_menuActivate") && Bind(menuParameter, "kz_menuParameter");
+               Bind(menuActivate, "kz_menuActivate") && Bind(menuParameter, "kz_menuParameter") &&
+               Bind(editorCreate, "kz_scilexer_createeditor") &&
+               Bind(editorInitialise, "kz_scilexer_initialiseeditor") && Bind(editorSetText, "kz_scilexer_settext") &&
+               Bind(editorGetText, "kz_scilexer_gettext") && Bind(editorNotify, "kz_scilexer_notify") &&
+               Bind(editorKeyDown, "kz_scilexer_keydown");
     }
 };
 
@@ -328,11 +341,23 @@ void MenuCommand(Calvex& lib)
 Calvex* g_lib = nullptr;
 std::vector<int32_t> g_slots;  // the reports run into the window
 int g_destroyedWindows = 0;
+HWND g_editor = nullptr;    // the script editor of the editor command, while it runs
+bool g_editorDone = false;  // Esc the library did not take ends the command
 
 void Pump()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // The editor's shortcut keys go to the library before the editor
+        // sees them, as a host's key preview does.
+        if (g_editor && msg.hwnd == g_editor && msg.message == WM_KEYDOWN) {
+            if (g_lib->editorKeyDown(g_editor, static_cast<int32_t>(msg.wParam)))
+                continue;
+            if (msg.wParam == VK_ESCAPE) {
+                g_editorDone = true;
+                continue;
+            }
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -392,6 +417,17 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
         if (g_lib)
             LayoutReports(window);
+        if (g_editor)
+            MoveWindow(g_editor, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        return 0;
+    case WM_SETFOCUS:
+        // The editor fills the window: the keyboard goes on to it.
+        if (g_editor)
+            SetFocus(g_editor);
+        return 0;
+    case WM_NOTIFY:
+        if (g_editor && lParam && reinterpret_cast<const NMHDR*>(lParam)->hwndFrom == g_editor)
+            g_lib->editorNotify(g_editor, reinterpret_cast<void*>(lParam));
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
@@ -426,6 +462,40 @@ void Report(Calvex& lib, HWND window, const std::string& rest, const char* conne
     std::printf("  report in slot %d: %s\n", slot, done ? "computed" : "still running after 2 minutes");
     InvalidateRect(lib.reportHwnd(slot), nullptr, TRUE);
     Pump();
+}
+
+// "editor MS TEXT": the library's script editor fills the window with TEXT
+// for MS milliseconds or until an Esc the library leaves alone; a person
+// types into it, and its text is printed.
+void EditorCommand(Calvex& lib, HWND window, const std::string& args)
+{
+    int ms = 0, used = 0;
+    if (std::sscanf(args.c_str(), "%d %n", &ms, &used) < 1 || ms < 0) {
+        std::printf("  usage: editor MS TEXT\n");
+        return;
+    }
+    HWND editor = lib.editorCreate(window);
+    if (!editor) {
+        std::printf("  the editor could not be made\n");
+        return;
+    }
+    lib.editorInitialise(editor);
+    lib.editorSetText(editor, FromTerminal(args.substr(static_cast<size_t>(used))).c_str());
+    RECT client{};
+    GetClientRect(window, &client);
+    MoveWindow(editor, 0, 0, client.right, client.bottom, TRUE);
+    ShowWindow(editor, SW_SHOW);
+    SetFocus(editor);
+    g_editor = editor;
+    g_editorDone = false;
+    std::printf("  editor: shown\n");
+    std::fflush(stdout);
+    PumpUntil([editor] { return g_editorDone || !IsWindow(editor); }, static_cast<uint32_t>(ms));
+    if (IsWindow(editor)) {
+        std::printf("  text: %s\n", ToTerminal(lib.editorGetText(editor)).c_str());
+        DestroyWindow(editor);
+    }
+    g_editor = nullptr;
 }
 
 void Destroy(Calvex& lib, int32_t slot)
@@ -537,6 +607,8 @@ int main(int argc, char** argv)
             FormCommand(lib, script, line.substr(5));
         else if (line == "menu")
             MenuCommand(lib);
+        else if (line.rfind("editor ", 0) == 0)
+            EditorCommand(lib, window, line.substr(7));
         else if (line.rfind("pause ", 0) == 0)
             PumpUntil([] { return false; }, static_cast<uint32_t>(std::atoi(line.c_str() + 6)));
         else

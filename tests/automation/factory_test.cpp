@@ -90,8 +90,9 @@ TEST(ObjectFactory, EveryClassWordInEitherLanguageAndAnyCase)
             IID iid{};
             ASSERT_TRUE(InterfaceOfClassWord(word.c_str(), &iid)) << word;
             EXPECT_EQ(iid, expected) << word;
-            // Built classes make objects; the rest answer that they are
-            // not available, with no object.
+            // Every class of the model makes its object here; the form and
+            // the separator, whose makers the forms library registers (not
+            // linked here), answer that they are not available.
             const bool built =
                 iid == IID_IObject || iid == IID_IWindow || iid == IID_IDataCursor || iid == IID_IDataSource ||
                 iid == IID_IButton || iid == IID_ICombobox || iid == IID_IEditbox || iid == IID_IApplication ||
@@ -129,8 +130,10 @@ TEST(ObjectFactory, IdentifiersAndTheOutPointer)
     EXPECT_EQ(plain->Release(), 0u);
     // A null out pointer makes nothing.
     EXPECT_EQ(ObjectFactory(IID_IObject, nullptr), E_POINTER);
-    // Identifiers of classes not built yet, and unknown ones, leave the
-    // pointer untouched.
+    // The form and separator classes come with the forms library, which
+    // registers their makers and is not linked into this binary: here they
+    // are classes without a maker, like an unknown identifier, and leave
+    // the pointer untouched (the forms tests make both).
     for (const char* text : {"{D6F35C2A-E442-4D2A-A772-D8F05D4A01AA}", "{5328C6A4-8CAB-4743-86C6-404933C24D4B}",
                              "{00000000-0000-0000-0000-000000000001}"}) {
         IID iid{};

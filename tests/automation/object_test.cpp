@@ -176,7 +176,8 @@ TEST(AutomationObject, BaseMethodsCheckTheirArgumentTypes)
     EXPECT_EQ(Call(o, 10, DISPATCH_METHOD, {Text("")}, &v), S_FALSE);
     EXPECT_EQ(v.vt, VT_DISPATCH);
     EXPECT_EQ(v.pdispVal, nullptr);
-    // A known class word whose class is not in this build fails and says so.
+    // A known class word whose class is not in this build fails and says so:
+    // the separator's maker comes with the forms library, not linked here.
     EXPECT_EQ(Call(o, 10, DISPATCH_METHOD, {Text("РАЗДЕЛИТЕЛЬ")}, &v), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(v.pdispVal, nullptr);
     EXPECT_STREQ(o->GetErrorText(), "Класс объектов \"РАЗДЕЛИТЕЛЬ\" не входит в эту сборку.");

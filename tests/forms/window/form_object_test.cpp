@@ -286,4 +286,32 @@ TEST_F(FormObject, SeparatorOrientationSetsItsThickness)
     bare->Release();
 }
 
+// With the forms library in the program, the factory makes the form and the
+// separator by identifier and by either class word, and a script's
+// createobject gets a separator object that wraps nothing, so every member
+// of it fails.
+TEST_F(FormObject, TheFactoryMakesFormsAndSeparatorsByIdentifierAndWord)
+{
+    void* made = nullptr;
+    ASSERT_EQ(ObjectFactory(IID_IFormSeparator, &made), S_OK);
+    auto* separator = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    ASSERT_NE(dynamic_cast<CoIFormSeparator*>(separator), nullptr);
+    EXPECT_EQ(separator->Release(), 0u);
+    EXPECT_EQ(InterfaceOfControlType(13), IID_IFormSeparator);
+    EXPECT_EQ(InterfaceOfControlType(14), IID_IForm);
+    for (const char* word : {"SEPARATOR", "Разделитель", "FORM", "форма"}) {
+        BSTR wide = SysAllocStringFromAnsi(word);
+        IDispatch* object = nullptr;
+        EXPECT_EQ(CreateObjectByName(wide, &object), S_OK) << word;
+        ASSERT_NE(object, nullptr) << word;
+        object->Release();
+        SysFreeString(wide);
+    }
+    ASSERT_NE(E("s = f.createobject('РАЗДЕЛИТЕЛЬ')"), "fail") << LastText(m_eval);
+    // Wrapping nothing, every member fails, the base's too.
+    for (const char* member : {"s.startanchor = -7", "s.orientation", "s.refresh()", "s.errorcode"})
+        EXPECT_EQ(E(member), "fail") << member;
+    m_eval.RemoveVariable("S");
+}
+
 }  // namespace
