@@ -1,6 +1,7 @@
 // The forms engine's Yes/No box from the extension library's host
 // program, as a person answers it: the box comes up over the host window,
-// a click on Yes closes it and the host prints the code 6.
+// a click on Yes closes it and the host prints the code 6; No gives 7 and
+// the close box 0.
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
@@ -35,6 +36,37 @@ TEST_F(X11MessageBox, APersonClicksYes)
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.right - 50) + " " + std::to_string(f.bottom - 20) +
                       " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
+        << testsupport::ReadFileBytes(output);
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+// No answers 7 and the close box of the box's own frame 0: two boxes, one
+// after the other.
+TEST_F(X11MessageBox, NoAndTheCloseBoxAnswerSevenAndZero)
+{
+    const std::string dir = testsupport::TempDir();
+    const std::string script = dir + "/ask.txt";
+    std::ofstream(script) << "msgbox Delete the row?\nmsgbox Delete it anyway?\n";
+    const std::string output = dir + "/calvexhost.txt";
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_CALVEXHOST) + " " + script, output));
+    std::optional<x11test::ScreenWindow> box;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // No is the rightmost button, its middle about 18 pixels in.
+    RECT f = box->rect;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.right - 18) + " " + std::to_string(f.bottom - 20) +
+                      " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 7") != std::string::npos; }, 20))
+        << testsupport::ReadFileBytes(output);
+    // The second box: the close box at the right end of its caption.
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+        << testsupport::ReadFileBytes(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    f = box->rect;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.right - 13) + " " + std::to_string(f.top + 9) +
+                      " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 0") != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
