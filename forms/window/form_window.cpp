@@ -188,7 +188,9 @@ BOOL CForm::CreateFormWindow(CGWnd* parent, const char* branchList, const char* 
             x -= area.left;
             y -= area.top;
         }
-        ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Kept as the form's place too, so a size set later (an EVENT_INIT
+        // script's Height or ClientHeight) leaves the form centred.
+        SetWindowPosClamped(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     m_windowStyle = s;
     m_windowExStyle = ex;

@@ -33,6 +33,10 @@ TEST_F(X11MessageBox, APersonClicksYes)
     // edge: No 5 pixels in from it, Yes just left of No, both about 20
     // pixels above the bottom. The middle of Yes is about 50 pixels in.
     const RECT f = box->rect;
+    // Centred on the screen (1024 x 768), also after its script set the
+    // height.
+    EXPECT_NEAR((f.left + f.right) / 2, 512, 30);
+    EXPECT_NEAR((f.top + f.bottom) / 2, 384, 60);
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(f.right - 50) + " " + std::to_string(f.bottom - 20) +
                       " sleep 0.3 mousedown 1 sleep 0.1 mouseup 1"));
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 6") != std::string::npos; }, 20))
