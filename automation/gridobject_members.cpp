@@ -1,6 +1,6 @@
-// The grid object's names, and its properties, records, marks and
-// selection members that are built; the other names of its table answer
-// E_NOTIMPL with a text naming the member.
+// The grid object's names, and its properties, records, lines, marks and
+// selection members. A name of the table without code behind it would
+// answer E_NOTIMPL with a text naming the member.
 #include <algorithm>
 #include <string>
 
