@@ -67,6 +67,7 @@ private:
     static bool IsPartMember(DISPID id);
     HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
+    HRESULT ShowFilter(DISPPARAMS* params);
     HRESULT PutCellValue(DISPPARAMS* params, const ControlPut& put);
     // cell, cellfrompoint and gettopleftcell: a new cell object.
     HRESULT CellObject(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
@@ -75,8 +76,6 @@ private:
     HRESULT CellPopup(DISPID id, DISPPARAMS* params);
     HRESULT Print(DISPID id);
     HRESULT EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result);
-    // E_NOTIMPL naming a member and the part of it not built yet.
-    HRESULT NotYet(const char* member, const char* what);
     // When the evaluator's current table is the cursor setcontext left
     // there, it has none afterwards.
     void RemoveContext();

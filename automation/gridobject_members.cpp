@@ -1,6 +1,6 @@
-// The grid object's names, and its properties, records, marks and
-// selection members that are built; the other names of its table answer
-// E_NOTIMPL with a text naming the member.
+// The grid object's names, and its properties, records, lines, marks and
+// selection members. A name of the table without code behind it would
+// answer E_NOTIMPL with a text naming the member.
 #include <algorithm>
 #include <string>
 
@@ -312,6 +312,7 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& p
     CString* text = nullptr;
     switch (id) {
     case 964: text = nullptr; break;
+    case 1203: text = &grid->m_branchList; break;
     case 1204: text = &grid->m_sql.statement; break;
     case 1205: text = &grid->m_sql.where; break;
     case 1206: text = &grid->m_sql.group; break;
@@ -361,6 +362,9 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& p
     case 986: flag = &grid->m_allowDragRows; break;
     case 987: flag = &grid->m_allowRowResize; break;
     case 988: flag = &grid->m_allowColumnResize; break;
+    case 962: flag = &grid->m_allowReorderColumn; break;
+    case 989: flag = &grid->m_allowHeaderSort; break;
+    case 993: flag = &grid->m_allowMarkBySpace; break;
     case 990: flag = &grid->m_allowUnhide; break;
     case 991: flag = &grid->m_allowHideColumn; break;
     case 994: flag = &grid->m_handleTab; break;
@@ -508,6 +512,65 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& p
         if (!put.put)
             SetVariantBool(result, grid->HasError());
         return S_OK;
+    case 995:
+        // The number is the grid's; passed through unchecked.
+        if (!put.put)
+            SetVariantLong(result, static_cast<int32_t>(grid->m_gridStyle));
+        else
+            grid->m_gridStyle = static_cast<uint32_t>(put.integer);
+        return S_OK;
+    case 996:
+        if (!put.put) {
+            SetVariantBool(result, grid->GetShowRowNumbers());
+        } else {
+            grid->SetShowRowNumbers(put.IsTrue());
+            Repaint(grid);
+        }
+        return S_OK;
+    case 997:
+        if (!put.put)
+            SetVariantLong(result, grid->GetScrollBarBits());
+        else
+            grid->SetScrollBarBits(put.integer);
+        return S_OK;
+    case 1215:
+        if (!put.put) {
+            SetVariantBool(result, grid->GetRowStates());
+        } else {
+            grid->SetRowStates(put.IsTrue());
+            Repaint(grid);
+        }
+        return S_OK;
+    case 1216:
+    case 1217:
+        if (!put.put)
+            return TextResult(result,
+                              (id == 1216 ? grid->GetRowStatesScript() : grid->GetRowStateIndentsScript()).GetText());
+        if (id == 1216)
+            grid->SetRowStatesScript(AnsiFromBSTR(put.value->bstrVal).c_str());
+        else
+            grid->SetRowStateIndentsScript(AnsiFromBSTR(put.value->bstrVal).c_str());
+        Repaint(grid);
+        return S_OK;
+    case 999:
+        if (!put.put)
+            SetVariantBool(result, grid->IsModified());
+        else
+            grid->SetModified(put.IsTrue());
+        return S_OK;
+    case 1214:
+        // The line's flag as stored: 1 or 0, not a VARIANT_BOOL. The put
+        // gives the line as its one index; no redraw.
+        if (!put.put) {
+            if (params->cArgs != 1)
+                return SetError(E_INVALIDARG);
+            SetVariantLong(result, grid->IsLineVisible(VariantToInt(&params->rgvarg[0])) ? 1 : 0);
+            return S_OK;
+        }
+        if (params->cArgs != 2 || put.positionCount < 1)
+            return SetError(E_INVALIDARG);
+        grid->SetLineVisible(VariantToInt(&params->rgvarg[put.positions[0]]), put.IsTrue());
+        return S_OK;
     case 1247:
         if (!put.put)
             SetVariantLong(result, grid->GetAutoUpdateInterval());
@@ -523,8 +586,10 @@ HRESULT CoIGridCtrl::Record(DISPID id, DISPPARAMS* params, VARIANT* result)
     CGridCtrl* grid = Grid();
     CDataCursor* cursor = grid->GetDataCursor();
     const UINT args = params->cArgs;
-    if (!cursor && id != 1914)
-        return NotBuilt(id);
+    // Without data the record members do nothing and give nothing; the
+    // line members answer from the lines.
+    if (!cursor && id != 1914 && id != 1918 && id != 1919)
+        return S_OK;
     switch (id) {
     case 2007: SetVariantLong(result, cursor->GetRecordCount()); return S_OK;
     case 2010: SetVariantLong(result, cursor->GetPosition()); return S_OK;
@@ -644,6 +709,13 @@ HRESULT CoIGridCtrl::Record(DISPID id, DISPPARAMS* params, VARIANT* result)
                                 IntAt(params, 1, -1), false);
         return S_OK;
     case 1914: SetVariantLong(result, grid->GetFullyVisibleRowCount()); return S_OK;
+    case 1918:
+    case 1919:
+        if (args != 1)
+            return SetError(E_INVALIDARG);
+        SetVariantLong(result, id == 1918 ? grid->GetLinePosition(VariantToInt(&params->rgvarg[0]))
+                                          : grid->GetLineOfPosition(VariantToInt(&params->rgvarg[0])));
+        return S_OK;
     default: return NotBuilt(id);
     }
 }

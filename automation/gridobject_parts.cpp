@@ -102,15 +102,11 @@ bool CoIGridCtrl::IsPartMember(DISPID id)
     case 1213:
     case 1218: return true;
     default:
-        return (id >= 1910 && id <= 1917) || (id >= 1940 && id <= 1960) || (id >= 1974 && id <= 2006) || id == 2011 ||
-               id == 2013 || id == 2014 || id == 2015 || id == 2016 || id == 2026;
+        // fullvisiblelines (1914) and ensurevisible (1947) are record members.
+        return (id >= 1910 && id <= 1917 && id != 1914) || (id >= 1940 && id <= 1960 && id != 1947) ||
+               (id >= 1974 && id <= 2006) || id == 2011 || id == 2013 || id == 2014 || id == 2015 || id == 2016 ||
+               id == 2026;
     }
-}
-
-HRESULT CoIGridCtrl::NotYet(const char* member, const char* what)
-{
-    const std::string text = std::string("Член \"") + member + "\" объекта GRID: " + what + " ещё не реализовано.";
-    return SetErrorWithText(E_NOTIMPL, text.c_str());
 }
 
 HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
@@ -269,7 +265,7 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         SetVariantBool(result,
                        grid->IsFilterColumn(VariantToInt(&params->rgvarg[0]), VariantToInt(&params->rgvarg[1])));
         return S_OK;
-    case 1960: return NotYet("showfilter", "окно фильтра колонки");
+    case 1960: return ShowFilter(params);
     case 1917: grid->ClearSorting(); return S_OK;
     case 1218:
         if (!put.put) {
@@ -524,6 +520,33 @@ HRESULT CoIGridCtrl::CellPopup(DISPID id, DISPPARAMS* params)
     if (IsLiveObject(grid))
         grid->SetMenuPosition(-1, -1);
     return S_OK;
+}
+
+HRESULT CoIGridCtrl::ShowFilter(DISPPARAMS* params)
+{
+    // A cell-address object with the header row (-1: the address's
+    // subrow), or subrow, header row and column id.
+    const UINT args = params->cArgs;
+    GridCellAddress cell{-1, 0, -1, true, false};
+    int32_t headerRow = -1;
+    if (args >= 1 && args <= 2 && params->rgvarg[0].vt == VT_DISPATCH) {
+        if (!CellAddressOfObject(params->rgvarg[0].pdispVal, &cell))
+            return SetError(E_INVALIDARG);
+        headerRow = NumberAt(params, 1, -1);
+    } else if (args == 3 && params->rgvarg[0].vt != VT_DISPATCH) {
+        cell.subrow = VariantToInt(&params->rgvarg[0]);
+        headerRow = VariantToInt(&params->rgvarg[1]);
+        cell.columnId = VariantToInt(&params->rgvarg[2]);
+    } else {
+        return SetError(E_INVALIDARG);
+    }
+    if (headerRow < 0)
+        headerRow = cell.subrow;
+    // The grid's error text tells why no window opened (no column, no
+    // field, a veto of EVENT_BEFORESETFILTER, no window).
+    CGridCtrl* grid = Grid();
+    return grid->OpenColumnFilter(cell.row, cell.subrow, headerRow, cell.columnId, cell.header, cell.fixed) ? S_OK
+                                                                                                            : S_FALSE;
 }
 
 HRESULT CoIGridCtrl::Print(DISPID id)

@@ -184,6 +184,41 @@ const GridDisplayedRow* CGridCtrl::GetDisplayedRow(int32_t row) const
     return row >= 0 && row < GetDisplayedRowCount() ? &m_rows[static_cast<size_t>(row)] : nullptr;
 }
 
+void CGridCtrl::SetScrollBarBits(int32_t bits)
+{
+    m_scrollBars = bits;
+    UpdateScrollBars();
+}
+
+int32_t CGridCtrl::GetLinePosition(int32_t line)
+{
+    if (m_refillPending)
+        FillDisplayedRows(nullptr, -1);
+    const GridDisplayedRow* record = GetDisplayedRow(line);
+    return record && record->valid ? record->position : -1;
+}
+
+int32_t CGridCtrl::GetLineOfPosition(int32_t position)
+{
+    if (m_refillPending)
+        FillDisplayedRows(nullptr, -1);
+    return DisplayedRowOfPosition(position);
+}
+
+bool CGridCtrl::IsLineVisible(int32_t line) const
+{
+    const GridDisplayedRow* record = GetDisplayedRow(line);
+    return record && record->visible;
+}
+
+bool CGridCtrl::SetLineVisible(int32_t line, bool visible)
+{
+    if (line < 0 || line >= GetDisplayedRowCount())
+        return false;
+    m_rows[static_cast<size_t>(line)].visible = visible;
+    return true;
+}
+
 void CGridCtrl::SetClientSize(int32_t width, int32_t height)
 {
     m_clientWidth = width;

@@ -56,6 +56,8 @@ struct GridDisplayedRow {
     bool marked = false;
     int32_t rowState = 0;
     int32_t indent = 0;
+    // The line's own visible flag, kept for scripts (`rowvisible`).
+    bool visible = true;
 };
 
 // An entry of the grid's sort list: the header cell the sort was asked
@@ -408,6 +410,10 @@ public:
     void SetRowStatesScript(const char* text) { m_rowStatesScript = text ? text : ""; }
     void SetRowStateIndentsScript(const char* text) { m_indentsScript = text ? text : ""; }
     void SetShowRowNumbers(bool on) { m_rowNumbers = on; }
+    bool GetRowStates() const { return m_rowStates; }
+    const CString& GetRowStatesScript() const { return m_rowStatesScript; }
+    const CString& GetRowStateIndentsScript() const { return m_indentsScript; }
+    bool GetShowRowNumbers() const { return m_rowNumbers; }
     void SetShowFixedColumn(bool on) { m_showFixedColumn = on; }
     void SetMarking(bool on) { m_marking = on; }
     void MarkRecord(int32_t record, bool on);
@@ -749,6 +755,13 @@ public:
     int32_t GetVerticalRange() const { return m_vertRange; }
     int32_t GetHorizontalRange() const { return m_horzRange; }
     int32_t GetScrollBarBits() const { return m_scrollBars; }
+    // The scroll bar mode as given, then the bars recomputed.
+    void SetScrollBarBits(int32_t bits);
+    // The record position a displayed line shows (-1 for none), and the
+    // line that shows a position (-1 for none); a pending refill is done
+    // first.
+    int32_t GetLinePosition(int32_t line);
+    int32_t GetLineOfPosition(int32_t position);
     void InvalidateRow(int32_t row);
     int32_t GetLeftMargin() const { return m_leftMargin; }
     int32_t GetTopMargin() const { return m_topMargin; }
@@ -829,6 +842,20 @@ public:
     DWORD OnDragScroll(DWORD keyState, POINT point) override;
     bool m_allowColumnResize = true;
     bool m_allowRowResize = true;
+    // Kept for scripts only: a header click sorts and a header drag moves
+    // a column whatever these say.
+    bool m_allowHeaderSort = true;
+    bool m_allowReorderColumn = true;
+    // Space on its own goes to the default key handling instead of
+    // activating the row and toggling its mark.
+    bool m_allowMarkBySpace = false;
+    // The window's modified flag, as scripts set and read it.
+    void SetModified(bool on) { m_modified = on; }
+    bool IsModified() const { return m_modified; }
+    // The visible flag of a displayed line; false for a line out of range,
+    // where a put changes nothing.
+    bool IsLineVisible(int32_t line) const;
+    bool SetLineVisible(int32_t line, bool visible);
 
     COLORREF m_currentLineColor;
     COLORREF m_selectedLinesColor;
@@ -895,6 +922,7 @@ private:
     int32_t m_currentRow = -1;
     int32_t m_scrollX = 0;
     bool m_readOnly = false;
+    bool m_modified = false;
     bool m_rowStates = false;
     bool m_rowNumbers = false;
     bool m_showFixedColumn = true;

@@ -87,8 +87,11 @@ LRESULT CGridCtrl::OnKeyDown(WPARAM key, LPARAM lParam)
     case VK_DELETE: DeleteOrClear(); return 0;
     case VK_F2: BeginEdit(m_currentCell, 1); return 0;
     case VK_F7: ActivateCell(m_currentCell); return 0;
-    case VK_RETURN:
     case VK_SPACE:
+        if (m_allowMarkBySpace)
+            return CGWnd::OnKeyDown(key, lParam);
+        [[fallthrough]];
+    case VK_RETURN:
         // A read-only grid activates the row and toggles its mark; an
         // editable one waits for the character that starts editing.
         if (m_readOnly) {

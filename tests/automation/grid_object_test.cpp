@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "automation/catalogue.h"
+#include "automation/catalogue_tables.h"
 #include "automation/factory.h"
 #include "automation_fixture.h"
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "forms/grid/gridctrl.h"
 
@@ -193,10 +197,30 @@ TEST_F(GridObject, ScrollStepByBarAndImageSet)
     EXPECT_EQ(Put(o, "imagesetname", Long(3)), E_INVALIDARG);
 }
 
-TEST_F(GridObject, UnbuiltMembersFailByName)
+TEST_F(GridObject, EveryMemberOfTheCatalogueIsBuilt)
 {
-    EXPECT_EQ(Method("rowvisible", {Long(0)}), E_NOTIMPL);
-    EXPECT_NE(std::string(o->GetErrorText()).find("rowvisible"), std::string::npos);
+    // Each own member called bare answers something other than "not
+    // built"; the print methods are left out, as they print.
+    struct Table {
+        const MemberCatalogueEntry* entries;
+        size_t count;
+    };
+    for (const Table& table : {Table{catalogue::kGridCtrlProperties, std::size(catalogue::kGridCtrlProperties)},
+                               Table{catalogue::kGridCtrlMethods, std::size(catalogue::kGridCtrlMethods)}}) {
+        for (size_t i = 0; i < table.count; ++i) {
+            const MemberCatalogueEntry& entry = table.entries[i];
+            if (entry.kind == 2 && std::string(entry.name).rfind("print", 0) == 0)
+                continue;
+            SCOPED_TRACE(entry.name);
+            VariantClear(&v);
+            EXPECT_NE(Call(o, entry.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, &v), E_NOTIMPL);
+            ASSERT_TRUE(IsLiveObject(grid));
+        }
+    }
+}
+
+TEST_F(GridObject, FrameRefusals)
+{
     // The print page styles are style objects now.
     EXPECT_EQ(Get(o, "printpageheaderstyle", &v), S_OK);
     EXPECT_EQ(v.vt, VT_DISPATCH);

@@ -16,6 +16,7 @@
 #include "core/value/oleobject.h"
 #include "forms/form_windows.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridfilterwnd.h"
 #include "forms/grid/gridlists.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"
@@ -195,6 +196,127 @@ TEST_F(GridParts, SortingAsksBeforeAndTellsAfter)
     EXPECT_EQ(Seen(), "b3s3");
     EXPECT_EQ(Run("G.sortcolumn[0, 0, 0] = 3; G.gotop(); G.name"), "30:сахар") << "a second sort turns the order";
     EXPECT_EQ(Run("G.clearsorting(); G.gotop(); G.name"), "30:чай");
+}
+
+TEST_F(GridParts, ShowFilterOpensTheColumnsFilterWindow)
+{
+    AddScriptRow("CTL", "EVENT_BEFORESETFILTER",
+                 "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(columnid)) + ',' + ALLTRIM(STR(subrow)) + ',' + "
+                 "ALLTRIM(STR(headerrow)) + ';'; THISFORM.Allow");
+    // Which window holds the focus now: the filter window's first list.
+    auto focusedFilter = [] {
+        HWND focus = GetFocus();
+        for (HWND w = focus; w; w = GetParent(w))
+            if (dynamic_cast<CGridFilter*>(CGWnd::FromHandle(w)))
+                return true;
+        return false;
+    };
+    // Subrow, header row and column id; the event may veto.
+    Allow(false);
+    EXPECT_EQ(Run("G.showfilter(0, 0, 2); G.errormessage"), "30:Фильтр отменён событием формы.");
+    EXPECT_EQ(Seen(), "2,0,0;");
+    EXPECT_FALSE(focusedFilter());
+    Allow(true);
+    Run("G.showfilter(0, -1, 3)");
+    EXPECT_EQ(Error(), S_OK);
+    EXPECT_EQ(Seen(), "3,0,0;") << "header row -1 is the subrow";
+    EXPECT_TRUE(focusedFilter());
+    grid->SetFocus();
+    // A cell-address object of a header cell, from the grid's hit test.
+    const std::string x = std::to_string(grid->GetDataLeft() + 150);
+    Run(("G.showfilter(G.cellidfrompoint(" + x + ", 5))").c_str());
+    EXPECT_EQ(Error(), S_OK);
+    EXPECT_EQ(Seen(), "2,0,0;");
+    EXPECT_TRUE(focusedFilter());
+    grid->SetFocus();
+    // No such column: no event, no window, the reason in the error text.
+    EXPECT_EQ(Run("G.showfilter(0, 0, 77); G.errormessage"), "30:Нет колонки для фильтра.");
+    EXPECT_EQ(Seen(), "");
+    for (const char* script : {"G.showfilter(0, 2)", "G.showfilter()", "G.showfilter(1, 2, 3, 4)",
+                               "G.showfilter(G, 0, 1)", "G.showfilter(G)"}) {
+        Run(script);
+        EXPECT_EQ(Error(), E_INVALIDARG) << script;
+    }
+    EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(GridParts, BehaviourFlagsModifiedAndLineVisibility)
+{
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"G.allowheadersort", "11:Истина"},
+        {"G.allowheadersort = FALSE; G.allowheadersort", "11:Ложь"},
+        {"G.allowreordercolumn", "11:Истина"},
+        {"G.allowreordercolumn = FALSE; G.allowreordercolumn", "11:Ложь"},
+        {"G.allowmarkbyspace", "11:Ложь"},
+        {"G.allowmarkbyspace = TRUE; G.allowmarkbyspace", "11:Истина"},
+        {"G.modified", "11:Ложь"},
+        {"G.modified = TRUE; G.modified", "11:Истина"},
+        // The line's flag reads 1 or 0, not a logical; out of range 0.
+        {"G.rowvisible(1)", "3:1"},
+        {"G.rowvisible[1] = FALSE; G.rowvisible(1)", "3:0"},
+        {"G.rowvisible(0)", "3:1"},
+        {"G.rowvisible(-1)", "3:0"},
+        {"G.rowvisible(5000)", "3:0"},
+        {"G.rowvisible[5000] = TRUE; G.rowvisible(5000)", "3:0"},
+        {"G.autosizestyle = 1; G.autosizestyle", "3:1"},
+        {"G.autosizestyle = 77; G.autosizestyle", "3:77"},
+        {"G.drawlinenumbers", "11:Ложь"},
+        {"G.drawlinenumbers = TRUE; G.drawlinenumbers", "11:Истина"},
+        {"G.rowstates = TRUE; G.rowstates", "11:Истина"},
+        {"G.rowstatesscript = 'qty - 10'; G.rowstatesscript", "30:qty - 10"},
+        {"G.rowstateindentsscript = 'id'; G.rowstateindentsscript", "30:id"},
+        {"G.branchlist = 'T01,T02'; G.branchlist", "30:T01,T02"},
+        {"G.branchlist = 'T01'; G.branchlist", "30:T01"},
+        // Lines: the record a line shows and the line of a record.
+        {"G.getrowline(0)", "3:0"},
+        {"G.getrowline(2)", "3:2"},
+        {"G.getrowline(3)", "3:-1"},
+        {"G.getrowline(-1)", "3:-1"},
+        {"G.getlinerow(1)", "3:1"},
+        {"G.getlinerow(9)", "3:-1"},
+        {"G.fullvisiblelines > 3", "11:Истина"},
+        {"G.ensurevisible(2, 3); G.recno", "3:0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.script), c.result) << c.script << " " << LastText(m_eval);
+    EXPECT_FALSE(grid->m_allowHeaderSort);
+    EXPECT_FALSE(grid->m_allowReorderColumn);
+    EXPECT_TRUE(grid->m_allowMarkBySpace);
+    EXPECT_TRUE(grid->IsModified());
+    EXPECT_FALSE(grid->IsLineVisible(1));
+    // The scripts now give each line its state and indent.
+    EXPECT_EQ(grid->GetDisplayedRow(2)->rowState, 2);
+    EXPECT_EQ(grid->GetDisplayedRow(2)->indent, 3);
+    EXPECT_EQ(grid->m_branchList.GetText(), std::string("T01"));
+    // The scroll bar mode is taken as given, then recomputed for the rows.
+    Run("G.scrollbars = 3");
+    EXPECT_EQ(Error(), S_OK);
+    EXPECT_EQ(Run("G.scrollbars"), "3:" + std::to_string(grid->GetScrollBarBits()));
+    for (const char* script : {"G.rowvisible()", "G.rowvisible(1, 2)", "G.getrowline()", "G.getlinerow(1, 2)",
+                               "G.ensurevisible(1, 2, 3)", "G.rowstatesscript = 5", "G.branchlist = 1"}) {
+        Run(script);
+        EXPECT_EQ(Error(), E_INVALIDARG) << script;
+    }
+}
+
+TEST_F(GridParts, SpaceMarksOnlyWhileTheGridHandlesIt)
+{
+    // A read-only grid marks the current row on Space; with marking by
+    // the space key allowed, Space goes to the default handling instead.
+    grid->SetReadOnly(true);
+    grid->SetMarking(true);
+    SendMessageA(grid->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Run("G.markcount"), "3:1");
+    Run("G.allowmarkbyspace = TRUE");
+    SendMessageA(grid->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(Run("G.markcount"), "3:1");
+    // Enter still activates and marks.
+    SendMessageA(grid->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(Run("G.markcount"), "3:0");
 }
 
 TEST_F(GridParts, ContextOutlastsTheCallAndGoesWithTheGrid)
