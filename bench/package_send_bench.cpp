@@ -99,11 +99,10 @@ int main(int argc, char** argv)
         },
         [&] {
             std::string said;
-            if (bench::LaunchReading("curl -sS --fail smtp://" + host + " -u " + mailtest::kUser + ":" +
-                                         mailtest::kPassword +
-                                         " --mail-from ho@example.org --mail-rcpt b1@example.org --upload-file " +
-                                         curlMessage + " 2>&1",
-                                     said)
+            if (bench::LaunchReading(
+                    "curl -sS --fail smtp://" + host + " -u " + mailtest::kUser + ":" + mailtest::kPassword +
+                        " --mail-from ho@example.org --mail-rcpt b1@example.org --upload-file " + curlMessage + " 2>&1",
+                    said)
                     .status != 0)
                 Fail("curl failed: " + said);
             ++sent;

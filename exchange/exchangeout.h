@@ -190,6 +190,15 @@ private:
     // The enabled links of a parent table under a parent object, read once
     // per run (by table and object identity).
     std::map<std::string, std::vector<Link>> m_links;
+    // Column lists read from the catalogue, by their query: a table's
+    // columns do not change during a run, and each document or linked row
+    // would otherwise read them again.
+    struct CatalogColumn {
+        CString name;
+        CString type;
+        int typeClass = 0;
+    };
+    std::map<std::string, std::vector<CatalogColumn>> m_tableColumns;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
 };

@@ -2,11 +2,14 @@
 // column lists, the schema's exchange variables of an object, the rows of
 // a table and the literals of their values.
 #include <string>
+#include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/text/cstring.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "exchange/unloadrows.h"
 #include "exchange/unloadsql.h"
 
 namespace {
@@ -71,8 +74,29 @@ bool CExchangeOUT::GetTableColumns(CTable& columns, const char* table, const cha
         "typeid FROM syscolumns INNER JOIN sysobjects ON syscolumns.id = sysobjects.id INNER JOIN systypes ON "
         "syscolumns.xtype = systypes.xtype WHERE sysobjects.name = '" +
         tableText + "' AND sysobjects.type = 'U' " + filter;
-    if (!columns.CreateFromQuery(sql, m_database, nullptr, true))
-        return LogError(-4, columns.GetErrorText() + " " + sql);
+    auto cached = m_tableColumns.find(sql.GetText());
+    if (cached == m_tableColumns.end()) {
+        CTable read;
+        if (!read.CreateFromQuery(sql, m_database, nullptr, true))
+            return LogError(-4, read.GetErrorText() + " " + sql);
+        std::vector<CatalogColumn> list;
+        for (read.GoTop(); !read.IsEof(); read.Skip())
+            list.push_back({unloadrows::Field(read, "name"), unloadrows::Field(read, "type"),
+                            unloadrows::IntField(read, "typeid")});
+        cached = m_tableColumns.emplace(sql.GetText(), std::move(list)).first;
+    }
+    // The list as a table of its own ("name", "type", "typeid").
+    columns.Close();
+    if (columns.Create("catalogcolumns( name char, type char, typeid int )", true) < 0)
+        return LogError(-4, "Ошибка создания временной таблицы. " + sql);
+    for (const CatalogColumn& c : cached->second) {
+        columns.GetRecord().SetText(0, c.name);
+        columns.GetRecord().SetText(1, c.type);
+        columns.GetRecord().SetText(2, IntToString(c.typeClass));
+        if (columns.Append(false) < 0)
+            return LogError(-4, "Ошибка создания временной таблицы. " + sql);
+    }
+    columns.GoTop();
     return true;
 }
 
