@@ -59,16 +59,17 @@ int main(int argc, char** argv)
     const std::string host = "127.0.0.1:" + std::to_string(smtp.plainPort);
 
     // curl's message: the same text and attachment, made by Python's email
-    // package before the timing.
+    // package before the timing, with CR LF line ends as SMTP wants them.
     const std::string curlMessage = dir + "/curl.eml";
     std::string output;
-    if (bench::LaunchReading("python3 -c 'import sys; from email.message import EmailMessage; m = EmailMessage(); "
-                             "m[\"From\"] = \"ho@example.org\"; m[\"To\"] = \"b1@example.org\"; m[\"Subject\"] = "
-                             "\"package\"; m.set_content(\"package attached\"); m.add_attachment(open(sys.argv[1], "
-                             "\"rb\").read(), maintype=\"application\", subtype=\"octet-stream\", "
-                             "filename=\"ho_b1_0001.zip\"); open(sys.argv[2], \"wb\").write(m.as_bytes())' " +
-                                 package + " " + curlMessage + " 2>&1",
-                             output)
+    if (bench::LaunchReading(
+            "python3 -c 'import sys, email.policy; from email.message import EmailMessage; m = EmailMessage(); "
+            "m[\"From\"] = \"ho@example.org\"; m[\"To\"] = \"b1@example.org\"; m[\"Subject\"] = "
+            "\"package\"; m.set_content(\"package attached\"); m.add_attachment(open(sys.argv[1], "
+            "\"rb\").read(), maintype=\"application\", subtype=\"octet-stream\", "
+            "filename=\"ho_b1_0001.zip\"); open(sys.argv[2], \"wb\").write(m.as_bytes(policy=email.policy.SMTP))' " +
+                package + " " + curlMessage + " 2>&1",
+            output)
             .status != 0)
         Fail("python: " + output);
 
