@@ -298,7 +298,9 @@ PY
   follow_pid=$!
 }
 
-"$bin/dunvane" -s &
+# The service runs in the run's folder: what its jobs write into their
+# current folder (the exchange step's outex.log) goes away with the run.
+(cd "$work" && exec "$bin/dunvane" -s) &
 service_pid=$!
 
 if [ "$demo" -eq 1 ]; then
