@@ -73,6 +73,9 @@ public:
     bool GetTableColumns(CTable& columns, const char* table, const char* excluded, const char* doccode,
                          const char* sprcode, bool insertFilter, bool updateFilter);
     bool HasColumn(long long objectId, const char* column);
+    // Reads a query of the catalogue or the schema into table (its columns
+    // as texts), once per run; a failing query logs -4.
+    bool ReadCatalogQuery(const CString& sql, CTable& table);
     // The rows of a table, with the count posted as 1152.
     bool SelectRows(const char* table, const char* condition, CTable& rows);
     // The T-SQL literal of a column of the rows' current row, or its
@@ -190,6 +193,14 @@ private:
     // The enabled links of a parent table under a parent object, read once
     // per run (by table and object identity).
     std::map<std::string, std::vector<Link>> m_links;
+    // Answers of the catalogue and the schema's variable lists, by their
+    // query: they do not change during a run, and each document or linked
+    // row would otherwise read them again.
+    struct CatalogRows {
+        std::vector<CString> names;
+        std::vector<std::vector<CString>> rows;
+    };
+    std::map<std::string, CatalogRows> m_catalogQueries;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
 };

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/files/filepath.h"
@@ -15,6 +18,9 @@
 #include "platform/kernel/fileapi.h"
 
 namespace {
+
+std::mutex g_caFileLock;
+std::string g_caFile;
 
 CString TrimmedLine(const char* data, size_t n)
 {
@@ -42,6 +48,23 @@ struct SpoolFeed {
 };
 
 }  // namespace
+
+void SetMailCaFile(const char* path)
+{
+    std::lock_guard<std::mutex> guard(g_caFileLock);
+    g_caFile = path ? path : "";
+}
+
+CString MailCaFile()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_caFileLock);
+        if (!g_caFile.empty())
+            return g_caFile.c_str();
+    }
+    const char* fromEnvironment = std::getenv("TAVRO_MAIL_CAFILE");
+    return fromEnvironment ? fromEnvironment : "";
+}
 
 struct MailTlsCallbacks {
     static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* argument)
@@ -214,8 +237,9 @@ bool MailTlsConnection::Open(const char* hostText, int port, const char* user, c
     if (startTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     CurlSetTlsVerification(curl, m_options.verifyPeer);
-    if (!m_options.caFile.IsEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, PathToNative(m_options.caFile).c_str());
+    const CString caFile = m_options.caFile.IsEmpty() ? MailCaFile() : m_options.caFile;
+    if (!caFile.IsEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, PathToNative(caFile).c_str());
     ApplyTimeouts();
     if (!m_logFile.IsEmpty()) {
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);

@@ -15,13 +15,23 @@ class MailReplyBuffer;
 
 struct MailTlsOptions {
     // The server's certificate and name are checked against the system's
-    // certificate store, or against caFile when it is named. Switching the
+    // certificate store, or against caFile (else MailCaFile()) when it is
+    // named. Switching the
     // check off lets self-signed servers in, and any man in the middle too.
     bool verifyPeer = true;
     CString caFile;
     int connectTimeoutMs = 10000;
     int replyTimeoutMs = 100000;
 };
+
+// The certificate authority file that TLS mail connections trust when
+// their options name none: the one set here (the service sets its
+// MAILCAFILE setting), else the environment's TAVRO_MAIL_CAFILE (for host
+// programs of the extension library), else none: the system's store. A
+// private mail server's certificate is checked against its own authority
+// this way, with no need to switch the check off.
+void SetMailCaFile(const char* path);
+CString MailCaFile();
 
 // Bytes sent so far during an upload.
 using MailTlsProgress = void (*)(int64_t bytes, void* argument);

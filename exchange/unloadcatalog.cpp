@@ -2,9 +2,11 @@
 // column lists, the schema's exchange variables of an object, the rows of
 // a table and the literals of their values.
 #include <string>
+#include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/text/cstring.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
 #include "exchange/unloadsql.h"
@@ -32,8 +34,8 @@ bool CExchangeOUT::BuildVarScript(int objectType, const char* key1, const char* 
     const CString sql = CString("EXECUTE sp_gettablefieldsforexchange ") + type + ", '" +
                         SqlLiteralText(key1 ? key1 : "") + "', '" + SqlLiteralText(key2 ? key2 : "") + "', '" +
                         SqlLiteralText(key3 ? key3 : "") + "'";
-    if (!fields.CreateFromQuery(sql, m_database, nullptr, true))
-        return LogError(-4, fields.GetErrorText() + " " + sql);
+    if (!ReadCatalogQuery(sql, fields))
+        return false;
     std::vector<std::pair<CString, CString>> list;
     const int variable = fields.GetFieldIndex("fieldcount");
     const int name = fields.GetFieldIndex("field");
@@ -71,8 +73,43 @@ bool CExchangeOUT::GetTableColumns(CTable& columns, const char* table, const cha
         "typeid FROM syscolumns INNER JOIN sysobjects ON syscolumns.id = sysobjects.id INNER JOIN systypes ON "
         "syscolumns.xtype = systypes.xtype WHERE sysobjects.name = '" +
         tableText + "' AND sysobjects.type = 'U' " + filter;
-    if (!columns.CreateFromQuery(sql, m_database, nullptr, true))
-        return LogError(-4, columns.GetErrorText() + " " + sql);
+    return ReadCatalogQuery(sql, columns);
+}
+
+bool CExchangeOUT::ReadCatalogQuery(const CString& sql, CTable& table)
+{
+    auto cached = m_catalogQueries.find(sql.GetText());
+    if (cached == m_catalogQueries.end()) {
+        CTable read;
+        if (!read.CreateFromQuery(sql, m_database, nullptr, true))
+            return LogError(-4, read.GetErrorText() + " " + sql);
+        CatalogRows rows;
+        for (int i = 0; i < read.GetFieldCount(); ++i)
+            rows.names.push_back(read.GetFieldName(i));
+        for (read.GoTop(); !read.IsEof(); read.Skip()) {
+            std::vector<CString> row;
+            for (int i = 0; i < read.GetFieldCount(); ++i)
+                row.push_back(read.GetFieldText(i));
+            rows.rows.push_back(std::move(row));
+        }
+        cached = m_catalogQueries.emplace(sql.GetText(), std::move(rows)).first;
+    }
+    // The rows as a table of their own, every column a text.
+    const CatalogRows& rows = cached->second;
+    CString layout = "catalogrows(";
+    for (size_t i = 0; i < rows.names.size(); ++i)
+        layout += CString(i ? ", " : " ") + rows.names[i] + " char";
+    layout += " )";
+    table.Close();
+    if (table.Create(layout, true) < 0)
+        return LogError(-4, "Ошибка создания временной таблицы. " + sql);
+    for (const std::vector<CString>& row : rows.rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            table.GetRecord().SetText(static_cast<int>(i), row[i]);
+        if (table.Append(false) < 0)
+            return LogError(-4, "Ошибка создания временной таблицы. " + sql);
+    }
+    table.GoTop();
     return true;
 }
 

@@ -16,7 +16,7 @@ declare -A small=(
   [directory_unload_bench]=2000 [mail_bench]=2 [ndx_bench]=50000 [net_bench]=5000 [nodes_bench]=5 [odbc_read]=50000 [posting_bench]=5000
   [pricecheck_bench]=1000 [report_generation_bench]=2000 [select_filter_bench]=5000 [service_bench]=20 [table_bench]=50000
   [template_bench]=1000 [template_find_bench]=5 [transfer_bench]=5 [tree_walk_bench]=10000 [upload_bench]=50000
-  [window_members_bench]=50000 [windows_bench]=100000
+  [window_members_bench]=50000 [windows_bench]=100000 [rule_unload_bench]=500 [package_send_bench]=2
 )
 quick=0
 [ "${1:-}" = "--small" ] && quick=1

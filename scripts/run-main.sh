@@ -7,7 +7,9 @@
 #                         the service) stops it
 #   run-main.sh --demo    starts the service, sends two requests with a small
 #                         client (one SELECT, one failing statement), shows the
-#                         demo job's jobslist row, a curl answer of the port
+#                         demo jobs' jobslist rows (one runs the exchange step
+#                         for a demo branch) and the package's header, a curl
+#                         answer of the port
 #                         server and a price checker's decoded reply, starts a
 #                         second instance as node 0002 of the node exchange on a
 #                         database of its own, changes a goods row there and
@@ -179,6 +181,30 @@ psql_run "SET client_encoding = 'UTF8';
     'FILEWRITELOG(''$work/kkm/cashiers.txt'', ''cashiers of '' + equipment + '' in '' + USERS)')"
 jobs_settings=("PCPORT=$pc_port" "PCTIMEOUT=2" "DSPORTS=$ds_port")
 # --- end of scheduled jobs, port servers and price checkers
+# --- exchange job (begin) ---
+# This database is the head office HO; the job EXCH runs the exchange step
+# EV_EXCHANGEOUT of the service itself for the demo branch B1: the package
+# of B1's rule (the goods directory and the users' messages for B1) goes
+# into a folder of the run (B1 has no delivery service: the file stays).
+exchange_dir="$work/exchange"
+mkdir -p "$exchange_dir"
+psql_run "SET client_encoding = 'UTF8';
+  INSERT INTO dbo.param (param, value) SELECT 'branchcode', 'HO'
+    WHERE NOT EXISTS (SELECT 1 FROM dbo.param WHERE param = 'branchcode');
+  INSERT INTO dbo.param (param, value) SELECT 'DATABASEVERSION', '7.1'
+    WHERE NOT EXISTS (SELECT 1 FROM dbo.param WHERE param = 'DATABASEVERSION');
+  INSERT INTO dbo.sprexchange (code, name) VALUES ('DEMO', 'Товары и сообщения');
+  INSERT INTO dbo.sprbranchgroups (code, exchange) VALUES ('DEMO', 'DEMO');
+  INSERT INTO dbo.sprbranch (code, group_, outpath, outfile) VALUES ('B1', 'DEMO', '$exchange_dir', 'ho_b1_[N4].txt');
+  INSERT INTO dbo.sprtabs (code, name, tname, table_key, posorder) VALUES ('RES', 'Товары', 'sprres', 'code', 1);
+  INSERT INTO dbo.exchange_table (code, objtype, objcode, name, out_r, in_r, f_code)
+    VALUES ('DEMO', 'SPR', 'RES', 'sprres', 1, 1, 1);
+  INSERT INTO dbo.messagelist (sender, receiver, text_, create_date)
+    VALUES ('HO', 'B1', 'Новые цены действуют с понедельника.', LOCALTIMESTAMP);
+  INSERT INTO dbo.sprschedule (code, name, startdatetime, starttype, text_) VALUES
+    ('EXCH', 'Пакет обмена для филиала B1', '2020-01-01', 0,
+     'FUNCTION EV_EXCHANGEOUT(task, branch) IN dunvane; RESULT_DESCRIPTION = EV_EXCHANGEOUT(taskID, \"B1\")')"
+# --- exchange job (end) ---
 # --- cash-register upload (begin) ---
 # The file upload worker looks every 5 seconds for the transaction file of
 # the demo register K1 in a folder of the run (no flag file: a read file is
@@ -272,7 +298,9 @@ PY
   follow_pid=$!
 }
 
-"$bin/dunvane" -s &
+# The service runs in the run's folder: what its jobs write into their
+# current folder (the exchange step's outex.log) goes away with the run.
+(cd "$work" && exec "$bin/dunvane" -s) &
 service_pid=$!
 
 if [ "$demo" -eq 1 ]; then
@@ -305,12 +333,34 @@ if [ "$demo" -eq 1 ]; then
     echo
   fi
   # --- Scheduled jobs, port servers and price checkers
-  echo "== The scheduler ran the demo job (its jobslist row):"
-  for i in $(seq 1 100); do
-    [ "$(psql_run_value "SELECT count(*) FROM dbo.jobslist WHERE enddatetime IS NOT NULL")" != "0" ] && break
+  echo "== The scheduler ran the demo jobs (their jobslist rows; EXCH ran the exchange step):"
+  for i in $(seq 1 300); do
+    [ "$(psql_run_value "SELECT count(*) FROM dbo.jobslist WHERE enddatetime IS NOT NULL")" -ge 2 ] && break
     sleep 0.1
   done
-  psql_show "SELECT identity_column, code, serviceid, startdatetime, enddatetime, resultcode, resulttext FROM dbo.jobslist"
+  psql_show "SELECT identity_column, code, serviceid, startdatetime, enddatetime, resultcode, resulttext,
+    currentstatus, total1, current1, total2, current2 FROM dbo.jobslist ORDER BY identity_column"
+  # --- exchange job (begin) ---
+  echo "\$ ls $exchange_dir"
+  ls "$exchange_dir"
+  calvex_lib="$(dirname "$bin")/calvex/libcalvex.so"
+  package="$(ls "$exchange_dir"/*.zip 2>/dev/null | head -n 1 || true)"
+  if [ -n "$package" ] && [ -f "$calvex_lib" ]; then
+    echo "== The package's header description (kz_exchangedata_fileinfo of the extension library):"
+    python3 - "$calvex_lib" "$package" <<'PY'
+import ctypes, sys
+
+lib = ctypes.CDLL(sys.argv[1])
+lib.kz_exchangedata_fileinfo.restype = ctypes.c_bool
+lib.kz_exchangedata_fileinfo.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32]
+buffer = ctypes.create_string_buffer(1024)
+if lib.kz_exchangedata_fileinfo(sys.argv[2].encode(), buffer, 1023):
+    print("  " + buffer.value.decode("cp1251"))
+else:
+    print("  kz_exchangedata_fileinfo failed")
+PY
+  fi
+  # --- exchange job (end) ---
   echo
   # --- cash-register upload (begin) ---
   echo "== Register K1 leaves a transaction file; the file upload worker reads it:"

@@ -12,6 +12,7 @@
 #include "core/text/charclass.h"
 #include "core/text/cstring.h"
 #include "core/text/textutil.h"
+#include "exchange/mailtls.h"
 #include "net/branchclient.h"
 #include "net/tcplisten.h"
 #include "platform/kernel/msgbox.h"
@@ -312,6 +313,9 @@ bool DunvaneInitService(DWORD argc, LPSTR* argv)
         DunvaneSettings settings;
         ReadDunvaneSettings(key, settings);
         RegCloseKey(key);
+        // The exchange steps' and node deliveries' TLS mail connections.
+        if (!IsBlankText(settings.mailCaFile.c_str()))
+            SetMailCaFile(settings.mailCaFile.c_str());
 
         if (!IsBlankText(settings.logFileName.c_str())) {
             std::lock_guard<std::mutex> guard(s.lock);

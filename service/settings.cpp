@@ -93,6 +93,7 @@ void ReadDunvaneSettings(HKEY key, DunvaneSettings& s)
     s.sqlDriver = ReadText(key, "SQLDRIVER", kText);
     s.rmkCNode = ReadText(key, "RMKCNODE", kText);
     s.rmkFolder = ReadText(key, "RMKFOLDER", kText);
+    s.mailCaFile = ReadText(key, "MAILCAFILE", kText);
     s.listenAddress = ReadText(key, "LISTENADDRESS", kText);
     s.dsListenAddress = ReadText(key, "DSLISTENADDRESS", kText);
     s.pcListenAddress = ReadText(key, "PCLISTENADDRESS", kText);

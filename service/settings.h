@@ -43,6 +43,7 @@ struct DunvaneSettings {
     std::string sqlDriver;       // SQLDRIVER
     std::string rmkCNode;        // RMKCNODE
     std::string rmkFolder;       // RMKFOLDER
+    std::string mailCaFile;      // MAILCAFILE: the authority TLS mail servers are checked against
     int32_t maxSessions = 0;     // MAXSESSIONS (0 or less: the server's default)
     int32_t maxConnections = 0;  // MAXCONNECTIONS: of each port server and the price checker (0 or less: 64)
     std::string builtinUser = kDefaultBuiltinUser;          // BUILTINUSERNAME

@@ -1,8 +1,9 @@
 // Mail transport jobs of the extension library against the loopback SMTP
 // server (aiosmtpd) and POP3 server (dovecot): one server slot per server
 // whatever the letter case, jobs of a slot in order, the attempts of a
-// send, receive and clear through the filters, the stop signal, and
-// protocol logs without the password.
+// send, receive and clear through the filters, TLS checked against the
+// authority setting, the stop signal, and protocol logs without the
+// password.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -295,6 +296,45 @@ TEST_F(CalvexMailJobs, ReceiveAndClearThroughTheFilters)
     EXPECT_EQ(Fn<ByIndex>("kz_pop_recievedcount")(again), 1);
     EXPECT_FALSE(fs::is_empty(cleared));
     EXPECT_EQ(pop3->MessageCount(), 2);
+}
+
+// TLS through "tls#": the server's certificate is checked. Without the
+// authority setting the test authority is unknown and nothing is sent;
+// with TAVRO_MAIL_CAFILE naming it, a send after STARTTLS and a receive
+// from the POP3S port succeed.
+TEST_F(CalvexMailJobs, TlsJobsCheckTheServerAgainstTheAuthoritySetting)
+{
+    const std::string startTls = "tls#127.0.0.1:" + std::to_string(smtp->startTlsPort);
+    const int before = smtp->MessageCount();
+    {
+        testsupport::CScopedEnvironment none("TAVRO_MAIL_CAFILE", "");
+        const int32_t refused = Fn<Send>("kz_smtp_send")("", Message("s", "untrusted"), startTls.c_str(), "user",
+                                                         mailtest::kPassword, true, 0, nullptr, 0, 1);
+        EXPECT_LT(Finish(refused), 0) << Said(refused);
+    }
+    EXPECT_EQ(smtp->MessageCount(), before);
+
+    testsupport::CScopedEnvironment authority("TAVRO_MAIL_CAFILE", mailtest::TestCertificates().caFile);
+    const int32_t sent = Fn<Send>("kz_smtp_send")("", Message("s", "over tls"), startTls.c_str(), "user",
+                                                  mailtest::kPassword, true, 0, nullptr, 0, 1);
+    EXPECT_EQ(Finish(sent), 1) << Said(sent);
+    mailtest::SmtpServer::Received got;
+    ASSERT_TRUE(smtp->Message(before + 1, got));
+    EXPECT_NE(got.content.find("over tls"), std::string::npos);
+
+    Fill("report");
+    const std::string tlsFolder = m_dir + "/tls";
+    fs::create_directories(tlsFolder);
+    Fn<int32_t()>("kz_pop_msgfilterclear")();
+    ASSERT_TRUE(Fn<AddFilter>("kz_pop_msgfilteradd")("office@head.test", "", "", tlsFolder.c_str(), "", "", 2 | 4));
+    const std::string pop3s = "127.0.0.1:" + std::to_string(pop3->pop3sPort);
+    const int32_t r =
+        Fn<Receive>("kz_pop_recieve")("", pop3s.c_str(), mailtest::kUser, mailtest::kPassword, true, 0, nullptr);
+    EXPECT_EQ(Finish(r), 1) << Said(r);
+    EXPECT_EQ(Fn<ByIndex>("kz_pop_recievedcount")(r), 1);
+    EXPECT_FALSE(fs::is_empty(tlsFolder));
+    EXPECT_EQ(pop3->MessageCount(), 0);
+    Fn<int32_t()>("kz_pop_msgfilterclear")();
 }
 
 // A refused login ends the job with a negative result and a text.

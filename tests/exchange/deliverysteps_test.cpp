@@ -1,9 +1,10 @@
 // The delivery job steps as a script calls them, on the PostgreSQL test
-// cluster with the loopback SMTP and FTP servers: targets and their
+// cluster with the loopback SMTP, POP3 and FTP servers: targets and their
 // selection conditions, mail with the body and the files attached, FTP
 // uploads and downloads, and failures that are never reported as success.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "exchange/jobsteps.h"
@@ -172,6 +173,78 @@ TEST_F(DeliverySteps, FtpReceiveKeepsTheFirstError)
     const Outcome o = Deliver("EXCODE:R0 R1");
     EXPECT_EQ(o.result.rfind("Ошибка: ", 0), 0u) << o.result;
     EXPECT_NE(o.result, kDone);
+}
+
+// Receiving by POP3 from dovecot on loopback: the incoming mail service's
+// sender filter saves the matching message's parts into its local folder,
+// f_delete takes it off the server, and other mail stays.
+class DeliveryByPop3 : public DeliverySteps {
+protected:
+    static void SetUpTestSuite()
+    {
+        DeliverySteps::SetUpTestSuite();
+        pop3 = new mailtest::Pop3Server();
+    }
+    static void TearDownTestSuite()
+    {
+        delete pop3;
+        pop3 = nullptr;
+        DeliverySteps::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        DeliverySteps::SetUp();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(pop3->Maildir()))
+            if (entry.is_regular_file())
+                std::filesystem::remove(entry.path());
+    }
+    // An incoming mail service of the loopback POP3 server.
+    void MailIn(const std::string& code, const std::string& sender, const std::string& password, int remove)
+    {
+        Sql(*m_headSql, "INSERT INTO sprexchangeservice (code, service_type, direction, host, port, username, "
+                        "password, sender, localpath, f_delete) VALUES ('" +
+                            code + "', 1, 2, '127.0.0.1', '" + std::to_string(pop3->pop3Port) + "', '" +
+                            mailtest::kUser + "', '" + password + "', '" + sender + "', '" + Path("got") + "', " +
+                            std::to_string(remove) + ")");
+    }
+    int Saved() const
+    {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path("got")))
+            ++n;
+        return n;
+    }
+
+    static mailtest::Pop3Server* pop3;
+};
+
+mailtest::Pop3Server* DeliveryByPop3::pop3 = nullptr;
+
+TEST_F(DeliveryByPop3, FilteredMailIsSavedAndDeleted)
+{
+    pop3->BuildMaildir(mailtest::ReadFile(testsupport::SupportScript("build_maildir.py")), "report uu");
+    MailIn("P1", "office@head.test", mailtest::kPassword, 1);
+    EXPECT_EQ(Deliver("EXCODE:P1").result, kDone);
+    EXPECT_GT(Saved(), 0) << "the report's parts are saved";
+    EXPECT_EQ(pop3->MessageCount(), 1) << "the report went from the server, the other message stayed";
+    EXPECT_EQ(One(*m_headSql, "SELECT concat_ws(',', total1, current1, total2, current2) FROM jobslist"), "0,0,0,0");
+
+    // Without f_delete a matching message is saved and stays.
+    Sql(*m_headSql, "DELETE FROM sprexchangeservice");
+    MailIn("P2", "robot@head.test", mailtest::kPassword, 0);
+    const int before = Saved();
+    EXPECT_EQ(Deliver("EXCODE:P2").result, kDone);
+    EXPECT_GT(Saved(), before);
+    EXPECT_EQ(pop3->MessageCount(), 1);
+}
+
+TEST_F(DeliveryByPop3, RefusedLoginIsNoSuccess)
+{
+    pop3->BuildMaildir(mailtest::ReadFile(testsupport::SupportScript("build_maildir.py")), "report");
+    MailIn("P1", "office@head.test", "wrong", 1);
+    EXPECT_EQ(Deliver("EXCODE:P1").result, "Ошибка: не удалось установить соединение с почтовым сервером.");
+    EXPECT_EQ(Saved(), 0);
+    EXPECT_EQ(pop3->MessageCount(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/files/filepath.h"
+#include "exchange/mailtls.h"
 #include "exchange/mimemessage.h"
 #include "exchange/smtpclient.h"
 #include "mail_test_util.h"
@@ -13,6 +14,7 @@
 #include "platform/kernel/timeapi.h"
 #include "support/mail_servers.h"
 #include "support/pg_cluster.h"
+#include "support/test_server.h"
 
 using namespace mailtest;
 
@@ -234,6 +236,33 @@ TEST_F(SmtpTest, TlsPeersAreVerified)
     // A wrong password fails the open.
     Job wrong(true);
     EXPECT_FALSE(wrong.client.Open(Host(server->smtpsPort).c_str(), kUser, "wrong", false));
+}
+
+// Clients whose options name no authority trust the process's authority
+// setting (SetMailCaFile), else the environment's TAVRO_MAIL_CAFILE, else
+// the system's certificates only.
+TEST_F(SmtpTest, TlsAuthoritySettingOfTheProcess)
+{
+    const struct {
+        const char* what;
+        std::string set;
+        std::string environment;
+        bool opens;
+    } cases[] = {
+        {"no setting", "", "", false},
+        {"the process's setting", TestCertificates().caFile, "", true},
+        {"the environment's", "", TestCertificates().caFile, true},
+        {"the setting before the environment", TestCertificates().caFile, "/nonexistent/ca.pem", true},
+    };
+    for (const auto& c : cases) {
+        SetMailCaFile(c.set.c_str());
+        testsupport::CScopedEnvironment environment("TAVRO_MAIL_CAFILE", c.environment);
+        Job job(true);
+        job.client.SetTlsOptions(MailTlsOptions{});
+        EXPECT_EQ(job.client.Open(Host(server->smtpsPort).c_str(), kUser, kPassword, false), c.opens) << c.what;
+        job.client.Disconnect();
+    }
+    SetMailCaFile("");
 }
 
 TEST_F(SmtpTest, TlsLogMasksCredentials)

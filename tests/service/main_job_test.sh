@@ -63,4 +63,11 @@ while read -r file address; do
     *) fail "the service listens beyond 127.0.0.1: $address (hex, /proc/net/tcp)" ;;
   esac
 done <<<"$found"
+# The demo job EXCH runs the service's own exchange step for branch B1.
+for _ in $(seq 1 300); do
+  grep -q "Задание EXCH .* выполнено. Выгрузка данных завершилась успешно" "$out" && break
+  sleep 0.1
+done
+grep -q "Задание EXCH .* выполнено. Выгрузка данных завершилась успешно" "$out" ||
+  fail "the exchange job EXCH did not unload its package"
 echo "main job: $(printf '%s\n' "$found" | wc -l) listening sockets, all on 127.0.0.1"
