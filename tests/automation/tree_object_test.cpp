@@ -352,7 +352,18 @@ TEST_F(TreeObject, SelectionVisibilityAndOptions)
     // No form: the raisers find no receiver and the event is not vetoed.
     EXPECT_EQ(Method(o, "onnodeclick", {}), S_OK);
     EXPECT_EQ(Method(o, "onitemwhen", {Long(a), Long(0)}), S_FALSE);
-    EXPECT_EQ(Method(o, "lockscrollbars", {}), E_NOTIMPL);
+}
+
+TEST_F(TreeObject, LockedScrollBarsStayUntilUnlocked)
+{
+    ASSERT_FALSE(tree->IsVertBarShown());
+    EXPECT_EQ(Method(o, "lockscrollbars", {}), S_OK);
+    for (int i = 0; i < 40; ++i)
+        Add(0, "row", 100 + i);
+    EXPECT_FALSE(tree->IsVertBarShown());
+    EXPECT_EQ(Method(o, "unlockscrollbars", {}), S_OK);
+    EXPECT_TRUE(tree->IsVertBarShown());
+    EXPECT_FALSE(tree->IsScrollBarsLocked());
 }
 
 TEST_F(TreeObject, TheCursorExportHasTheStructureAndRows)
