@@ -475,3 +475,45 @@ TEST_F(TreeLoaders, BadArgumentsLeaveTheTreeUnchanged)
     EXPECT_EQ(Method(o, "filltreefromlist", {Text(""), Source(), Long(1)}), E_INVALIDARG);
     EXPECT_EQ(tree->GetNodeCount(), 0);
 }
+
+TEST_F(TreeLoaders, AReferenceBookAndACodeListLoadThroughTheObject)
+{
+    Sql("DROP TABLE IF EXISTS h91book");
+    Sql("CREATE TABLE h91book (identity_column integer, parent integer, name varchar(40), code varchar(10), "
+        "folder integer)");
+    Sql("INSERT INTO h91book VALUES (3, 1, 'Milk', 'M01', 0), (1, 0, 'Dairy', 'D', 1), (2, 1, 'Cheese', 'CH', 1), "
+        "(4, 2, 'Brie', 'B01', 0)");
+    Sql("DELETE FROM sprtabs WHERE code = 'H91'");
+    Sql("INSERT INTO sprtabs (code, header) VALUES ('H91', 'h91book')");
+    Sql("DELETE FROM param WHERE param = 'TREE_H91'");
+    // The folders list marks folder 2, the codes list the leaf M01.
+    EXPECT_EQ(Method(o, "filltreefromdictionary", {Text(""), Source(), Text("h91"), Text("2"), Text("'M01'")}), S_OK);
+    EXPECT_EQ(TextOf(v), "true") << tree->GetErrorText().GetText();
+    ASSERT_EQ(tree->GetNodeCount(), 4);
+    CTreeNode* dairy = tree->FindNodeByKey(1);
+    ASSERT_NE(dairy, nullptr);
+    EXPECT_EQ(dairy->GetParent(), tree->GetRoot());
+    EXPECT_EQ(tree->FindNodeByKey(4)->GetParent(), tree->FindNodeByKey(2));
+    EXPECT_TRUE(tree->FindNodeByKey(2)->IsMarked());
+    EXPECT_TRUE(tree->FindNodeByKey(3)->IsMarked());
+    EXPECT_FALSE(dairy->IsMarked());
+    // A code that cannot stand in the reference book's code: false, the
+    // nodes kept.
+    EXPECT_EQ(Method(o, "filltreefromdictionary", {Text(""), Source(), Text("A'B")}), S_OK);
+    EXPECT_EQ(TextOf(v), "false");
+    EXPECT_EQ(tree->GetNodeCount(), 4);
+
+    // An empty data source: the tree's own. The list's rows go under the
+    // root, the codes list marks by code.
+    tree->ClearNodes();
+    tree->m_dataSource = m_source.get();
+    EXPECT_EQ(Method(o, "filltreefromlist",
+                     {Text(""), Empty(), Long(2), Text("code=01;name=One;code=02;name=Two;"), Text("'02'")}),
+              S_OK);
+    EXPECT_EQ(TextOf(v), "true") << tree->GetErrorText().GetText();
+    ASSERT_EQ(tree->GetRoot()->GetChildCount(), 2);
+    EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsMarked());
+    EXPECT_TRUE(tree->GetRoot()->GetChild(1)->IsMarked());
+    Sql("DELETE FROM sprtabs WHERE code = 'H91'");
+    Sql("DROP TABLE IF EXISTS h91book");
+}
