@@ -14,6 +14,7 @@
 #include "automation/treeobject.h"
 #include "automation_fixture.h"
 #include "core/cursor/datacursor.h"
+#include "forms/form_windows.h"
 #include "forms/forms_fixture.h"
 #include "forms/tree/treectrl.h"
 
@@ -517,3 +518,55 @@ TEST_F(TreeLoaders, AReferenceBookAndACodeListLoadThroughTheObject)
     Sql("DELETE FROM sprtabs WHERE code = 'H91'");
     Sql("DROP TABLE IF EXISTS h91book");
 }
+
+namespace {
+
+// The tree object over a tree whose events go to a form's scripts.
+class TreeObjectEvents : public formstest::FormEventsPg, public TreeObjectBase {
+protected:
+    void SetUp() override
+    {
+        FormEventsPg::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeTree();
+        tree->m_metadata = m_metadata.get();
+        tree->m_evaluator = &m_eval;
+        tree->m_objectId = "CTL";
+        tree->m_objectName = "Ctl1";
+        tree->m_ownerForm = &m_form;
+        o->SetEvaluator(&m_eval);
+        a = Add(0, "A", 1);
+        Add(a, "A1", 11);
+        b = Add(0, "B", 2);
+        Add(b, "B1", 21);
+    }
+    void TearDown() override
+    {
+        Drop();
+        FormEventsPg::TearDown();
+    }
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+TEST_F(TreeObjectEvents, ExpandAndCollapseRaiseTheirEventsAndAScriptsFalseVetoes)
+{
+    // Expanding B and collapsing A are refused by the scripts.
+    AddScriptRow("CTL", "EVENT_EXPANDING", "THISFORM.Number = item; item <> " + std::to_string(b));
+    AddScriptRow("CTL", "EVENT_COLLAPSING", "item <> " + std::to_string(a));
+    EXPECT_EQ(Method(o, "expand", {Long(a)}), S_OK);
+    EXPECT_TRUE(tree->FindNodeById(a)->IsExpanded());
+    EXPECT_EQ(m_formObject->m_values["NUMBER"].GetInt(), a);
+    EXPECT_EQ(Method(o, "expand", {Long(b)}), S_OK);
+    EXPECT_FALSE(tree->FindNodeById(b)->IsExpanded());
+    EXPECT_EQ(Method(o, "collapse", {Long(a)}), S_OK);
+    EXPECT_TRUE(tree->FindNodeById(a)->IsExpanded());
+    // The event members answer S_FALSE on a veto, S_OK otherwise.
+    EXPECT_EQ(Method(o, "onitemexpanding", {Long(b)}), S_FALSE);
+    EXPECT_EQ(Method(o, "onitemexpanding", {Long(a)}), S_OK);
+    EXPECT_EQ(Method(o, "onitemcollapsing", {Long(a)}), S_FALSE);
+    EXPECT_EQ(Method(o, "onitemcollapsing", {Long(b)}), S_OK);
+}
+
+}  // namespace
