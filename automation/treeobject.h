@@ -22,6 +22,10 @@ public:
 
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argError) override;
+    // The tree's own names are a fixed table looked up first; the others
+    // resolve as the window's do, which the names version covers. Callers
+    // may keep the ids (a script's walk calls scan without a name lookup).
+    bool KeepsDispatchIds() const override { return true; }
 
 protected:
     bool Answers(REFIID iid) const override;

@@ -123,8 +123,8 @@ HRESULT CoITreeview::Method(CTreeCtrl* tree, DISPID id, const MemberArgs& a, VAR
         tree->LockRefresh(true);
         tree->LockRefresh(false);
         return S_OK;
-    case 1812: return SetErrorWithText(E_NOTIMPL, "Член \"lockscrollbars\" объекта TREEVIEW ещё не реализован.");
-    case 1813: tree->RecalcLayout(); return S_OK;
+    case 1812: tree->LockScrollBars(true); return S_OK;
+    case 1813: tree->LockScrollBars(false); return S_OK;
     case 1836: tree->LockExtent(true); return S_OK;
     case 1837: tree->LockExtent(false); return S_OK;
     case 1814: {

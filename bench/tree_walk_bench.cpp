@@ -3,8 +3,9 @@
 // deep: the parent of row i is i / 10) and walks every node with
 // beginscan/scan, beside python3 reading the same rows from psql -A -t
 // output, building the parent-to-children dictionary and walking it in
-// pre-order, in one run. Wall times, best of three on both sides (the
-// query's round trip to the server is part of both fills).
+// pre-order, in one run. Best of three on both sides: the fills in wall
+// time (the query's round trip to the server is part of both), the walks
+// in CPU time, which a busy machine moves less.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,14 +49,14 @@ std::string PythonPeer(const std::string& psql)
                  "        ic, parent, name, code, folder = line.split('|')\n"
                  "        children.setdefault(int(parent), []).append((int(ic), name, code, folder == 't'))\n"
                  "    fill = min(fill, time.perf_counter() - t)\n"
-                 "    t = time.perf_counter()\n"
+                 "    t = time.process_time()\n"
                  "    count = 0\n"
                  "    stack = list(reversed(children.get(0, [])))\n"
                  "    while stack:\n"
                  "        node = stack.pop()\n"
                  "        count += 1\n"
                  "        stack.extend(reversed(children.get(node[0], [])))\n"
-                 "    walk = min(walk, time.perf_counter() - t)\n"
+                 "    walk = min(walk, time.process_time() - t)\n"
                  "print(fill, walk, count)\n",
                  kRuns);
     std::fclose(out);
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, std::string("fill: ") + tree->GetErrorText().GetText());
         filled = tree->GetNodeCount();
     });
-    const double ourWalk = bench::Best(kRuns, [&] { walked = bench::ScriptInt(kProgram, ev, walkScript); });
+    const double ourWalk = bench::BestCpu(kRuns, [&] { walked = bench::ScriptInt(kProgram, ev, walkScript); });
     if (filled != rows || walked != rows)
         bench::Fail(kProgram, "filled " + std::to_string(filled) + ", walked " + std::to_string(walked));
 
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     int peerCount = 0;
     if (std::sscanf(peer.c_str(), "%lf %lf %d", &peerFill, &peerWalk, &peerCount) != 3 || peerCount != rows)
         bench::Fail(kProgram, "python3 said: " + peer);
-    std::printf("tree of %d rows, five levels, best of %d (wall)\n", rows, kRuns);
+    std::printf("tree of %d rows, five levels, best of %d (fill: wall, walk: CPU)\n", rows, kRuns);
     std::printf("  fill  filltreefromquery %8.3f s   python3 psql+dict %8.3f s   ratio %.2f\n", ourFill, peerFill,
                 ourFill / peerFill);
     std::printf("  walk  beginscan/scan    %8.3f s   python3 pre-order %8.3f s   ratio %.2f\n", ourWalk, peerWalk,

@@ -44,8 +44,8 @@
 // groups and marks the first group's subtree, "Обойти" walks every node
 // with beginscan/scan and writes the count into the label, "Панель"
 // collapses or expands the panel, docks it and refreshes its cells, and
-// "Надпись" moves the label below the panel, makes it bold and red and
-// anchors it. The tree's node and mark counts, the panel's state and the
+// "Надпись" moves the label below the panel, makes it bold and red,
+// anchors it and captions the buttons' group box. The tree's node and mark counts, the panel's state and the
 // label's text and place are printed when they change.
 // --script FILE runs the file's script (UTF-8) in the form's evaluator
 // once the form stands, with the grid's object as GRID (GRID.recno,
@@ -209,14 +209,15 @@ const struct {
     const char* button;
     const char* script;
 } kObjectsClicks[] = {
-    {"Fill", "t = THISFORM.Groups; t.filltreefromquery('', .NULL., 'SELECT ic, parent, name, code, folder FROM "
-             "demo_groups ORDER BY name', 'ic', 'parent', 'name', 'code', 'folder'); n = t.keys(1); n.expand(); "
-             "t.keys(2).expand(); n.marksubtree(.T.)"},
+    {"Fill",
+     "t = THISFORM.Groups; t.filltreefromquery('', __null, 'SELECT ic, parent, name, code, folder FROM "
+     "demo_groups ORDER BY name', 'ic', 'parent', 'name', 'code', 'folder'); n = t.keys(1); n.expand(); m = t.keys(2); "
+     "m.expand(); n.marksubtree(TRUE)"},
     {"Walk", "t = THISFORM.Groups; t.beginscan(); c = 0; WHILE (t.scan() != -1) c += 1; "
              "THISFORM.Note.caption = 'Узлов: ' + ALLTRIM(STR(c))"},
-    {"Panel", "p = THISFORM.Today; p.expanded = IIF(p.expanded, .F., .T.); p.docked = .T.; p.refresh()"},
-    {"Label", "l = THISFORM.Note; l.top = 170; l.left = 300; l.width = 230; l.fontbold = .T.; "
-              "l.forecolor = 255; l.anchor(8)"},
+    {"Panel", "p = THISFORM.Today; p.expanded = IIF(p.expanded, FALSE, TRUE); p.docked = TRUE; p.refresh()"},
+    {"Label", "l = THISFORM.Note; l.top = 170; l.left = 300; l.width = 230; l.fontbold = TRUE; "
+              "l.forecolor = 255; l.anchor(8); l.refresh(); b = THISFORM.Actions; b.caption = 'Действия'; b.refresh()"},
 };
 
 // For --objects, once the form stands: each button's click script under
@@ -231,7 +232,7 @@ void PrepareObjects(CForm* form)
     void* found = nullptr;
     if (formObject && SUCCEEDED(formObject->QueryInterface(IID_IObject, &found)) && found) {
         auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-        for (const char* name : {"Groups", "Today", "Note"}) {
+        for (const char* name : {"Groups", "Today", "Note", "Actions"}) {
             CFormControl* entry = form->GetControls()->FindByName(name);
             if (!entry || !entry->GetAutomationObject())
                 continue;

@@ -220,6 +220,10 @@ public:
     int32_t FirstColumnLimit() const;
     bool GetRowRect(CTreeNode* node, RECT* out) const;
     void RecalcLayout();
+    // While locked, a layout recalculation measures the content but leaves
+    // the scroll ranges and bars alone; unlocking recalculates them.
+    void LockScrollBars(bool lock);
+    bool IsScrollBarsLocked() const { return m_scrollBarsLocked; }
     // 1 inside the visible band, 2 partly, 0 not.
     int32_t IsNodeVisible(CTreeNode* node) const;
     void EnsureNodeVisible(CTreeNode* node, int32_t mode);
@@ -428,6 +432,7 @@ private:
     bool m_extentLock = false;
     // Layout.
     bool m_inLayout = false;
+    bool m_scrollBarsLocked = false;
     int32_t m_maxRowWidth = 0;
     bool m_maxRowWidthDirty = true;
     int32_t m_contentWidth = 0;

@@ -229,6 +229,13 @@ void CTreeCtrl::SetScrollStep(bool vertical, int32_t step)
     (vertical ? m_vertStep : m_horzStep) = step;
 }
 
+void CTreeCtrl::LockScrollBars(bool lock)
+{
+    m_scrollBarsLocked = lock;
+    if (!lock)
+        RecalcLayout();
+}
+
 void CTreeCtrl::RecalcLayout()
 {
     if (m_inLayout)
@@ -248,6 +255,10 @@ void CTreeCtrl::RecalcLayout()
     m_contentHeight = m_headerHeight + bottom;
     m_vertStep = std::max(1, bottom / std::max<int32_t>(1, static_cast<int32_t>(m_rows.size())));
     m_horzStep = 10;
+    if (m_scrollBarsLocked) {
+        m_inLayout = false;
+        return;
+    }
     const int32_t cw = ClientWidth();
     const int32_t ch = ClientHeight();
     const int32_t barWidth = GetSystemMetrics(SM_CXVSCROLL);

@@ -381,6 +381,11 @@ void CFormControlsArray::DrawLayoutOverlays(HDC dc, int32_t layout, COLORREF bac
 {
     for (int32_t i = 0; i < m_count; ++i) {
         CFormControl* entry = m_entries[static_cast<size_t>(i)];
+        if (entry && entry->m_layout == layout && entry->GetType() == kControlGroupBox)
+            entry->DrawOverlay(dc, background);
+    }
+    for (int32_t i = 0; i < m_count; ++i) {
+        CFormControl* entry = m_entries[static_cast<size_t>(i)];
         if (entry && entry->m_layout == layout && entry->GetType() == kControlLabel)
             entry->DrawOverlay(dc, background);
     }

@@ -391,14 +391,10 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
         r = label->GetRect();
         break;
     }
-    case kControlGroupBox: {
-        auto* box = static_cast<CGroupBox*>(m_window);
-        visible = box->m_visible;
-        if (visible)
-            box->Draw(dc);
-        r = box->m_rect;
-        break;
-    }
+    case kControlGroupBox:
+        // Drawn over the background with the overlays (DrawOverlay): the
+        // box keeps no area of its own from the background fill.
+        return;
     case kControlImage: {
         auto* image = static_cast<CImageCtrl*>(m_window);
         visible = image->IsVisible();
@@ -418,8 +414,7 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
     }
     default: return;
     }
-    // A group box frames the controls inside it: only its outline is its own.
-    if (visible && region && m_type != kControlGroupBox) {
+    if (visible && region) {
         HRGN cut = ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
         ::CombineRgn(region, region, cut, RGN_DIFF);
         ::DeleteObject(cut);
@@ -428,6 +423,14 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
 
 void CFormControl::DrawOverlay(HDC dc, COLORREF background)
 {
+    // A group box frames the controls inside it and lets the background
+    // show through: it is drawn once the background is filled.
+    if (GetType() == kControlGroupBox) {
+        auto* box = static_cast<CGroupBox*>(m_window);
+        if (box->m_visible)
+            box->Draw(dc);
+        return;
+    }
     if (GetType() == kControlLabel) {
         auto* label = static_cast<CStatic*>(m_window);
         if (label->IsOverlay())

@@ -107,8 +107,8 @@ public:
     BOOL ApplyAnchors(int width, int height, uint32_t mask, BOOL move, BOOL repaint);
     // Drawn kinds paint themselves into the DC and leave the region.
     void DrawDrawnObject(HDC dc, HRGN region, COLORREF background);
-    // A label above layer 0, painted after the background over what lies
-    // beneath it; nothing for other entries.
+    // A group box, or a label above layer 0, painted after the background
+    // over what lies beneath it; nothing for other entries.
     void DrawOverlay(HDC dc, COLORREF background);
     void Invalidate(BOOL updateNow);
     // One description element for the control's own reader.

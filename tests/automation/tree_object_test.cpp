@@ -14,6 +14,7 @@
 #include "automation/treeobject.h"
 #include "automation_fixture.h"
 #include "core/cursor/datacursor.h"
+#include "forms/form_windows.h"
 #include "forms/forms_fixture.h"
 #include "forms/tree/treectrl.h"
 
@@ -352,7 +353,18 @@ TEST_F(TreeObject, SelectionVisibilityAndOptions)
     // No form: the raisers find no receiver and the event is not vetoed.
     EXPECT_EQ(Method(o, "onnodeclick", {}), S_OK);
     EXPECT_EQ(Method(o, "onitemwhen", {Long(a), Long(0)}), S_FALSE);
-    EXPECT_EQ(Method(o, "lockscrollbars", {}), E_NOTIMPL);
+}
+
+TEST_F(TreeObject, LockedScrollBarsStayUntilUnlocked)
+{
+    ASSERT_FALSE(tree->IsVertBarShown());
+    EXPECT_EQ(Method(o, "lockscrollbars", {}), S_OK);
+    for (int i = 0; i < 40; ++i)
+        Add(0, "row", 100 + i);
+    EXPECT_FALSE(tree->IsVertBarShown());
+    EXPECT_EQ(Method(o, "unlockscrollbars", {}), S_OK);
+    EXPECT_TRUE(tree->IsVertBarShown());
+    EXPECT_FALSE(tree->IsScrollBarsLocked());
 }
 
 TEST_F(TreeObject, TheCursorExportHasTheStructureAndRows)
@@ -464,3 +476,97 @@ TEST_F(TreeLoaders, BadArgumentsLeaveTheTreeUnchanged)
     EXPECT_EQ(Method(o, "filltreefromlist", {Text(""), Source(), Long(1)}), E_INVALIDARG);
     EXPECT_EQ(tree->GetNodeCount(), 0);
 }
+
+TEST_F(TreeLoaders, AReferenceBookAndACodeListLoadThroughTheObject)
+{
+    Sql("DROP TABLE IF EXISTS h91book");
+    Sql("CREATE TABLE h91book (identity_column integer, parent integer, name varchar(40), code varchar(10), "
+        "folder integer)");
+    Sql("INSERT INTO h91book VALUES (3, 1, 'Milk', 'M01', 0), (1, 0, 'Dairy', 'D', 1), (2, 1, 'Cheese', 'CH', 1), "
+        "(4, 2, 'Brie', 'B01', 0)");
+    Sql("DELETE FROM sprtabs WHERE code = 'H91'");
+    Sql("INSERT INTO sprtabs (code, header) VALUES ('H91', 'h91book')");
+    Sql("DELETE FROM param WHERE param = 'TREE_H91'");
+    // The folders list marks folder 2, the codes list the leaf M01.
+    EXPECT_EQ(Method(o, "filltreefromdictionary", {Text(""), Source(), Text("h91"), Text("2"), Text("'M01'")}), S_OK);
+    EXPECT_EQ(TextOf(v), "true") << tree->GetErrorText().GetText();
+    ASSERT_EQ(tree->GetNodeCount(), 4);
+    CTreeNode* dairy = tree->FindNodeByKey(1);
+    ASSERT_NE(dairy, nullptr);
+    EXPECT_EQ(dairy->GetParent(), tree->GetRoot());
+    EXPECT_EQ(tree->FindNodeByKey(4)->GetParent(), tree->FindNodeByKey(2));
+    EXPECT_TRUE(tree->FindNodeByKey(2)->IsMarked());
+    EXPECT_TRUE(tree->FindNodeByKey(3)->IsMarked());
+    EXPECT_FALSE(dairy->IsMarked());
+    // A code that cannot stand in the reference book's code: false, the
+    // nodes kept.
+    EXPECT_EQ(Method(o, "filltreefromdictionary", {Text(""), Source(), Text("A'B")}), S_OK);
+    EXPECT_EQ(TextOf(v), "false");
+    EXPECT_EQ(tree->GetNodeCount(), 4);
+
+    // An empty data source: the tree's own. The list's rows go under the
+    // root, the codes list marks by code.
+    tree->ClearNodes();
+    tree->m_dataSource = m_source.get();
+    EXPECT_EQ(Method(o, "filltreefromlist",
+                     {Text(""), Empty(), Long(2), Text("code=01;name=One;code=02;name=Two;"), Text("'02'")}),
+              S_OK);
+    EXPECT_EQ(TextOf(v), "true") << tree->GetErrorText().GetText();
+    ASSERT_EQ(tree->GetRoot()->GetChildCount(), 2);
+    EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsMarked());
+    EXPECT_TRUE(tree->GetRoot()->GetChild(1)->IsMarked());
+    Sql("DELETE FROM sprtabs WHERE code = 'H91'");
+    Sql("DROP TABLE IF EXISTS h91book");
+}
+
+namespace {
+
+// The tree object over a tree whose events go to a form's scripts.
+class TreeObjectEvents : public formstest::FormEventsPg, public TreeObjectBase {
+protected:
+    void SetUp() override
+    {
+        FormEventsPg::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeTree();
+        tree->m_metadata = m_metadata.get();
+        tree->m_evaluator = &m_eval;
+        tree->m_objectId = "CTL";
+        tree->m_objectName = "Ctl1";
+        tree->m_ownerForm = &m_form;
+        o->SetEvaluator(&m_eval);
+        a = Add(0, "A", 1);
+        Add(a, "A1", 11);
+        b = Add(0, "B", 2);
+        Add(b, "B1", 21);
+    }
+    void TearDown() override
+    {
+        Drop();
+        FormEventsPg::TearDown();
+    }
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+TEST_F(TreeObjectEvents, ExpandAndCollapseRaiseTheirEventsAndAScriptsFalseVetoes)
+{
+    // Expanding B and collapsing A are refused by the scripts.
+    AddScriptRow("CTL", "EVENT_EXPANDING", "THISFORM.Number = item; item <> " + std::to_string(b));
+    AddScriptRow("CTL", "EVENT_COLLAPSING", "item <> " + std::to_string(a));
+    EXPECT_EQ(Method(o, "expand", {Long(a)}), S_OK);
+    EXPECT_TRUE(tree->FindNodeById(a)->IsExpanded());
+    EXPECT_EQ(m_formObject->m_values["NUMBER"].GetInt(), a);
+    EXPECT_EQ(Method(o, "expand", {Long(b)}), S_OK);
+    EXPECT_FALSE(tree->FindNodeById(b)->IsExpanded());
+    EXPECT_EQ(Method(o, "collapse", {Long(a)}), S_OK);
+    EXPECT_TRUE(tree->FindNodeById(a)->IsExpanded());
+    // The event members answer S_FALSE on a veto, S_OK otherwise.
+    EXPECT_EQ(Method(o, "onitemexpanding", {Long(b)}), S_FALSE);
+    EXPECT_EQ(Method(o, "onitemexpanding", {Long(a)}), S_OK);
+    EXPECT_EQ(Method(o, "onitemcollapsing", {Long(a)}), S_FALSE);
+    EXPECT_EQ(Method(o, "onitemcollapsing", {Long(b)}), S_OK);
+}
+
+}  // namespace

@@ -11,7 +11,9 @@
 #include "automation/widgetobject.h"
 #include "automation_fixture.h"
 #include "forms/widget/widgetctrl.h"
+#include "platform/window/display.h"
 #include "script/evaluate.h"
+#include "ui/framework/app.h"
 
 using namespace automationtest;
 
@@ -236,6 +238,62 @@ TEST_F(WidgetObjectTest, UnboundPartsAreBlank)
         const char* name = iid == &IID_IWidgetCell ? "expression" : "fontname";
         EXPECT_EQ(Get(part, name, &out), OLE_E_BLANK) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's window on a host window: the interval's timer ticks on the
+// virtual clock, and the expanded and docked puts change the window.
+TEST_F(WidgetObjectTest, IntervalTicksRefreshTheCellsAndTheStatePutsChangeTheWindow)
+{
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    UseVirtualClock(true);
+    struct RealClockAfter {
+        ~RealClockAfter() { UseVirtualClock(false); }
+    } realClockAfter;
+    CGWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    panel->m_createLeft = 10;
+    panel->m_createTop = 10;
+    panel->m_createWidth = 150;
+    panel->m_createHeight = 100;
+    ASSERT_TRUE(panel->CreateInForm(&host, &host, TRUE));
+    SetWindowPos(panel->GetSafeHwnd(), nullptr, 10, 10, 150, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpWaitingMessages(FALSE);
+    const int32_t cell = AddCell();
+    ASSERT_EQ(cell, 0);
+    IDispatch* line = Part(o, "cell", {Long(cell)});
+    EXPECT_EQ(Put(line, "expression", Text("=2+2")), S_OK);
+    EXPECT_STRNE(panel->GetCell(0)->GetTextValue(), "4");
+    EXPECT_EQ(Put(o, "interval", Long(1000)), S_OK);
+    AdvanceVirtualClock(1001);
+    PumpWaitingMessages(FALSE);
+    EXPECT_STREQ(panel->GetCell(0)->GetTextValue(), "4");
+    // Stopped: a changed expression stays unshown however long it waits.
+    EXPECT_EQ(Put(o, "interval", Long(0)), S_OK);
+    EXPECT_EQ(Put(line, "expression", Text("=3+3")), S_OK);
+    AdvanceVirtualClock(5000);
+    PumpWaitingMessages(FALSE);
+    EXPECT_STREQ(panel->GetCell(0)->GetTextValue(), "4");
+
+    RECT open{};
+    GetWindowRect(panel->GetSafeHwnd(), &open);
+    EXPECT_EQ(Put(o, "expanded", Bool(false)), S_OK);
+    RECT shut{};
+    GetWindowRect(panel->GetSafeHwnd(), &shut);
+    EXPECT_EQ(shut.right - shut.left, open.right - open.left);
+    EXPECT_LT(shut.bottom - shut.top, open.bottom - open.top);
+    EXPECT_EQ(Read(o, "expanded"), "false");
+    EXPECT_EQ(Put(o, "docked", Bool(true)), S_OK);
+    EXPECT_EQ(Read(o, "docked"), "true");
+    EXPECT_EQ(Put(o, "expanded", Bool(true)), S_OK);
+    RECT again{};
+    GetWindowRect(panel->GetSafeHwnd(), &again);
+    EXPECT_EQ(again.bottom - again.top, open.bottom - open.top);
+    panel->DestroyWindow();
+    host.DestroyWindow();
 }
 
 }  // namespace

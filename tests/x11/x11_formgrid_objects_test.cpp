@@ -1,7 +1,8 @@
 // Scripts drive a tree, a widget panel and a label through their objects,
 // as a person sees it: formgrid --objects, its buttons pressed with the
 // mouse. The tree fills and marks a subtree, the walk's count lands in the
-// label, the label moves and turns red, the panel collapses and docks.
+// label, the label moves and turns red, the group box gets its caption,
+// the panel collapses and docks.
 // Screenshots go to $TAVRO_SHOTS when it is set.
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
@@ -52,9 +53,7 @@ protected:
     std::string output;
 };
 
-// Disabled until the fill with an empty data source and the panel's
-// expanded and docked puts succeed from a form's script (both fail today).
-TEST_F(X11FormGridObjects, DISABLED_ButtonScriptsFillWalkAndMarkTheTreeMoveTheLabelAndCollapseThePanel)
+TEST_F(X11FormGridObjects, ButtonScriptsFillWalkAndMarkTheTreeMoveTheLabelAndCollapseThePanel)
 {
     const std::string dir = testsupport::TempDir();
     output = dir + "/formgrid_objects.txt";
@@ -73,6 +72,12 @@ TEST_F(X11FormGridObjects, DISABLED_ButtonScriptsFillWalkAndMarkTheTreeMoveTheLa
     const RECT treeInside{clientLeft + 12, clientTop + 12, clientLeft + 280, clientTop + 300};
     const uint32_t white = ScreenPixel(clientLeft + 150, clientTop + 150);
     EXPECT_EQ(Other(treeInside, white), 0);
+    // The buttons' group box shows its frame over the form's background,
+    // without a caption yet.
+    const uint32_t formBack = ScreenPixel(clientLeft + 540, clientTop + 370);
+    EXPECT_GT(Other(RECT{clientLeft + 550, clientTop + 40, clientLeft + 551, clientTop + 160}, formBack), 100);
+    const RECT boxCaption{clientLeft + 560, clientTop + 12, clientLeft + 610, clientTop + 24};
+    EXPECT_EQ(Other(boxCaption, formBack), 0);
 
     // Filled from the query, the first groups expanded and the first
     // group's subtree marked: the tree shows its rows.
@@ -96,6 +101,7 @@ TEST_F(X11FormGridObjects, DISABLED_ButtonScriptsFillWalkAndMarkTheTreeMoveTheLa
     ASSERT_TRUE(WaitFor([&] { return Printed("Надпись: Узлов: 9 @ 300 170"); }, 10)) << Output();
     ASSERT_TRUE(WaitFor([&] { return Reddish(newPlace) > 20; }, 10));
     EXPECT_EQ(Other(oldPlace, background), 0);
+    EXPECT_TRUE(WaitFor([&] { return Other(boxCaption, formBack) > 20; }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("formgrid_objects_label");
 

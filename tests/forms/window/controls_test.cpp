@@ -13,6 +13,7 @@
 #include "forms/window/formcontrols.h"
 #include "forms/window/layoutbounds.h"
 #include "platform/window/display.h"
+#include "ui/controls/items/groupbox.h"
 #include "ui/controls/items/imagectrl.h"
 #include "ui/controls/items/static.h"
 #include "ui/framework/wndclass.h"
@@ -295,6 +296,42 @@ TEST_F(FormControls, ALabelAboveLayerZeroIsPaintedOverThePictureBeneathIt)
         for (int x = 10; x < 20; ++x)
             written += ::GetPixel(dc, x, y) != background;
     EXPECT_GT(written, 0) << "the text is written after the background";
+    ::ReleaseDC(m_form->GetSafeHwnd(), dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormControls, AGroupBoxFrameAndCaptionShowOverTheFilledBackground)
+{
+    CFormControl* entry = List().CreateControlEntry(kControlGroupBox, 0, "", "Box", 1, false);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->GetGroupBox(), nullptr);
+    CreateWindows();
+    CGroupBox* box = entry->GetGroupBox();
+    box->m_text = "Действия";
+    entry->SetRect(20, 20, 200, 120, FALSE, FALSE);
+    ::InvalidateRect(m_form->GetSafeHwnd(), nullptr, FALSE);
+    PaintLayoutArea(m_form, &List(), 0);
+    HDC dc = ::GetDC(m_form->GetSafeHwnd());
+    const COLORREF background = m_form->m_colors.GetColor(1);
+    const RECT r = box->m_rect;
+    // The left and bottom edges of the frame, the caption's text, and the
+    // background filled inside the frame.
+    int left = 0, bottom = 0, caption = 0;
+    for (int y = r.top + 20; y < r.bottom - 20; ++y)
+        left += ::GetPixel(dc, r.left, y) != background;
+    for (int x = r.left + 20; x < r.right - 20; ++x)
+        bottom += ::GetPixel(dc, x, r.bottom - 2) != background;
+    const RECT text = box->CaptionRect(dc);
+    for (int y = text.top; y < text.bottom; ++y)
+        for (int x = text.left; x < text.right; ++x)
+            caption += ::GetPixel(dc, x, y) != background;
+    EXPECT_GT(left, 50);
+    EXPECT_GT(bottom, 100);
+    EXPECT_GT(caption, 10);
+    EXPECT_EQ(::GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2), background);
     ::ReleaseDC(m_form->GetSafeHwnd(), dc);
 }
 
