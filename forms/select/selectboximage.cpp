@@ -40,8 +40,8 @@ int32_t CSelectBox::LoadImageSetForSelection(CGImageList** images)
     }
     // The library's strip of that id, keyed by the box's background.
     if (m_imageSet > 0)
-        (*images)->LoadBitmapStrip(LibraryModuleHandle(), m_imageSet, m_imageWidth, m_imageHeight,
-                                   m_colors.GetColor(1), 0);
+        (*images)->LoadBitmapStrip(LibraryModuleHandle(), m_imageSet, m_imageWidth, m_imageHeight, m_colors.GetColor(1),
+                                   0);
     return m_imageSet;
 }
 

@@ -6,6 +6,8 @@
 
 #include "core/base/object.h"
 #include "core/text/cstring.h"
+#include "forms/formresources.h"
+#include "forms/metadata.h"
 #include "forms/select/selectbox.h"
 #include "forms/window/formcontrols.h"
 #include "platform/window/winmsg.h"
@@ -23,8 +25,8 @@ std::string Num(int32_t value)
     return std::to_string(value);
 }
 
-std::string ControlText(const char* name, const char* type, int32_t layout, int32_t left, int32_t top,
-                        int32_t width, int32_t height, const std::string& keys)
+std::string ControlText(const char* name, const char* type, int32_t layout, int32_t left, int32_t top, int32_t width,
+                        int32_t height, const std::string& keys)
 {
     std::string d = "<FormControl><ObjectDefinition>";
     if (name)
@@ -57,7 +59,9 @@ int32_t SelectImageKeyTarget(int key, int32_t current, int32_t perRow, int32_t c
 
 CSelectImage::CSelectImage(CGWnd* owner, CGImageList* images, int32_t imageSet, int32_t current, CMetaData* metadata,
                            const char* position, CEvaluate* evaluator, int32_t first, int32_t last)
-    : CForm(nullptr, metadata, evaluator), m_images(images), m_imageSet(imageSet)
+    : CForm(nullptr, metadata, evaluator),
+      m_images(images),
+      m_imageSet(imageSet)
 {
     m_caption = "Image selection";
     m_autoCenter = FALSE;
@@ -110,22 +114,32 @@ std::string CSelectImage::BuildDescription(const char*, int32_t width, int32_t c
          Num(width - 35) +
          "</Width><Anchor>4</Anchor><FormControlDescription><Vertical>1</Vertical><Visible>0</Visible>"
          "</FormControlDescription></FormControl>\t\t";
-    const std::string buttonKeys = "<Style>XP</Style><Border>1</Border><Alignment>CENTERCENTER</Alignment>"
-                                   "<ImageSetName>SystemAcceptButtons</ImageSetName>";
+    // The buttons' pictures are the form resources' "SystemAcceptButtons";
+    // without them the library strip's tick (23) and cross (22) stand in,
+    // so that the buttons are never blank.
+    CFormResources* resources = m_metadata ? m_metadata->GetResources() : nullptr;
+    int32_t acceptSet = 0;
+    const bool ownPictures = resources && resources->LoadImageSet("SystemAcceptButtons", &acceptSet);
+    const std::string buttonKeys =
+        std::string("<Style>XP</Style><Border>1</Border><Alignment>CENTERCENTER</Alignment>") +
+        (ownPictures ? "<ImageSetName>SystemAcceptButtons</ImageSetName>"
+                     : "<ImageSet>" + Num(CGImageList::kDialogPictureStrip) + "</ImageSet>");
+    const int32_t okPicture = ownPictures ? 0 : 23;
+    const int32_t cancelPicture = ownPictures ? 2 : 22;
     d += ControlText("OkButton", "Button", 1, 5, 5, 20, 20,
-                     "<CommandID>1</CommandID>" + buttonKeys + "<ImageNumber>0</ImageNumber>") +
+                     "<CommandID>1</CommandID>" + buttonKeys + "<ImageNumber>" + Num(okPicture) + "</ImageNumber>") +
          "\t\t";
-    d += ControlText("CancelButton", "Button", 1, 5, 30, 20, 20,
-                     "<CommandID>2</CommandID>" + buttonKeys + "<ImageNumber>2</ImageNumber>") +
-         "\t\t";
+    d +=
+        ControlText("CancelButton", "Button", 1, 5, 30, 20, 20,
+                    "<CommandID>2</CommandID>" + buttonKeys + "<ImageNumber>" + Num(cancelPicture) + "</ImageNumber>") +
+        "\t\t";
     int32_t x = 5, y = 5;
     for (int32_t i = m_first; i <= m_last; ++i) {
         d += ControlText(Num(i + kFirstPictureName).c_str(), "IMAGE", 0, x, y, cellWidth + 4, cellHeight + 4,
                          "<ImageSet>" + Num(m_imageSet) + "</ImageSet><ImageNumber>" + Num(i) +
                              "</ImageNumber><Stretch>clip</Stretch><Alignment>CENTERCENTER</Alignment>");
-        d += ControlText(Num(m_count + i + kFirstPictureName).c_str(), "LABEL", 0, x, y + cellHeight + 4,
-                         cellWidth + 4, 20,
-                         "<Text>" + Num(i) + "</Text><FontSize>7</FontSize><Alignment>CENTERTOP</Alignment>");
+        d += ControlText(Num(m_count + i + kFirstPictureName).c_str(), "LABEL", 0, x, y + cellHeight + 4, cellWidth + 4,
+                         20, "<Text>" + Num(i) + "</Text><FontSize>7</FontSize><Alignment>CENTERTOP</Alignment>");
         if ((i + 1) % m_perRow == 0) {
             x = 5;
             y += cellHeight + 30;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "forms/select/selectbox.h"
-#include "idle_step.h"
 #include "forms/window/formcontrols.h"
 #include "forms/window/layout.h"
 #include "forms/window/selectimage.h"
+#include "idle_step.h"
 #include "platform/dib_image.h"
 #include "platform/window/display.h"
 #include "platform/window/winmsg.h"
@@ -34,8 +34,8 @@ protected:
         ResetInputState();
         ASSERT_TRUE(m_owner.CreateEx(0, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0));
         // Twenty 16 x 16 pictures, each a shade of its own.
-        const std::vector<uint8_t> dib =
-            Dib24(20 * 16, 16, [](int x, int) { return RGB(10 * (x / 16), 40, 200); }, false);
+        const std::vector<uint8_t> dib = Dib24(
+            20 * 16, 16, [](int x, int) { return RGB(10 * (x / 16), 40, 200); }, false);
         ASSERT_TRUE(m_images.LoadBitmapFile(dib.data(), dib.size(), kSet, CLR_INVALID, 0, false, nullptr));
         m_images.SetCellWidth(16, kSet);
         m_images.SetCellHeight(16, kSet);
@@ -76,12 +76,11 @@ TEST(SelectImageKeys, ArrowTargetsWrapAndClamp)
         int32_t from;
         int32_t to;
     } cases[] = {
-        {VK_UP, 3, 19},     // the same column in the last row
-        {VK_UP, 5, 19},     // beyond the last picture: clamped
-        {VK_UP, 12, 4},     {VK_DOWN, 17, 1},   // back to the first row
-        {VK_DOWN, 2, 10},   {VK_DOWN, -1, 0},   // nothing selected: the first
-        {VK_LEFT, 0, 19},   {VK_LEFT, -1, 19},  {VK_LEFT, 9, 8},
-        {VK_RIGHT, 19, 0},  {VK_RIGHT, 4, 5},   {VK_RETURN, 4, -1},
+        {VK_UP, 3, 19},                      // the same column in the last row
+        {VK_UP, 5, 19},                      // beyond the last picture: clamped
+        {VK_UP, 12, 4},   {VK_DOWN, 17, 1},  // back to the first row
+        {VK_DOWN, 2, 10}, {VK_DOWN, -1, 0},  // nothing selected: the first
+        {VK_LEFT, 0, 19}, {VK_LEFT, -1, 19}, {VK_LEFT, 9, 8}, {VK_RIGHT, 19, 0}, {VK_RIGHT, 4, 5}, {VK_RETURN, 4, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SelectImageKeyTarget(static_cast<int>(c.key), c.from, 8, 20), c.to) << c.key << " " << c.from;
@@ -105,8 +104,8 @@ TEST_F(SelectImageForm, PicturesAndCaptionsInRowsUpToTheLastPicture)
         int32_t type;
         int left, top;
     } places[] = {
-        {"10", kControlImage, 5, 5},   {"11", kControlImage, 31, 5},  {"18", kControlImage, 5, 51},
-        {"29", kControlImage, 83, 97}, {"30", kControlLabel, 5, 25},  {"38", kControlLabel, 5, 71},
+        {"10", kControlImage, 5, 5},    {"11", kControlImage, 31, 5}, {"18", kControlImage, 5, 51},
+        {"29", kControlImage, 83, 97},  {"30", kControlLabel, 5, 25}, {"38", kControlLabel, 5, 71},
         {"49", kControlLabel, 83, 117},
     };
     for (const Place& p : places) {
@@ -245,7 +244,8 @@ TEST_F(SelectImageForm, TheSelectionBoxOpensItUnderItselfAndStoresThePicture)
     box->m_imageSet = kSet;
     box->SetSelectedValue("4", nullptr);
     // The box has no form resources: its set comes from the shared list.
-    const std::vector<uint8_t> dib = Dib24(10 * 16, 16, [](int, int) { return RGB(0, 90, 0); }, false);
+    const std::vector<uint8_t> dib = Dib24(
+        10 * 16, 16, [](int, int) { return RGB(0, 90, 0); }, false);
     CGImageList* shared = GetSharedImageList();
     shared->RemoveStrip(kSet);
     ASSERT_TRUE(shared->LoadBitmapFile(dib.data(), dib.size(), kSet, CLR_INVALID, 0, false, nullptr));
