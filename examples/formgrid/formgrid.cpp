@@ -37,7 +37,8 @@
 // stops).
 // --choosers opens choosers.xml instead: selection boxes that pick a
 // supplier from a query, a goods group from the tree, a date from the
-// calendar and a folder; each box's shown text is printed when it changes.
+// calendar, a folder and a picture from an image set; each box's shown
+// text is printed when it changes.
 // --objects opens objects.xml instead: a goods-groups tree, a panel and a
 // label beside four buttons whose click scripts use the controls' objects:
 // "Заполнить" fills the tree from the groups query, expands its first
@@ -312,10 +313,10 @@ CGridCtrl* FindGrid(CForm* form)
 // one changes.
 void ShowChosenValues()
 {
-    static std::string shown[4];
-    static bool placed[4] = {};
-    static const char* const names[4] = {"Supplier", "Group", "Day", "Folder"};
-    for (int i = 0; i < 4; ++i) {
+    static std::string shown[5];
+    static bool placed[5] = {};
+    static const char* const names[5] = {"Supplier", "Group", "Day", "Folder", "Picture"};
+    for (int i = 0; i < 5; ++i) {
         CFormControl* entry = g_form && g_form->GetControls() ? g_form->GetControls()->FindByName(names[i]) : nullptr;
         auto* box = entry ? dynamic_cast<CSelectBox*>(entry->GetWindow()) : nullptr;
         if (!box || !box->GetSafeHwnd())

@@ -209,7 +209,7 @@ bool CSelectBox::DoSelect()
     case kSelectBoxDateTime: return ShowCalendar();
     case kSelectBoxFile: return SelectFile();
     case kSelectBoxFolder: return SelectFolder();
-    case kSelectBoxImage: m_failure = "The image selection form is not available yet."; return false;
+    case kSelectBoxImage: return SelectImage();
     default: return true;  // none and CUSTOM: the scripts choose
     }
 }

@@ -14,6 +14,9 @@
 
 class CCListBox;
 class CDataCursor;
+class CEvaluate;
+class CGImageList;
+class CMetaData;
 class CTreeCtrl;
 
 // Select types: what the select button opens.
@@ -53,6 +56,27 @@ int32_t ContextTypeFromText(const char* value);
 CString QuoteCode(const char* code);
 // The codes of a codes list, apostrophes undoubled.
 std::vector<CString> ParseCodesList(const char* list);
+
+// What the image selection form is opened with: the pictures of one image
+// set of an image list, the current picture, the form's place as a
+// description text, and the range shown (-1: from the first, to the last).
+struct SelectImageRequest {
+    CGWnd* owner = nullptr;
+    CGImageList* images = nullptr;
+    int32_t imageSet = 0;
+    int32_t current = -1;
+    CMetaData* metadata = nullptr;
+    CEvaluate* evaluator = nullptr;
+    CString position;
+    int32_t first = -1;
+    int32_t last = -1;
+};
+// Runs the image selection form modally: its result (1 OK, 2 Cancel, -1
+// when it could not be shown) and the chosen picture (-1 none) in *chosen.
+// The forms window layer installs the form; without it there is none.
+using SelectImageRunner = int (*)(const SelectImageRequest& request, int32_t* chosen);
+void SetSelectImageRunner(SelectImageRunner runner);
+SelectImageRunner GetSelectImageRunner();
 
 class CSelectBox : public CFormTextBox, private IControlKeys {
 public:
@@ -94,6 +118,14 @@ public:
     int32_t GetRowFolderNumber(CDataCursor* cursor);
     // The folder dialog; the chosen folder is stored with a trailing '/'.
     bool SelectFolder();
+    // The image selection form over the box's image set, under the box:
+    // max(width, 250) wide and 3/4 of that high; OK stores the picture's
+    // number. False when the form is not available or could not be shown.
+    bool SelectImage();
+    // The image set the form shows, loaded into `images` (the form
+    // resources' list, else the shared one): the named set, else the
+    // library's strip ImageSet cut into ImageWidth x ImageHeight cells.
+    int32_t LoadImageSetForSelection(CGImageList** images);
 
     // Forgets the choice, then clears as the text box does.
     void ClearText(bool silent) override;

@@ -1,7 +1,9 @@
 // The selection box over a source: opening the selection window for the
 // select button (SOURCE and LOGICAL) and for typed text, the logical list,
 // marking the codes chosen earlier and storing what the window accepted.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/base/object.h"
@@ -15,6 +17,13 @@
 #include "platform/window/winuser.h"
 
 namespace {
+
+// The codes chosen earlier, looked up by a view of the text.
+struct CodeHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using ChosenCodes = std::unordered_set<std::string, CodeHash, std::equal_to<>>;
 
 void FillLogical(CGWnd* view, int32_t viewType, void* context)
 {
@@ -60,10 +69,9 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         return true;
     // Parsed items, not a substring search: a code that holds "','" marks
     // only itself.
-    std::unordered_set<std::string> chosen;
+    ChosenCodes chosen;
     for (const CString& code : ParseCodesList(m_codesList.GetText()))
-        chosen.insert(code.GetText());
-    std::string key;
+        chosen.emplace(code.GetText(), static_cast<size_t>(code.GetLength()));
     if (viewType == kSelectViewList) {
         auto* list = static_cast<CCListBox*>(view);
         for (int i = 0; i < list->GetCount(); ++i)
@@ -76,14 +84,26 @@ bool CSelectBox::MarkChosenRows(CGWnd* view, int32_t viewType)
         if (field < 0)
             return true;
         const int kept = cursor->GetPosition();
+        // The code column bound to one text variable: each row's code is
+        // copied into the same buffer and looked up without a copy of its
+        // own.
+        CString code;
+        void* previous = cursor->SetFieldVariable(field, &code, false);
+        bool alive = true;
         for (int i = 0; i < cursor->GetRecordCount(); ++i) {
             cursor->Go(i, false);
-            key.assign(cursor->GetText(field).GetText());
-            if (chosen.count(key))
-                grid->SetRowMark(false, i, 1);
-            if (!IsLiveObject(grid))
-                return false;
+            cursor->CopyFieldToVariable(field);
+            if (chosen.find(std::string_view(code.GetText(), static_cast<size_t>(code.GetLength()))) == chosen.end())
+                continue;
+            grid->SetRowMark(false, i, 1);
+            if (!IsLiveObject(grid)) {
+                alive = false;
+                break;
+            }
         }
+        if (!alive)
+            return false;
+        cursor->SetFieldVariable(field, previous, false);
         grid->GoToRow(kept, true);
     }
     return true;

@@ -6,6 +6,7 @@
 #include "forms/window/formcontrols.h"
 #include "forms/window/formobject.h"
 #include "forms/window/layout.h"
+#include "forms/window/selectimage.h"
 
 CG_IMPLEMENT_DYNAMIC(CForm, CGView)
 
@@ -34,6 +35,8 @@ CForm::CForm(CDataSource* source, CMetaData* metadata, CEvaluate* evaluator)
     // Forms come with their automation objects: the factory knows them
     // from the first form on.
     RegisterFormObjects();
+    // Selection boxes on forms open the image selection form.
+    InstallSelectImageForm();
     m_metadata = metadata;
     m_evaluator = evaluator;
     m_dataSource = source ? source : (metadata ? metadata->GetDataSource() : nullptr);

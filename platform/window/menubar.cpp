@@ -2,7 +2,8 @@
 // side by side in the menu font, pressed with the mouse or opened with Alt
 // and an item's mnemonic; an item's popup runs in the menu loop below it.
 // While an MDI frame's active child is maximised, the child's minimise,
-// restore and close buttons stand at the bar's right end.
+// restore and close buttons stand at the bar's right end, and its window
+// menu box (restore, minimise, close, next) at the bar's left end.
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/mdi.h"
@@ -78,6 +79,51 @@ std::vector<ChildButton> ChildButtons(const RECT& bar)
             {RECT{right - w, top, right, top + h}, DFCS_CAPTIONCLOSE, SC_CLOSE}};
 }
 
+// The maximised child's window menu box at the bar's left end: a square
+// of the buttons' height; the items start after it.
+RECT ChildMenuBox(const RECT& bar)
+{
+    const int h = std::max<int>(bar.bottom - bar.top - 4, 0);
+    return RECT{bar.left + 2, bar.top + 2, bar.left + 2 + h, bar.top + 2 + h};
+}
+
+// A small window drawn as the box's picture: a frame with a dark caption.
+void DrawChildMenuBox(HDC dc, const RECT& box)
+{
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w < 8 || h < 8)
+        return;
+    RECT window{box.left + 2, box.top + 3, box.right - 2, box.bottom - 3};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(dc, &window, face);
+    DeleteObject(face);
+    HBRUSH dark = CreateSolidBrush(GetSysColor(COLOR_ACTIVECAPTION));
+    RECT caption{window.left, window.top, window.right, window.top + 3};
+    FillRect(dc, &caption, dark);
+    FrameRect(dc, &window, dark);
+    DeleteObject(dark);
+}
+
+// The maximised child's window menu, below the box; the chosen command
+// goes to the child as a system command.
+void OpenChildMenu(HWND frame, HWND child, const RECT& boxInWindow)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, SC_RESTORE, "&Восстановить");
+    AppendMenuA(menu, MF_STRING, SC_MINIMIZE, "&Свернуть");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, SC_CLOSE, "&Закрыть\tCtrl+F4");
+    AppendMenuA(menu, MF_STRING, SC_NEXTWINDOW, "С&ледующее\tCtrl+F6");
+    RECT window{};
+    GetWindowRect(frame, &window);
+    const BOOL chosen =
+        TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, window.left + boxInWindow.left,
+                         window.top + boxInWindow.bottom, frame, nullptr);
+    DestroyMenu(menu);
+    if (chosen && IsWindow(child))
+        SendMessageA(child, WM_SYSCOMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
 }  // namespace
 
 namespace winsys {
@@ -138,7 +184,7 @@ int MenuBarHeight(HWND hWnd)
     return GetSystemMetrics(SM_CYMENU);
 }
 
-std::vector<RECT> MenuBarItemRects(HWND, HMENU menu, const RECT& bar)
+std::vector<RECT> MenuBarItemRects(HWND hWnd, HMENU menu, const RECT& bar)
 {
     std::vector<RECT> rects;
     const int n = GetMenuItemCount(menu);
@@ -147,6 +193,8 @@ std::vector<RECT> MenuBarItemRects(HWND, HMENU menu, const RECT& bar)
     HDC screen = CreateScreenDC();
     HGDIOBJ old = SelectObject(screen, MenuFont());
     int x = bar.left;
+    if (MaximizedMdiChild(hWnd))
+        x = ChildMenuBox(bar).right + 2;
     for (int i = 0; i < n; ++i) {
         const std::string text = MenuTextWithoutAmpersands(ItemText(menu, i));
         SIZE size{0, 0};
@@ -182,9 +230,11 @@ void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar)
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(dc, old);
-    if (MaximizedMdiChild(hWnd))
+    if (MaximizedMdiChild(hWnd)) {
         for (ChildButton& b : ChildButtons(bar))
             DrawFrameControl(dc, &b.rect, DFC_CAPTION, b.glyph);
+        DrawChildMenuBox(dc, ChildMenuBox(bar));
+    }
 }
 
 void MenuBarPress(HWND hWnd, POINT screen)
@@ -202,6 +252,10 @@ void MenuBarPress(HWND hWnd, POINT screen)
                 SendMessageA(child, WM_SYSCOMMAND, b.command, 0);
                 return;
             }
+        if (const RECT box = ChildMenuBox(bar); PtInRect(&box, p)) {
+            OpenChildMenu(hWnd, child, box);
+            return;
+        }
     }
     const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, bar);
     for (size_t i = 0; i < rects.size(); ++i)

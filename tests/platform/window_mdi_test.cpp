@@ -6,13 +6,24 @@
 #include "platform/window/mdi.h"
 #include "window_test_support.h"
 
+#include "platform/window/ncpaint.h"
+
+#include <deque>
 #include <string>
 
 namespace {
 
+// Keys pressed one by one while a menu loop of the frame idles.
+std::deque<UINT> g_menuKeys;
+
 LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     WindowTest::log.push_back({h, m, w, l});
+    if (m == WM_ENTERIDLE && w == MSGF_MENU && !g_menuKeys.empty()) {
+        const UINT k = g_menuKeys.front();
+        g_menuKeys.pop_front();
+        InjectKeyPress(k);
+    }
     HWND client = GetDlgItem(h, 0xE900);
     return DefFrameProcA(h, client, m, w, l);
 }
@@ -335,4 +346,57 @@ TEST(Accelerators, KeysBecomeCommandsUnlessTheMenuItemIsDisabled)
     EXPECT_FALSE(TranslateAcceleratorA(h, nullptr, &msg));
     DestroyAcceleratorTable(table);
     DestroyWindow(h);
+}
+
+// A maximised child's window menu box stands at the left end of the
+// frame's menu bar, before the items: drawn as a small window, and a press
+// opens the child's window menu, whose commands go to the child.
+TEST_F(MdiTest, AMaximisedChildsWindowMenuBoxOpensItsMenu)
+{
+    HWND a = NewChild("a");
+    HWND b = NewChild("b");
+    const RECT bar{0, 0, 600, GetSystemMetrics(SM_CYMENU)};
+    const int plainLeft = winsys::MenuBarItemRects(frame, GetMenu(frame), bar).at(0).left;
+    EXPECT_EQ(plainLeft, 0);
+    SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_EQ(winsys::MaximizedMdiChild(frame), b);
+    const int shiftedLeft = winsys::MenuBarItemRects(frame, GetMenu(frame), bar).at(0).left;
+    EXPECT_GE(shiftedLeft, GetSystemMetrics(SM_CYMENU) - 2) << "the items start after the box";
+
+    // Painted: the box's small window shows the caption colour.
+    RedrawWindow(frame, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    RECT wr{};
+    GetWindowRect(frame, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(frame, &origin);
+    const int barTop = origin.y - wr.top - GetSystemMetrics(SM_CYMENU) - 2;
+    int caption = 0;
+    for (int y = barTop; y < barTop + GetSystemMetrics(SM_CYMENU) + 2; ++y)
+        for (int x = origin.x - wr.left; x < origin.x - wr.left + shiftedLeft; ++x)
+            if (SurfacePixel(frame, x, y) == GetSysColor(COLOR_ACTIVECAPTION))
+                ++caption;
+    EXPECT_GT(caption, 5) << "the box's picture";
+
+    // A press on the box, Down and Enter: the first command restores.
+    const POINT inBox{origin.x + 6, origin.y - GetSystemMetrics(SM_CYMENU) / 2 - 2};
+    g_menuKeys = {VK_DOWN, VK_RETURN};
+    InjectMouse(WM_LBUTTONDOWN, inBox);
+    InjectMouse(WM_LBUTTONUP, inBox);
+    Pump();
+    BOOL maximized = TRUE;
+    EXPECT_EQ(Active(&maximized), b);
+    EXPECT_FALSE(maximized);
+    EXPECT_EQ(winsys::MaximizedMdiChild(frame), nullptr);
+
+    // Maximised again: Esc closes the menu and changes nothing.
+    SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    g_menuKeys = {VK_ESCAPE};
+    InjectMouse(WM_LBUTTONDOWN, inBox);
+    InjectMouse(WM_LBUTTONUP, inBox);
+    Pump();
+    EXPECT_EQ(Active(&maximized), b);
+    EXPECT_TRUE(maximized);
+    EXPECT_TRUE(IsWindow(a));
+    g_menuKeys.clear();
 }

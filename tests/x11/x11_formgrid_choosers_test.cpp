@@ -1,8 +1,9 @@
 // The choosers form on a display of its own, stored in PostgreSQL: the
 // supplier's select button opens the selection window over the query,
 // Down and Enter take a row; a prefix typed into the box is resolved when
-// the box is left; the goods group comes from the tree and the folder from
-// the folder dialog. Screenshots go to $TAVRO_SHOTS when it is set.
+// the box is left; the goods group comes from the tree and a picture from
+// the image selection form, on the plain display and under a window
+// manager. Screenshots go to $TAVRO_SHOTS when it is set.
 #include "platform/kernel/codepage.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -45,7 +46,10 @@ protected:
     std::string output;
 };
 
-TEST_F(X11FormGridChoosers, TheStoredFormsBoxesTakeTheirChoices)
+class X11FormGridChoosersBoth : public x11test::BothDisplays<X11FormGridChoosers> {};
+INSTANTIATE_TEST_SUITE_P(, X11FormGridChoosersBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11FormGridChoosersBoth, TheStoredFormsBoxesTakeTheirChoices)
 {
     output = testsupport::TempDir() + "/formgrid_choosers.txt";
     testsupport::UseTestOdbcIni();
@@ -80,8 +84,8 @@ TEST_F(X11FormGridChoosers, TheStoredFormsBoxesTakeTheirChoices)
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
                                  "' --object CHOOSERS --seconds 120",
                              output));
-    int supplierX = 0, supplierY = 0, groupX = 0, groupY = 0, folderX = 0, folderY = 0;
-    ASSERT_TRUE(WaitFor([&] { return PrintedPoint("Кнопка Folder: ", &folderX, &folderY); }, 30))
+    int supplierX = 0, supplierY = 0, groupX = 0, groupY = 0, pictureX = 0, pictureY = 0;
+    ASSERT_TRUE(WaitFor([&] { return PrintedPoint("Кнопка Picture: ", &pictureX, &pictureY); }, 30))
         << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(PrintedPoint("Кнопка Supplier: ", &supplierX, &supplierY));
     ASSERT_TRUE(PrintedPoint("Кнопка Group: ", &groupX, &groupY));
@@ -112,6 +116,15 @@ TEST_F(X11FormGridChoosers, TheStoredFormsBoxesTakeTheirChoices)
     Shot("formgrid_choosers_tree");
     Keys("Down Up Return");
     ASSERT_TRUE(WaitFor([&] { return Printed("Group: Продукты"); }, 10)) << testsupport::ReadFileBytes(output);
+
+    // A picture: the form opens under the box with picture 0 selected;
+    // Right, Down moves to the picture below the second (seven a row);
+    // Enter takes it.
+    Click(pictureX, pictureY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Shot("formgrid_choosers_picture");
+    Keys("Right Down Return");
+    ASSERT_TRUE(WaitFor([&] { return Printed("Picture: 8"); }, 10)) << testsupport::ReadFileBytes(output);
     Shot("formgrid_choosers_chosen");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }

@@ -364,13 +364,83 @@ TEST_F(SelectBoxChoice, FolderDialogChoiceGetsATrailingSlashAndACancelChangesNot
     SetFolderDialogRunner(previous);
 }
 
-TEST_F(SelectBoxChoice, ChoosersNotBuiltSayFailure)
+namespace {
+
+// The image form's runner as a test presets it: records the request and
+// answers with the preset result and picture.
+SelectImageRequest g_imageRequest;
+int g_imageResult = 0;
+int32_t g_imageChosen = -1;
+std::string Position()
 {
-    for (int32_t type : {kSelectBoxImage}) {
-        box->m_selectType = type;
-        EXPECT_FALSE(box->DoSelect()) << type;
-        EXPECT_FALSE(box->LastFailure().IsEmpty()) << type;
-    }
+    return g_imageRequest.position.GetText();
+}
+int PresetImageForm(const SelectImageRequest& request, int32_t* chosen)
+{
+    g_imageRequest = request;
+    *chosen = g_imageChosen;
+    return g_imageResult;
+}
+
+}  // namespace
+
+TEST_F(SelectBoxChoice, ImageOpensTheFormUnderTheBoxAndStoresThePicture)
+{
+    const SelectImageRunner previous = GetSelectImageRunner();
+    SetSelectImageRunner(PresetImageForm);
+    box->m_selectType = kSelectBoxImage;
+    box->SetSelectedValue("3", nullptr);
+    RECT r{};
+    ::GetWindowRect(box->GetSafeHwnd(), &r);
+
+    g_imageResult = 1;
+    g_imageChosen = 7;
+    SendMessageA(box->GetSafeHwnd(), WM_COMMAND, kSelectBoxSelect, 0);
+    EXPECT_EQ(g_imageRequest.owner, box);
+    EXPECT_EQ(g_imageRequest.current, 3);
+    // 200 wide is below the least width: 250, and 3/4 of it high.
+    EXPECT_EQ(Position(), "<Left>" + std::to_string(r.left) + "</Left>\t\t<Width>250</Width>\t\t<Top>" +
+                              std::to_string(r.bottom) + "</Top>\t\t\t<Height>187</Height>\t");
+    EXPECT_EQ(box->Text(), "7");
+    EXPECT_STREQ(box->m_codeText.GetText(), "7");
+    EXPECT_FALSE(box->m_selectionOpen);
+
+    // Cancel leaves the box as it was; OK with nothing selected stores -1.
+    g_imageResult = 2;
+    g_imageChosen = 9;
+    EXPECT_TRUE(box->DoSelect());
+    EXPECT_EQ(box->Text(), "7");
+    g_imageResult = 1;
+    g_imageChosen = -1;
+    EXPECT_TRUE(box->DoSelect());
+    EXPECT_EQ(box->Text(), "-1");
+
+    // A wider box opens a form as wide as itself.
+    ::MoveWindow(box->GetSafeHwnd(), 10, 10, 280, 24, TRUE);
+    EXPECT_TRUE(box->DoSelect());
+    EXPECT_NE(Position().find("<Width>280</Width>"), std::string::npos);
+    EXPECT_NE(Position().find("<Height>210</Height>"), std::string::npos);
+
+    // A form that could not be shown is a failure that says so.
+    g_imageResult = -1;
+    EXPECT_FALSE(box->DoSelect());
+    EXPECT_FALSE(box->LastFailure().IsEmpty());
+    EXPECT_EQ(box->Text(), "-1");
+    SetSelectImageRunner(previous);
+}
+
+TEST_F(SelectBoxChoice, ImageWithoutTheFormsWindowLayerSaysFailure)
+{
+    const SelectImageRunner previous = GetSelectImageRunner();
+    SetSelectImageRunner(nullptr);
+    box->m_selectType = kSelectBoxImage;
+    EXPECT_FALSE(box->DoSelect());
+    EXPECT_FALSE(box->LastFailure().IsEmpty());
+    SetSelectImageRunner(previous);
+}
+
+TEST_F(SelectBoxChoice, ChoosersThatOpenNothing)
+{
     box->m_selectType = kSelectBoxSource;
     box->m_sourceType = 0;
     EXPECT_TRUE(box->DoSelect());  // kind 0 opens nothing

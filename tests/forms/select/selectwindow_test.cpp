@@ -522,6 +522,52 @@ TEST_F(SelectBoxSource, AFailingResultExpressionAcceptsWithoutAMessage)
     EXPECT_TRUE(owner.results.empty());
 }
 
+// Texts that start with "=" (or every text with bit 0x80 in the kind) are
+// expressions, evaluated with the box's text and code as _FIELDVALUE and
+// _FIELDVALUE_CODE (and their Russian names); a failing one is empty.
+TEST_F(SelectBoxSource, EqualsTextsAreEvaluatedWithTheFieldValue)
+{
+    CEvaluate evaluator;
+    struct Case {
+        uint32_t kind;
+        const char* source;
+        int rows;  // -1: nothing opens
+    } cases[] = {
+        {4,
+         "=\"SELECT code, name FROM supplier WHERE code = '\" + _FIELDVALUE_CODE + \"' OR name = '\" + "
+         "_FIELDVALUE + \"'\"",
+         2},
+        {4,
+         "=\"SELECT code, name FROM supplier WHERE code = '\" + _ЗНАЧЕНИЕПОЛЯ_КОД + \"' OR name = '\" + "
+         "_ЗНАЧЕНИЕПОЛЯ + \"'\"",
+         2},
+        {4 | 0x80, "\"SELECT code, name FROM supplier WHERE code <> '\" + _FIELDVALUE_CODE + \"'\"", 5},
+        // Without the bit a text that does not start with "=" stays as it is.
+        {4, "SELECT code, name FROM supplier WHERE code <> 'S1' AND code <> 'S2'", 4},
+        {4, "=no_such_variable +", -1},
+    };
+    for (const Case& c : cases) {
+        SelectFromQueryParams p = Params(0);
+        p.fillCallback = nullptr;
+        p.dataSource = source.get();
+        p.evaluator = &evaluator;
+        p.sourceKind = c.kind;
+        p.sourceText = c.source;
+        p.initialCode = "S2";
+        p.initialText = "Alpha";
+        CSelectFromQuery w(p);
+        w.m_selfDelete = false;
+        const bool opened = w.Open();
+        EXPECT_EQ(opened, c.rows >= 0) << c.source;
+        if (c.rows < 0) {
+            EXPECT_TRUE(w.GetSourceText().IsEmpty()) << c.source;
+            continue;
+        }
+        ASSERT_TRUE(opened) << w.LastFailure().GetText();
+        EXPECT_EQ(w.GetGridView()->GetDataCursor()->GetRecordCount(), c.rows) << c.source;
+    }
+}
+
 // The tree view over a query of goods groups on SQLite: the node with the
 // initial code is current, Enter sends its parameter; through the box a
 // group without a code is a folder.
