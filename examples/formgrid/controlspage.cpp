@@ -36,8 +36,8 @@ const struct {
     {"Move", "l = THISFORM.Items; l.moveitemdown(-1, 1); l.deleteitem(l.listcount - 1)"},
     // The code page: the editor's text with its lexer, the progress bar.
     {"ShowCode", "p = THISFORM.Pages; p.activepage = 2; c = THISFORM.Code; c.lexer = 56; "
-             "c.setmssqlkeywords(); c.text = 'SELECT code, name' + CHR(10) + 'FROM goods'; c.currentposition = 0; "
-             "b = THISFORM.Progress; b.base = 200; b.value = 150"},
+                 "c.setmssqlkeywords(); c.text = 'SELECT code, name' + CHR(10) + 'FROM goods'; c.currentposition = 0; "
+                 "b = THISFORM.Progress; b.base = 200; b.value = 150"},
     {"ShowInput", "THISFORM.Pages.activepage = 1"},
 };
 
@@ -90,6 +90,12 @@ void PrepareControlsPage(CForm* form)
         ClientToScreen(amount->GetSafeHwnd(), &pt);
         PrintText("Поле Amount: %d %d\n", static_cast<int>(pt.x), static_cast<int>(pt.y));
     }
+    if (auto* items = ControlOf<CCListBox>(form, "Items"); items && items->GetSafeHwnd()) {
+        // Where the list's first row starts and how high its rows are.
+        POINT pt{0, 3 + items->GetRowOffset()};
+        ClientToScreen(items->GetSafeHwnd(), &pt);
+        PrintText("Строки Items: %d %d %d\n", static_cast<int>(pt.x), static_cast<int>(pt.y), items->GetRowHeight());
+    }
     PrintText("Элементы готовы\n");
     std::fflush(stdout);
 }
@@ -116,10 +122,11 @@ void ReportControlsPage(CForm* form)
     for (char& c : editor)
         if (c == '\n')
             c = '|';
-    const std::string now = "Страница: " + std::to_string(page ? page->id : -1) + "\nСумма: " +
-                            amount->GetText().GetText() + "\nКол-во: " + count->GetText().GetText() + "\nСписок: " +
-                            rows + " / " + std::to_string(items->GetCurSel()) + "\nПоставщик: " + vendor->Text() +
-                            "\nКод: " + editor + "\nПрогресс: " + std::to_string(progress->GetPercent()) + "\n";
+    const std::string now = "Страница: " + std::to_string(page ? page->id : -1) +
+                            "\nСумма: " + amount->GetText().GetText() + "\nКол-во: " + count->GetText().GetText() +
+                            "\nСписок: " + rows + " / " + std::to_string(items->GetCurSel()) +
+                            "\nПоставщик: " + vendor->Text() + "\nКод: " + editor +
+                            "\nПрогресс: " + std::to_string(progress->GetPercent()) + "\n";
     if (now == shown)
         return;
     shown = now;
