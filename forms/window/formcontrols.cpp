@@ -393,11 +393,29 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
     }
     case kControlGroupBox: {
         auto* box = static_cast<CGroupBox*>(m_window);
-        visible = box->m_visible;
-        if (visible)
-            box->Draw(dc);
-        r = box->m_rect;
-        break;
+        if (!box->m_visible)
+            return;
+        box->Draw(dc);
+        // A group box frames the controls inside it: only its caption and
+        // its two-pixel outline are its own, kept from the background fill.
+        if (region) {
+            const RECT caption = box->CaptionRect(dc);
+            const RECT& b = box->m_rect;
+            const int top = b.top + (caption.bottom - caption.top + 2) / 2;
+            const RECT parts[] = {caption,
+                                  {b.left, top, b.right, top + 2},
+                                  {b.left, top, b.left + 2, b.bottom},
+                                  {b.right - 2, top, b.right, b.bottom},
+                                  {b.left, b.bottom - 2, b.right, b.bottom}};
+            for (const RECT& part : parts) {
+                if (part.right <= part.left || part.bottom <= part.top)
+                    continue;
+                HRGN cut = ::CreateRectRgnIndirect(&part);
+                ::CombineRgn(region, region, cut, RGN_DIFF);
+                ::DeleteObject(cut);
+            }
+        }
+        return;
     }
     case kControlImage: {
         auto* image = static_cast<CImageCtrl*>(m_window);
@@ -418,8 +436,7 @@ void CFormControl::DrawDrawnObject(HDC dc, HRGN region, COLORREF background)
     }
     default: return;
     }
-    // A group box frames the controls inside it: only its outline is its own.
-    if (visible && region && m_type != kControlGroupBox) {
+    if (visible && region) {
         HRGN cut = ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
         ::CombineRgn(region, region, cut, RGN_DIFF);
         ::DeleteObject(cut);
