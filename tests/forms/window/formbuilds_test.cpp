@@ -83,13 +83,13 @@ protected:
                "</FormControlDescription></FormControl>";
     }
 
-    void Open(const std::string& controls)
+    void Open(const std::string& controls, const char* name = "Form71")
     {
         AddObjectRow("F71", "", 0, "<Form><Width>500</Width><Height>300</Height>" + controls + "</Form>");
         m_form = std::make_unique<CForm>(m_source.get(), m_metadata.get(), &m_eval);
-        m_form->m_objectName = "Form71";
+        m_form->m_objectName = name;
         ASSERT_TRUE(m_form->CreateAutomationObject());
-        ASSERT_TRUE(m_form->LoadByObjectId(&m_owner, "", "F71", "Form71"));
+        ASSERT_TRUE(m_form->LoadByObjectId(&m_owner, "", "F71", name));
         ASSERT_TRUE(
             m_form->CreateWithParentObject(&m_owner, "", nullptr, 0, WS_POPUP, static_cast<DWORD>(-1), nullptr));
     }
@@ -231,6 +231,18 @@ TEST_F(FormBuildsPg, ScriptsSetValuesAndAskForTheirEvents)
     EXPECT_FALSE(groups->IsOpen());
     Bind("G", groups);
     EXPECT_EQ(Eval(m_eval, "g.list(1, 0)"), "30:Beta") << LastText(m_eval);
+}
+
+TEST_F(FormBuildsPg, AFormNamedAsItsObjectIdRunsItsScripts)
+{
+    AddObjectRow("OKBTN", "", 0, "", "button");
+    AddScriptRow("OKBTN", "EVENT_CLICK", "trace = trace + 'click;'");
+    AddScriptRow("F71", "EVENT_COMMAND", "trace = trace + 'command;'", "ncode, commandid, hwnd");
+    Open(Control("BUTTON", "OKBTN", "Ok", 10, 10, "<Text>OK</Text><CommandID>55</CommandID>"), "F71");
+    auto* ok = Find<CFormButton>("Ok");
+    ASSERT_NE(ok, nullptr);
+    Click(ok);
+    EXPECT_EQ(Trace(), "click;command;") << LastText(m_eval);
 }
 
 TEST_F(FormBuildsPg, EscAndCtrlEnterPressTheButtonsMarkedByTheirKeys)
