@@ -58,9 +58,8 @@ protected:
     }
     int Dark(const RECT& r)
     {
-        return CountPixels(r, [](uint32_t p) {
-            return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
-        });
+        return CountPixels(
+            r, [](uint32_t p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; });
     }
     // How many of the list's first rows show text: the left part of each
     // row inside its focus frame holds dark pixels, up to the first row
@@ -68,8 +67,8 @@ protected:
     int TextLines()
     {
         int rows = 0;
-        while (rows < 9 && Dark(RECT{rowsX + 4, rowsY + rows * rowHeight + 2, rowsX + 100,
-                                     rowsY + (rows + 1) * rowHeight - 2}) > 0)
+        while (rows < 9 &&
+               Dark(RECT{rowsX + 4, rowsY + rows * rowHeight + 2, rowsX + 100, rowsY + (rows + 1) * rowHeight - 2}) > 0)
             ++rows;
         return rows;
     }
