@@ -46,9 +46,9 @@ int main(int argc, char** argv)
     // each target lies before the current row, so every scan wraps past
     // the end and walks nearly the whole list.
     const std::string step = std::to_string(count / kSearches > 0 ? count / kSearches : 1);
-    const std::string fill =
-        "L.clear(); L.autogrow = true; i = 0; WHILE (i < " + n + ") { i += 1; L.additem('Item ' + ALLTRIM(STR(i))); } "
-        "L.listcount";
+    const std::string fill = "L.clear(); L.autogrow = true; i = 0; WHILE (i < " + n +
+                             ") { i += 1; L.additem('Item ' + ALLTRIM(STR(i))); } "
+                             "L.listcount";
     const std::string search = "found = 0; k = 0; WHILE (k < " + s + ") { k += 1; found += IIF(L.search('Item ' + " +
                                "ALLTRIM(STR(" + n + " - k * " + step + " + 1))), 1, 0); } L.index * 1000 + found";
     int32_t filled = 0;
@@ -69,9 +69,13 @@ int main(int argc, char** argv)
     });
 
     const std::string python = "import time\n"
-                               "n, s, step = " + n + ", " + s + ", " + step + "\n"
+                               "n, s, step = " +
+                               n + ", " + s + ", " + step +
+                               "\n"
                                "fill = scan = 1e9\n"
-                               "for run in range(" + std::to_string(kRuns) + "):\n"
+                               "for run in range(" +
+                               std::to_string(kRuns) +
+                               "):\n"
                                "    t = time.process_time()\n"
                                "    items = []\n"
                                "    i = 0\n"
@@ -98,12 +102,12 @@ int main(int argc, char** argv)
     if (std::sscanf(peer.c_str(), "%lf %lf %lld", &peerFill, &peerSearch, &peerResult) != 3)
         bench::Fail(kProgram, "python3 said: " + peer);
     if (peerResult != searched)
-        bench::Fail(kProgram, "python3 ended at " + std::to_string(peerResult) + ", the list at " +
-                                  std::to_string(searched));
-    std::printf("list box object: %d additem with autogrow, then %d search (CPU time, best of %d)\n", count,
-                kSearches, kRuns);
-    std::printf("  additem  %8.3f s   python3 append     %8.3f s   ratio %.2f (goal: at most 3)\n", ourFill,
-                peerFill, ourFill / peerFill);
+        bench::Fail(kProgram,
+                    "python3 ended at " + std::to_string(peerResult) + ", the list at " + std::to_string(searched));
+    std::printf("list box object: %d additem with autogrow, then %d search (CPU time, best of %d)\n", count, kSearches,
+                kRuns);
+    std::printf("  additem  %8.3f s   python3 append     %8.3f s   ratio %.2f (goal: at most 3)\n", ourFill, peerFill,
+                ourFill / peerFill);
     std::printf("  search   %8.3f s   python3 startswith %8.3f s   ratio %.2f (goal: at most 3)\n", ourSearch,
                 peerSearch, ourSearch / peerSearch);
     std::printf("  rows moved by growth in the first fill: %lld (%.2f per row; texts copied: 0)\n",
