@@ -406,10 +406,9 @@ HRESULT CoIListbox::Fill(DISPID id, DISPPARAMS* params, VARIANT* result)
                                  ListTextAt(params, 3).c_str(), ListTextAt(params, 4).c_str(),
                                  ListTextAt(params, 5).c_str(), ListTextAt(params, 6).c_str(), source);
     }
-    if (done) {
+    // A fill selects its first row and tells the form itself.
+    if (done)
         list->EnsureVisible();
-        Moved(list);
-    }
     SetFillResult(result, done, id != 1709);
     return S_OK;
 }

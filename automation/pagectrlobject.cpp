@@ -10,6 +10,7 @@
 #include "core/base/object.h"
 #include "core/value/evalvalue.h"
 #include "core/value/oleobject.h"
+#include "forms/controls/tabctrlform.h"
 #include "forms/events.h"
 #include "forms/vocabulary.h"
 #include "ui/controls/tabctrl/tabctrl.h"
@@ -182,9 +183,7 @@ HRESULT CoIPageCtrl::Property(CTabCtrl* pages, DISPID id, const ControlPut& put,
         case 762: SetVariantLong(result, pages->m_style); break;
         case 764: SetVariantBool(result, pages->m_equalWidths); break;
         case 766: SetVariantLong(result, static_cast<int32_t>(pages->m_dragOverDelay)); break;
-        default:
-            // Close images, tab height and dragging are kept by the forms build.
-            return SetErrorWithText(E_NOTIMPL, "Свойство закладок ещё не поддерживается.");
+        default: return FormSetting(pages, id, put, result);
         }
         return S_OK;
     }
@@ -213,8 +212,37 @@ HRESULT CoIPageCtrl::Property(CTabCtrl* pages, DISPID id, const ControlPut& put,
         break;
     case 764: pages->SetJustified(put.IsTrue()); break;
     case 766: pages->m_dragOverDelay = static_cast<UINT>(std::max(n, 0)); break;
-    default: return SetErrorWithText(E_NOTIMPL, "Свойство закладок ещё не поддерживается.");
+    default: return FormSetting(pages, id, put, result);
     }
+    return S_OK;
+}
+
+// Close images, tab height and dragging: settings of a form's page control.
+HRESULT CoIPageCtrl::FormSetting(CTabCtrl* pages, DISPID id, const ControlPut& put, VARIANT* result)
+{
+    auto* form = dynamic_cast<CFormTabCtrl*>(pages);
+    if (!form)
+        return SetErrorWithText(E_NOTIMPL, "Свойство есть только у закладок формы.");
+    int32_t* number = nullptr;
+    switch (id) {
+    case 759: number = &form->m_closeImage; break;
+    case 760: number = &form->m_closeActiveImage; break;
+    case 763: number = &form->m_tabHeight; break;
+    case 765:
+        if (put.put)
+            form->m_allowDragAndDrop = put.IsTrue();
+        else
+            SetVariantBool(result, form->m_allowDragAndDrop);
+        return S_OK;
+    default: return S_OK;
+    }
+    if (!put.put) {
+        SetVariantLong(result, *number);
+        return S_OK;
+    }
+    *number = put.integer;
+    if (id != 763)
+        form->CalcTabWidth();
     return S_OK;
 }
 
@@ -374,7 +402,7 @@ HRESULT CoIPageCtrlItem::Property(CTabRecord* page, DISPID id, bool put, const M
         return S_OK;
     }
     if ((id >= 655 && id <= 659) || id == 668 || id == 669)
-        return SetErrorWithText(E_NOTIMPL, "Шрифт закладки ещё не поддерживается.");
+        return Font(page, id, put, a, result);
     const bool takesText = id == 652 || id == 653 || id == 654;
     if (put && takesText && a.value->vt != VT_BSTR)
         return SetError(E_INVALIDARG);
@@ -426,6 +454,43 @@ HRESULT CoIPageCtrlItem::Property(CTabRecord* page, DISPID id, bool put, const M
     case 667: m_pages->SetTabWidth(page->id, n); break;
     default: break;
     }
+    return S_OK;
+}
+
+// The tab's own font: face, size, weight above 699 as bold, italic,
+// character set, underline and strike-out; a put measures the tab again.
+HRESULT CoIPageCtrlItem::Font(CTabRecord* page, DISPID id, bool put, const MemberArgs& a, VARIANT* result)
+{
+    CGFontInfo& font = page->font;
+    LOGFONTA& lf = font.m_logFont;
+    if (!put) {
+        switch (id) {
+        case 655: SetVariantText(result, font.GetFaceName().c_str()); break;
+        case 656: SetVariantLong(result, font.m_points); break;
+        case 657: SetVariantBool(result, lf.lfWeight > 699); break;
+        case 658: SetVariantBool(result, lf.lfItalic != 0); break;
+        case 659: SetVariantLong(result, lf.lfCharSet); break;
+        case 668: SetVariantBool(result, lf.lfUnderline != 0); break;
+        case 669: SetVariantBool(result, lf.lfStrikeOut != 0); break;
+        default: break;
+        }
+        return S_OK;
+    }
+    if (id == 655 && a.value->vt != VT_BSTR)
+        return SetError(E_INVALIDARG);
+    const bool on = a.value->vt == VT_BOOL ? a.value->boolVal == VARIANT_TRUE : PutBoolean(*a.value);
+    switch (id) {
+    case 655: font.SetFaceName(TextOfVariant(*a.value).c_str()); break;
+    case 656: font.SetPointSize(PutInteger(*a.value)); break;
+    case 657: font.SetBold(on); break;
+    case 658: lf.lfItalic = on ? 1 : 0; break;
+    case 659: font.SetCharSet(PutInteger(*a.value)); break;
+    case 668: font.SetUnderline(on); break;
+    case 669: lf.lfStrikeOut = on ? 1 : 0; break;
+    default: break;
+    }
+    font.UpdateMetrics();
+    m_pages->MeasureTab(*page);
     return S_OK;
 }
 

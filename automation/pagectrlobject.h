@@ -39,6 +39,7 @@ private:
     CTabCtrl* Pages() const;
     HRESULT Property(CTabCtrl* pages, DISPID id, const ControlPut& put, DISPPARAMS* params, VARIANT* result);
     HRESULT Method(CTabCtrl* pages, DISPID id, const MemberArgs& a, VARIANT* result);
+    HRESULT FormSetting(CTabCtrl* pages, DISPID id, const ControlPut& put, VARIANT* result);
 };
 
 class CoIPageCtrlItem : public IObject {
@@ -62,6 +63,7 @@ private:
     CTabRecord* CheckBinding();
     HRESULT Property(CTabRecord* page, DISPID id, bool put, const MemberArgs& a, VARIANT* result);
     HRESULT Method(CTabRecord* page, DISPID id, const MemberArgs& a, VARIANT* result);
+    HRESULT Font(CTabRecord* page, DISPID id, bool put, const MemberArgs& a, VARIANT* result);
 
     CTabCtrl* m_pages = nullptr;
     CTabRecord* m_page = nullptr;

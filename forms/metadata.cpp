@@ -128,6 +128,7 @@ MetadataRecord* CMetaData::AddObject(const char* parentKey, const char* name)
         return nullptr;
     record->key = name;
     record->parentKey = parentKey ? parentKey : "";
+    record->instance = true;
     if (parent)
         record->objectType = parent->objectType;
     if (!m_cache.Insert(name, record)) {

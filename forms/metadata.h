@@ -23,8 +23,9 @@ struct MetadataRecord {
     CString key;         // the key it is cached under
     CString objectName;  // stored name, not interpreted
     CString objectType;
-    CString description;  // the XML description
-    CString parentKey;    // the layer below, or the real parent
+    CString description;    // the XML description
+    CString parentKey;      // the layer below, or the real parent
+    bool instance = false;  // a run-time instance's name (AddObject): its scripts are its parent's
 };
 
 class CMetaData : public CObject {

@@ -88,11 +88,18 @@ ScriptRecord* CScriptDepo::LoadScript(const char* owner, const char* name)
     if (!m_source || Blank(owner) || Blank(name))
         return nullptr;
     CString found = owner;
-    CString key = ParentOf(found);
+    CKeyChainGuard guard;
+    // A run-time instance's name keeps no scripts of its own: they are its
+    // object's. A stored object (a form named as its object id, say) is
+    // asked first for its own.
+    const MetadataRecord* own = m_metadata ? m_metadata->GetObject(owner) : nullptr;
+    CString key = owner;
+    if (!own || own->instance) {
+        guard.Visit(owner);
+        key = ParentOf(found);
+    }
     CDataCursor rows;
     bool haveRow = false;
-    CKeyChainGuard guard;
-    guard.Visit(owner);
     while (!key.IsBlank() && !haveRow) {
         if (!guard.Visit(key.GetText())) {
             LogCycle(m_source, key);

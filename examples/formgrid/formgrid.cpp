@@ -1,6 +1,6 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
-//          [--print] [--copy] [--script FILE] [--parts] [--choosers] [--objects]
+//          [--print] [--copy] [--script FILE] [--parts] [--choosers] [--objects] [--controls]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -48,6 +48,14 @@
 // "Надпись" moves the label below the panel, makes it bold and red,
 // anchors it and captions the buttons' group box. The tree's node and mark counts, the panel's state and the
 // label's text and place are printed when they change.
+// --controls opens controls.xml instead: a page control with a text box,
+// a spinner, a list box and a selection box on the page "Ввод" and a code
+// editor and a progress bar on the page "Код", beside four buttons whose
+// click scripts drive them through their objects: "Заполнить" sets the
+// amount, the count and the vendor and fills the list, "Сдвинуть" moves
+// the current row down and removes the last, "Код" shows the code page
+// with a query in the editor and the bar at 75%, "Ввод" shows the first
+// page again. The controls' state is printed when it changes.
 // --script FILE runs the file's script (UTF-8) in the form's evaluator
 // once the form stands, with the grid's object as GRID (GRID.recno,
 // GRID.go(5), GRID.mark(), a field as GRID.name ...), and prints its value.
@@ -65,6 +73,7 @@
 #include "core/odbc/database.h"
 #include "core/value/oleobject.h"
 #include "examples/example_main.h"
+#include "examples/formgrid/controlspage.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
@@ -91,6 +100,7 @@ bool g_copy = false;
 bool g_drive = false;
 bool g_parts = false;
 bool g_objects = false;
+bool g_controls = false;
 const char* g_scriptFile = nullptr;
 int g_pageDowns = 0;
 int g_shownTop = -1;
@@ -519,6 +529,9 @@ int main(int argc, char** argv)
     g_objects = HasExampleOption(argc, argv, "--objects");
     if (g_objects && !formFile)
         formFile = FORMGRID_OBJECTS_FORM;
+    g_controls = HasExampleOption(argc, argv, "--controls");
+    if (g_controls && !formFile)
+        formFile = FORMGRID_CONTROLS_FORM;
     const char* objectId = ExampleOptionValue(argc, argv, "--object");
     std::string description;
     if (!objectId && !ReadFile(formFile ? formFile : FORMGRID_FORM, &description)) {
@@ -587,6 +600,8 @@ int main(int argc, char** argv)
         ApplyOptions(FindGrid(&form));
         if (g_objects)
             PrepareObjects(&form);
+        if (g_controls)
+            PrepareControlsPage(&form);
         RedrawWindow(form.GetSafeHwnd(), nullptr, nullptr,
                      RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
         result = WriteWindowToPng(form.GetSafeHwnd(), options.png) ? 0 : 1;
@@ -598,6 +613,8 @@ int main(int argc, char** argv)
             ApplyOptions(FindGrid(g_form));
             if (g_objects)
                 PrepareObjects(g_form);
+            if (g_controls)
+                PrepareControlsPage(g_form);
             // From then on every change of the top row.
             SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
                 ReportPanel(g_form, g_form ? g_form->m_evaluator : nullptr);
@@ -611,6 +628,8 @@ int main(int argc, char** argv)
                 ShowChosenValues();
                 if (g_objects)
                     ReportObjects(g_form);
+                if (g_controls)
+                    ReportControlsPage(g_form);
                 ReportGridInput(grid);
             });
         });

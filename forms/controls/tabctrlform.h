@@ -46,6 +46,7 @@ public:
     int32_t m_closeActiveImage = -1;
     int32_t m_downArrowImageSet = -1;
     bool m_allowDragAndDrop = false;
+    int32_t m_tabHeight = 0;  // kept for scripts; the strip measures its own height
 
     // ---- the page events (EVENT_ACTIVATEPAGE, EVENT_CLICKBUTTON,
     // EVENT_CLOSEPAGE); a script's false stops the action ----

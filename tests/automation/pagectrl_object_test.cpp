@@ -5,6 +5,7 @@
 
 #include "automation/factory.h"
 #include "automation_fixture.h"
+#include "forms/controls/tabctrlform.h"
 #include "ui/controls/tabctrl/tabctrl.h"
 
 using namespace automationtest;
@@ -163,6 +164,71 @@ TEST_F(PageCtrlObject, LookSettingsTakeOnlyTheirValues)
     EXPECT_EQ(Put(o, "justified", on), S_OK);
     EXPECT_EQ(Put(page, "width", Long(10)), S_OK);
     EXPECT_EQ(Read(page, "width"), "30");
+    page->Release();
+}
+
+TEST_F(PageCtrlObject, CloseImagesTabHeightAndDraggingAreKept)
+{
+    auto* form = dynamic_cast<CFormTabCtrl*>(pages);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Read(o, "closeimage"), "-1");
+    EXPECT_EQ(Put(o, "closeimage", Long(4)), S_OK);
+    EXPECT_EQ(Put(o, "closeactiveimage", Real(5.9)), S_OK);  // truncated
+    EXPECT_EQ(Read(o, "closeimage"), "4");
+    EXPECT_EQ(Read(o, "closeactiveimage"), "5");
+    EXPECT_EQ(form->m_closeImage, 4);
+    EXPECT_EQ(Put(o, "tabheight", Long(28)), S_OK);
+    EXPECT_EQ(Read(o, "tabheight"), "28");
+    EXPECT_EQ(Read(o, "allowdraganddrop"), "false");
+    EXPECT_EQ(Put(o, "allowdraganddrop", Bool(true)), S_OK);
+    EXPECT_EQ(Read(o, "allowdraganddrop"), "true");
+    EXPECT_TRUE(form->m_allowDragAndDrop);
+    // Only VARIANT_TRUE is true.
+    VARIANT one;
+    VariantInit(&one);
+    one.vt = VT_BOOL;
+    one.boolVal = 1;
+    EXPECT_EQ(Put(o, "allowdraganddrop", one), S_OK);
+    EXPECT_EQ(Read(o, "allowdraganddrop"), "false");
+}
+
+TEST_F(PageCtrlObject, APageFontIsReadAndSetAndMeasuresTheTab)
+{
+    AddPage(1, "A rather long caption");
+    IDispatch* page = Page(1);
+    EXPECT_FALSE(Read(page, "fontname").empty());
+    EXPECT_EQ(Read(page, "fontbold"), "false");
+    const int before = pages->FindTab(1)->width;
+    EXPECT_EQ(Put(page, "fontsize", Long(20)), S_OK);
+    EXPECT_EQ(Read(page, "fontsize"), "20");
+    EXPECT_GT(pages->FindTab(1)->width, before);
+    EXPECT_EQ(Put(page, "fontname", Text("Sans")), S_OK);
+    EXPECT_EQ(Read(page, "fontname"), "Sans");
+    EXPECT_EQ(Put(page, "fontname", Long(3)), E_INVALIDARG);
+    EXPECT_EQ(Read(page, "fontname"), "Sans");
+    struct Flag {
+        const char* name;
+        bool (*read)(const LOGFONTA&);
+    } flags[] = {
+        {"fontbold", [](const LOGFONTA& f) { return f.lfWeight > 699; }},
+        {"fontitalic", [](const LOGFONTA& f) { return f.lfItalic != 0; }},
+        {"fontunderline", [](const LOGFONTA& f) { return f.lfUnderline != 0; }},
+        {"fontstrikeout", [](const LOGFONTA& f) { return f.lfStrikeOut != 0; }},
+    };
+    for (const Flag& flag : flags) {
+        EXPECT_EQ(Put(page, flag.name, Bool(true)), S_OK) << flag.name;
+        EXPECT_EQ(Read(page, flag.name), "true") << flag.name;
+        EXPECT_TRUE(flag.read(pages->FindTab(1)->font.m_logFont)) << flag.name;
+        EXPECT_EQ(Put(page, flag.name, Bool(false)), S_OK) << flag.name;
+        EXPECT_EQ(Read(page, flag.name), "false") << flag.name;
+    }
+    EXPECT_EQ(Put(page, "fontcharset", Long(204)), S_OK);
+    EXPECT_EQ(Read(page, "fontcharset"), "204");
+    // Another page keeps its own font.
+    AddPage(2, "Two");
+    IDispatch* two = Page(2);
+    EXPECT_NE(Read(two, "fontsize"), "20");
+    two->Release();
     page->Release();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/framework/menuitems.h"
 #include "ui/framework/scrollbar/scrollctrl.h"
 #include "ui/framework/tooltip.h"
+#include "ui/framework/wnd_dispatch.h"
 #include "ui/framework/wndclass.h"
 #include "ui/framework/wndmap.h"
 
@@ -39,11 +40,15 @@ MSG* DefaultCurrentMessage()
     return &t_currentMsg;
 }
 
+// Without an application object the windows still see their messages
+// first (a form's Tab, Esc and Ctrl+Enter), as under the application's pump.
 BOOL DefaultPumpMessage()
 {
     MSG* msg = GetWndThreadLink().currentMessage();
     if (!GetMessageA(msg, nullptr, 0, 0))
         return FALSE;
+    if (WalkPreTranslateTree(nullptr, msg))
+        return TRUE;
     TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;

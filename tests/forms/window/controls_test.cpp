@@ -299,6 +299,38 @@ TEST_F(FormControls, ALabelAboveLayerZeroIsPaintedOverThePictureBeneathIt)
     ::ReleaseDC(m_form->GetSafeHwnd(), dc);
 }
 
+TEST_F(FormControls, AGroupBoxKeepsItsOutlineAndCaptionThroughTheBackgroundFill)
+{
+    CFormControl* entry = List().CreateControlEntry(kControlGroupBox, 0, "", "Frame", 1, false);
+    ASSERT_NE(entry, nullptr);
+    CreateWindows();
+    CGroupBox* box = entry->GetGroupBox();
+    ASSERT_NE(box, nullptr);
+    box->m_text = "Рамка";
+    entry->SetRect(20, 20, 200, 120, FALSE, FALSE);
+
+    ::InvalidateRect(m_form->GetSafeHwnd(), nullptr, FALSE);
+    PaintLayoutArea(m_form, &List(), 0);
+    HDC dc = ::GetDC(m_form->GetSafeHwnd());
+    const COLORREF background = m_form->m_colors.GetColor(1);
+    const COLORREF shadow = box->m_colors.Rgb(5);
+    // The left, right and bottom shadow lines, the interior left to the
+    // background fill, and the caption's letters in the top edge.
+    EXPECT_EQ(::GetPixel(dc, 20, 90), shadow);
+    EXPECT_EQ(::GetPixel(dc, 218, 90), shadow);
+    EXPECT_EQ(::GetPixel(dc, 100, 138), shadow);
+    EXPECT_EQ(::GetPixel(dc, 100, 90), background);
+    HDC screen = ::GetDC(m_form->GetSafeHwnd());
+    const RECT caption = box->CaptionRect(screen);
+    ::ReleaseDC(m_form->GetSafeHwnd(), screen);
+    int letters = 0;
+    for (int y = caption.top; y < caption.bottom; ++y)
+        for (int x = caption.left; x < caption.right; ++x)
+            letters += ::GetPixel(dc, x, y) == box->m_colors.Rgb(2);
+    EXPECT_GT(letters, 5);
+    ::ReleaseDC(m_form->GetSafeHwnd(), dc);
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/datasourceobject.h"
 #include "automation/factory.h"
 #include "automation/object.h"
 #include "core/value/oleobject.h"
@@ -82,13 +83,13 @@ protected:
                "</FormControlDescription></FormControl>";
     }
 
-    void Open(const std::string& controls)
+    void Open(const std::string& controls, const char* name = "Form71")
     {
         AddObjectRow("F71", "", 0, "<Form><Width>500</Width><Height>300</Height>" + controls + "</Form>");
         m_form = std::make_unique<CForm>(m_source.get(), m_metadata.get(), &m_eval);
-        m_form->m_objectName = "Form71";
+        m_form->m_objectName = name;
         ASSERT_TRUE(m_form->CreateAutomationObject());
-        ASSERT_TRUE(m_form->LoadByObjectId(&m_owner, "", "F71", "Form71"));
+        ASSERT_TRUE(m_form->LoadByObjectId(&m_owner, "", "F71", name));
         ASSERT_TRUE(
             m_form->CreateWithParentObject(&m_owner, "", nullptr, 0, WS_POPUP, static_cast<DWORD>(-1), nullptr));
     }
@@ -232,6 +233,18 @@ TEST_F(FormBuildsPg, ScriptsSetValuesAndAskForTheirEvents)
     EXPECT_EQ(Eval(m_eval, "g.list(1, 0)"), "30:Beta") << LastText(m_eval);
 }
 
+TEST_F(FormBuildsPg, AFormNamedAsItsObjectIdRunsItsScripts)
+{
+    AddObjectRow("OKBTN", "", 0, "", "button");
+    AddScriptRow("OKBTN", "EVENT_CLICK", "trace = trace + 'click;'");
+    AddScriptRow("F71", "EVENT_COMMAND", "trace = trace + 'command;'", "ncode, commandid, hwnd");
+    Open(Control("BUTTON", "OKBTN", "Ok", 10, 10, "<Text>OK</Text><CommandID>55</CommandID>"), "F71");
+    auto* ok = Find<CFormButton>("Ok");
+    ASSERT_NE(ok, nullptr);
+    Click(ok);
+    EXPECT_EQ(Trace(), "click;command;") << LastText(m_eval);
+}
+
 TEST_F(FormBuildsPg, EscAndCtrlEnterPressTheButtonsMarkedByTheirKeys)
 {
     AddObjectRow("OKBTN", "", 0, "", "button");
@@ -353,4 +366,64 @@ TEST_F(FormBuildsPg, TheDropDownListIsTheFormsListBoxAndFillsFromItsElement)
     EXPECT_TRUE(::IsWindowVisible(list->GetSafeHwnd()));
     ::SendMessageA(box->GetSafeHwnd(), CB_SHOWDROPDOWN, FALSE, 0);
     EXPECT_FALSE(box->IsOpen());
+}
+
+TEST_F(FormBuildsPg, AListBoxObjectFillsFromAReferenceBookASourceListAndAQuery)
+{
+    AddObjectRow("LST", "", 0, "", "listbox");
+    AddScriptRow("LST", "EVENT_PROGRAMMATICCHANGE", "changes = changes + 1");
+    Open(Control("LISTBOX", "LST", "Goods", 10, 10, "<ColumnCount>1</ColumnCount>"));
+    auto* list = Find<CFormListBox>("Goods");
+    ASSERT_NE(list, nullptr);
+    Bind("L", list);
+    void* made = nullptr;
+    ASSERT_EQ(ObjectFactory(IID_IDataSource, &made), S_OK);
+    auto* sourceObject = static_cast<CoIDataSource*>(static_cast<IObject*>(static_cast<IDispatch*>(made)));
+    sourceObject->AttachDataSource(m_source.get());
+    CEvalValue source;
+    SetEvalDispatch(&source, sourceObject);
+    m_eval.SetVariable("D", &source);
+    m_bound.push_back("D");
+    sourceObject->Release();
+    EXPECT_EQ(m_eval.EvaluateInt("changes"), 0);
+
+    // The reference book: folders left out, ordered by name, the code in
+    // column 1 and the first row current.
+    EXPECT_EQ(Eval(m_eval, "IIF(l.filllistfromspr('', 'F71', '', 0), 'yes', 'no')"), "30:yes") << LastText(m_eval);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetColumnCount(), 2);
+    EXPECT_EQ(Str(list->GetItemText(0, 0)), "Бананы");
+    EXPECT_EQ(Str(list->GetItemText(1, 1)), "A1");
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_EQ(m_eval.EvaluateInt("changes"), 1) << LastText(m_eval);
+
+    // A source list appends.
+    EXPECT_EQ(Eval(m_eval, "IIF(l.fillsourcelist('', 2, 'CODE=X1;NAME=Икс;'), 'yes', 'no')"), "30:yes")
+        << LastText(m_eval);
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(Str(list->GetItemText(2, 0)), "Икс");
+    EXPECT_EQ(Str(list->GetItemText(2, 1)), "X1");
+
+    // A query through a data source object appends its rows, then the
+    // empty row; the value picks a row by the code column.
+    EXPECT_EQ(Eval(m_eval, "l.filllistfromquery('', 'SELECT code, name FROM f71_groups ORDER BY code', d, '', '', "
+                           "'(нет)', '-')"),
+              "11:Истина")
+        << LastText(m_eval);
+    ASSERT_EQ(list->GetCount(), 7);
+    EXPECT_EQ(Str(list->GetItemText(3, 0)), "Овощи");
+    EXPECT_EQ(Str(list->GetItemText(6, 0)), "(нет)");
+    EXPECT_EQ(Str(list->GetItemText(6, 1)), "-");
+    // Each fill told the form once that the program moved the selection.
+    EXPECT_EQ(m_eval.EvaluateInt("changes"), 3);
+    m_eval.Execute("l.value = 'G2'");
+    EXPECT_EQ(list->GetCurSel(), 4);
+    EXPECT_EQ(m_eval.EvaluateInt("changes"), 4);
+
+    // A failing query leaves the rows; a data source that is a number is
+    // refused before anything is read.
+    EXPECT_EQ(Eval(m_eval, "l.filllistfromquery('', 'SELECT nothing FROM nowhere', d)"), "11:Ложь");
+    EXPECT_EQ(list->GetCount(), 7);
+    EXPECT_EQ(Eval(m_eval, "l.filllistfromquery('', 'SELECT code, name FROM f71_groups', 5)"), "fail");
+    EXPECT_EQ(list->GetCount(), 7);
 }

@@ -336,6 +336,26 @@ TEST_F(ListBoxTest, GrowingShowsTheRowsAboveRatherThanRoomBelow)
     EXPECT_EQ(list.GetTopIndex(), 1);
 }
 
+TEST_F(ListBoxTest, AnAddedRowInViewIsPainted)
+{
+    // Rows added one by one after the list was painted: each one in view
+    // asks for its own row to be painted; one below the view asks nothing.
+    Fill({"one"});
+    RECT update{};
+    ASSERT_FALSE(GetUpdateRect(list.m_hWnd, &update, FALSE));
+    list.AddItem("two");
+    ASSERT_TRUE(GetUpdateRect(list.m_hWnd, &update, FALSE));
+    EXPECT_LE(update.top, 3 + list.GetRowHeight());
+    EXPECT_GE(update.bottom, 3 + 2 * list.GetRowHeight());
+    Pump();
+    // The sixth row brings the scroll bar, which repaints the whole list.
+    for (const char* t : {"3", "4", "5", "6"})
+        list.AddItem(t);
+    Pump();
+    list.AddItem("below the view");
+    EXPECT_FALSE(GetUpdateRect(list.m_hWnd, &update, FALSE));
+}
+
 TEST_F(ListBoxTest, HighlightIsStrongerOnLightBackgrounds)
 {
     EXPECT_EQ(CCListBox::HighlightAlpha(RGB(255, 255, 255)), 50);

@@ -655,6 +655,37 @@ TEST_F(ModalLoop, QuitEndsTheLoopAndIsPostedAgain)
     w.DestroyWindow();
 }
 
+// A modal window that takes its keys before they are dispatched.
+class CKeyTakingModal : public CModalWnd {
+public:
+    int taken = 0;
+    int dispatched = 0;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message != WM_KEYDOWN)
+            return FALSE;
+        ++taken;
+        return TRUE;
+    }
+    LRESULT OnKeyDown(WPARAM, LPARAM) override
+    {
+        ++dispatched;
+        return 0;
+    }
+};
+
+TEST_F(ModalLoop, WithoutAnApplicationTheWindowsSeeTheirKeysFirst)
+{
+    SetWndThreadLink(nullptr);
+    CKeyTakingModal w;
+    ASSERT_TRUE(w.Create(&parent, WS_CHILD | WS_VISIBLE, 0));
+    PostMessageA(w.m_hWnd, WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(w.RunModalLoop(0), 42);
+    EXPECT_EQ(w.taken, 1);
+    EXPECT_EQ(w.dispatched, 0);
+    w.DestroyWindow();
+}
+
 // ---- input pre-translation ---------------------------------------------------
 
 class CKeyDialog : public CGWnd {

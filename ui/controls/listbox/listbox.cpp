@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 CG_IMPLEMENT_DYNCREATE(CCListBox, CGControl)
 
@@ -87,11 +88,18 @@ int CCListBox::OnCreate(CREATESTRUCTA* cs)
 
 // ---- rows and columns ----------------------------------------------------------------------
 
+// Growing storage moves rows; copying them would copy every text.
+static_assert(std::is_nothrow_move_constructible_v<CCListItem>);
+
 bool CCListBox::Reserve(int n)
 {
     if (n < GetCapacity())
         return true;
     try {
+        // The storage grows geometrically: a step of 200 rarely moves the
+        // rows, and a move never copies their texts.
+        if (static_cast<size_t>(n) > m_items.capacity())
+            m_relocatedItems += static_cast<int64_t>(m_items.size());
         m_items.resize(n, EmptyItem(static_cast<int>(m_columnWidths.size())));
     } catch (const std::bad_alloc&) {
         return false;
@@ -125,8 +133,11 @@ bool CCListBox::AddItem(const char* text, int column, bool select, bool checked)
         SetCurSel(m_count - 1, false);
     else
         m_current = m_count - 1;
-    if (m_bulkAdd == 0)
+    if (m_bulkAdd == 0) {
         UpdateScrollBar();
+        // A row added in view is painted (one outside it costs nothing).
+        InvalidateItem(m_count - 1);
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/window/stdctrls.h"
 #include "ui/framework/control.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -176,6 +177,8 @@ public:
 
     int GetCount() const { return m_count; }
     int GetCapacity() const { return static_cast<int>(m_items.size()); }
+    // Rows moved to new storage by growth since the list was made.
+    int64_t GetRelocatedItems() const { return m_relocatedItems; }
     int GetTopIndex() const { return m_top; }
     int GetVisibleCount() const { return m_visibleCount; }
     int GetRowHeight() const { return m_rowHeight; }
@@ -257,6 +260,7 @@ private:
     void RecountVisible();
 
     std::vector<CCListItem> m_items;  // capacity slots
+    int64_t m_relocatedItems = 0;
     int m_count = 0;
     int m_current = -1;
     int m_top = 0;
