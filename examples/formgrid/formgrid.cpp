@@ -183,8 +183,8 @@ const struct {
     const char* button;
     const char* script;
 } kPartsClicks[] = {
-    {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = .T.; h = c.header; "
-               "s = h.style(0); s.fontbold = .T.; s.backcolor = 14745599; e = c.cell(0); "
+    {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = TRUE; h = c.header; "
+               "s = h.style(0); s.fontbold = TRUE; s.backcolor = 14745599; e = c.cell(0); "
                "d = e.dynamicstyleinfo(0); d.count = 0; d.addstyle('qty < 20', 13421823, 128, -1)"},
     {"Filter", "IIF(THISFORM.Goods.isfiltercolumn(-1, -1), THISFORM.Goods.clearfilter(), "
                "THISFORM.Goods.setfilter('qty', '50', 6))"},

@@ -355,7 +355,7 @@ TEST_F(GridParts, EventMethodsFireWithTheirNamedArguments)
                  "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(pagescount + currentpage * 10 + firstline * 100 + "
                  "linesonpage * 1000))");
     AddScriptRow("CTL", "EVENT_GRIDVALID",
-                 "THISFORM.Seen = THISFORM.Seen + fieldName + '=' + value + ALLTRIM(STR(requestor)); .T.");
+                 "THISFORM.Seen = THISFORM.Seen + fieldName + '=' + value + ALLTRIM(STR(requestor)); TRUE");
     AddScriptRow("CTL", "EVENT_SELECTED",
                  "THISFORM.Seen = THISFORM.Seen + ALLTRIM(STR(selected)) + ',' + ALLTRIM(STR(row))");
     EXPECT_EQ(Run("G.onmark(5, 1)"), "11:Истина");

@@ -149,7 +149,7 @@ void ExpectSame(const char* setup, const char* script)
     }
 }
 
-const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:30:00}; g = .T.; "
+const char* const kSetup = "a = 7; b = 2; d = 2.5; s = 'ab'; t = {15.06.2024 10:30:00}; g = TRUE; "
                            "w[0] = 1; w[1] = 2.5; w[2] = 'x'; w[3] = 4";
 
 // Each script the same both ways while two built-ins run test handlers.

@@ -60,7 +60,7 @@ TEST_F(TreeEvents, ScriptsGetTheArgumentsAndMayVeto)
 {
     AddScriptRow("CTL", "EVENT_NODECLICK",
                  "THISFORM.Number = item * 10 + IIF(bykeyboard, 1, 0); item <> " + std::to_string(m_b));
-    AddScriptRow("CTL", "EVENT_TREEVALID", "THISFORM.Number = LEN(value) * 100 + column; .T.");
+    AddScriptRow("CTL", "EVENT_TREEVALID", "THISFORM.Number = LEN(value) * 100 + column; TRUE");
     m_tree.HandleKey(VK_DOWN, false);
     Drain();
     EXPECT_EQ(m_tree.GetCurrentNode()->GetId(), m_a);
