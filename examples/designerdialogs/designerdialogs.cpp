@@ -238,7 +238,7 @@ int ShowParams(CGWnd* main)
     params.back()->source.type = kSourceDictionary;
     params.back()->source.code = "sklad";
     params.push_back(SampleParam("Период", "Дата", kParamInterval, "ДАТА()"));
-    params.push_back(SampleParam("Итоги", "Логический", kParamSingle, ".T."));
+    params.push_back(SampleParam("Итоги", "Логический", kParamSingle, "Истина"));
     d.SetParams(params);
     const INT_PTR r = d.DoModal();
     Print("Параметры отчета", r);
