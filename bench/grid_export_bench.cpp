@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     if (cursor->Create("goods(n0 char(24), i1 int, d2 double, t3 datetime, n4 char(24), i5 int, d6 double, "
                        "t7 datetime, n8 char(24), i9 int)") != 0)
         bench::Fail(kProgram, "cursor");
-    const std::string values = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                               "/grid_export_values.tsv";
+    const std::string values =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/grid_export_values.tsv";
     {
         std::ofstream out(values);
         for (int i = 0; i < rows; ++i) {
@@ -121,8 +121,8 @@ int main(int argc, char** argv)
 
     // Python: the same values, each cell escaped, with attributes of the
     // same kind (x:num for numbers, a style per cell), joined once.
-    const std::string script = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                               "/grid_export_peer.py";
+    const std::string script =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/grid_export_peer.py";
     std::ofstream(script) << "import sys, time, html, resource\n"
                              "rows = [l.rstrip('\\n').split('\\t') for l in open(sys.argv[1], encoding='utf-8')]\n"
                              "base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
@@ -151,8 +151,8 @@ int main(int argc, char** argv)
 
     std::printf("grid_export: %d records x 10 columns\n", rows);
     std::printf("  BuildHtmlTable (document)   %7.3f s  %9zu bytes  peak +%6.1f MB\n", table, tableBytes, tablePeak);
-    std::printf("  copy of all lines (2 kinds) %7.3f s  text %zu + html %zu bytes  peak +%6.1f MB\n", copy,
-                text.size(), html.size(), copyPeak);
+    std::printf("  copy of all lines (2 kinds) %7.3f s  text %zu + html %zu bytes  peak +%6.1f MB\n", copy, text.size(),
+                html.size(), copyPeak);
     std::printf("  python3 str.join table      %7.3f s  %9ld bytes  peak +%6.1f MB\n", pyTime, pyBytes, pyPeak);
     std::printf("  table vs python %.2fx, copy vs python %.2fx (goal within 2x)\n", table / pyTime, copy / pyTime);
     return 0;

@@ -511,6 +511,9 @@ void ApplyOptions(CGridCtrl* grid)
                   grid->GetColumnLeft(i) + grid->GetHorizontalOffset() + grid->GetVisibleColumnWidth(i) / 2,
                   grid->GetTopMargin() + grid->GetHeaderHeight() / 2);
     PrintText("Высота заголовка и строки: %d %d\n", grid->GetHeaderHeight(), grid->GetRowHeight());
+    RECT client{};
+    GetClientRect(grid->GetSafeHwnd(), &client);
+    PrintText("Размер таблицы: %d %d\n", static_cast<int>(client.right), static_cast<int>(client.bottom));
     std::fflush(stdout);
 }
 

@@ -138,15 +138,23 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
 
     // Ctrl and a right click on the price header give the header menu; its
     // "Отобразить / скрыть колонки" opens the column chooser, where the
-    // stock column unchecked and saved (Ctrl+Enter) hides it.
-    ASSERT_TRUE(Shell("xdotool sleep 0.3 mousemove " + top(4) + " sleep 0.3 keydown ctrl click 3 keyup ctrl sleep 0.6"));
+    // stock column's box clicked off and "Сохранить" hide it.
+    ASSERT_TRUE(
+        Shell("xdotool sleep 0.3 mousemove " + top(4) + " sleep 0.3 keydown ctrl click 3 keyup ctrl sleep 0.6"));
     Shot("formgrid_edit_headermenu");
     ASSERT_TRUE(Shell("xdotool key Down sleep 0.2 key Down sleep 0.2 key Return sleep 0.8"));
     Shot("formgrid_edit_chooser");
-    ASSERT_TRUE(Shell("xdotool key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.1 key Down sleep 0.2 key space "
-                      "sleep 0.3"));
+    // The chooser (350 x 340) stands centred over the grid: a list row of
+    // 15 pixels a column from (5, 33), its check box at x 332, "Сохранить"
+    // at (195, 317).
+    const std::string size = Last("Размер таблицы: ");
+    const int chooserLeft = gridLeft + (std::atoi(size.c_str()) - 350) / 2;
+    const int chooserTop = gridTop + (std::atoi(size.c_str() + size.find(' ') + 1) - 340) / 2;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 332) + " " +
+                      std::to_string(chooserTop + 33 + 15 * 4) + " sleep 0.3 click 1 sleep 0.4"));
     Shot("formgrid_edit_chooser_unchecked");
-    ASSERT_TRUE(Shell("xdotool key ctrl+Return"));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 195) + " " +
+                      std::to_string(chooserTop + 317) + " sleep 0.3 click 1"));
     EXPECT_TRUE(Shows("Видимые колонки: ", "1 2 3 4 6")) << Output();
     Shot("formgrid_edit_hidden");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
