@@ -482,10 +482,12 @@ void ApplyOptions(CGridCtrl* grid)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
         SendMessageA(grid->GetSafeHwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    // A4 unless the form gives a page: a grid without a page size prints
+    // no pages (--print, Ctrl+P and the script members alike).
+    if (grid->m_print.pageWidth <= 0 || grid->m_print.pageHeight <= 0)
+        grid->SetPaperTypeByName("A4");
     if (g_print) {
-        // Onto the PDF printer, A4 unless the form gives a page.
-        if (grid->m_print.pageWidth <= 0 || grid->m_print.pageHeight <= 0)
-            grid->SetPaperTypeByName("A4");
+        // Onto the PDF printer.
         HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
         const int32_t pages = dc ? grid->PrintToDevice(dc, "formgrid", false) : -1;
         if (dc)

@@ -64,8 +64,8 @@ protected:
     std::string dir, output;
 };
 
-// Disabled: on this display the print window closes on "Печать" but no PDF
-// is written and the grid reports no error; the run is still to be traced.
+// Disabled: "Печать" in the print-setup window ends formgrid's form (the
+// program exits and nothing is printed); the cause is still to be traced.
 TEST_F(X11FormGridPrint, DISABLED_CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
 {
     const std::string pdfFolder = dir + "/pdf";
@@ -99,6 +99,8 @@ TEST_F(X11FormGridPrint, DISABLED_CtrlPPrintsTheGridThroughThePrintWindowOntoPdf
         closed = WaitFor([&] { return !FindTitled(setupTitle); }, 4);
     }
     ASSERT_TRUE(closed) << "the print window closed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Shot("formgrid_print_after");
     std::string pdf;
     ASSERT_TRUE(WaitFor([&] {
         pdf = Pdf(pdfFolder);
