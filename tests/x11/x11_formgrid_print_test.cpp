@@ -64,9 +64,7 @@ protected:
     std::string dir, output;
 };
 
-// Disabled: "Печать" in the print-setup window ends formgrid's form (the
-// program exits and nothing is printed); the cause is still to be traced.
-TEST_F(X11FormGridPrint, DISABLED_CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
+TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
 {
     const std::string pdfFolder = dir + "/pdf";
     std::filesystem::create_directories(pdfFolder);
@@ -99,8 +97,6 @@ TEST_F(X11FormGridPrint, DISABLED_CtrlPPrintsTheGridThroughThePrintWindowOntoPdf
         closed = WaitFor([&] { return !FindTitled(setupTitle); }, 4);
     }
     ASSERT_TRUE(closed) << "the print window closed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Shot("formgrid_print_after");
     std::string pdf;
     ASSERT_TRUE(WaitFor([&] {
         pdf = Pdf(pdfFolder);
