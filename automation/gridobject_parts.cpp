@@ -20,7 +20,6 @@
 #include "core/value/variantconv.h"
 #include "forms/events.h"
 #include "forms/grid/gridctrl.h"
-#include "platform/print/printdc.h"
 #include "script/evaluate.h"
 #include "ui/framework/menuitems.h"
 
@@ -551,21 +550,19 @@ HRESULT CoIGridCtrl::ShowFilter(DISPPARAMS* params)
 
 HRESULT CoIGridCtrl::Print(DISPID id)
 {
+    // The grid's print command, with the print dialog: `printall` and
+    // `printselection` set the selection flag first. A cancelled dialog,
+    // a vetoed EVENT_PRINT or a failed run answers S_FALSE; the grid's
+    // error text says why a run failed.
     CGridCtrl* grid = Grid();
+    bool done;
     if (id == 1978)
-        grid->m_printSelected = false;
+        done = grid->PrintAll();
     else if (id == 1979)
-        grid->m_printSelected = true;
-    if (id != 1977)
-        grid->m_print.pageNumbers = false;
-    // Onto the PDF printer; the grid's run reports its own failures.
-    HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
-    if (!dc)
-        return S_OK;
-    const CString title = grid->m_objectName.IsEmpty() ? CString("grid") : grid->m_objectName;
-    grid->PrintToDevice(dc, title.GetText(), false);
-    DeleteDC(dc);
-    return S_OK;
+        done = grid->PrintSelection();
+    else
+        done = grid->PrintCommand(false);
+    return done ? S_OK : S_FALSE;
 }
 
 void CoIGridCtrl::RemoveContext()

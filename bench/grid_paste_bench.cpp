@@ -11,6 +11,7 @@
 #include "bench_timing.h"
 #include "core/cursor/datacursor.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridprogram.h"
 #include "script/evaluate.h"
 
 namespace {
@@ -56,7 +57,7 @@ double Paste(const std::string& text, bool withScripts, int* records)
     std::string columns;
     for (int c = 0; c < 10; ++c) {
         const std::string valid =
-            withScripts ? "<ValidEvent>!EMPTY(_FIELDVALUE) OR _FIELDVALUE = _FIELDVALUE</ValidEvent>" : "";
+            withScripts ? "<ValidEvent>!EMPTY(_FIELDVALUE) OR _FIELDVALUE == _FIELDVALUE</ValidEvent>" : "";
         columns += "<ColumnDescription><Id>" + std::to_string(c + 1) + "</Id><Cell><FieldName>f" + std::to_string(c) +
                    "</FieldName>" + valid + "</Cell></ColumnDescription>";
     }
@@ -69,6 +70,14 @@ double Paste(const std::string& text, bool withScripts, int* records)
             bench::Fail(kProgram, "the paste failed");
     });
     *records = grid.GetDataCursor()->GetRecordCount();
+    // Every value must have passed its check and been stored: the last
+    // record's text field holds its pasted text.
+    CDataCursor* pasted = grid.GetDataCursor();
+    pasted->Go(kLines - 1, true);
+    const std::string last = pasted->GetText(3).GetText();
+    if (last.find("item 9999-3") == std::string::npos)
+        bench::Fail(kProgram,
+                    std::string("the values were not stored (") + last + "): " + GridErrorText(&evaluator).GetText());
     return seconds;
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/kernel/codepage.h"
 
-std::string MakeClipboardHtmlDocument(const std::string& fragment, const char* generator)
+std::string MakeClipboardHtmlDocument(std::string_view fragment, const char* generator)
 {
     std::string prolog = "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
                          "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\n"
@@ -21,12 +21,22 @@ std::string MakeClipboardHtmlDocument(const std::string& fragment, const char* g
               "<body>\n"
               "<!--StartFragment-->\n";
     static const char kTail[] = "<!--EndFragment -->\n</BODY>\n</HTML>";
-    const std::string prefix = Cp1251ToUtf8(prolog), body = Cp1251ToUtf8(fragment), tail = Cp1251ToUtf8(kTail);
-    // Every offset has ten digits, so the header's length is fixed.
+    const std::string prefix = Cp1251ToUtf8(prolog), tail = Cp1251ToUtf8(kTail);
+    // The fragment (a whole grid may run to hundreds of megabytes) is
+    // converted straight into the result, after a header whose offsets
+    // have ten digits each, so its length is fixed.
+    std::string body = Cp1251ToUtf8(fragment);
     const size_t s = 101, f = s + prefix.size(), g = f + body.size(), e = g + tail.size();
     char header[128];
     std::snprintf(header, sizeof header,
                   "Version:1.0\nStartHTML:%010zu\nEndHTML:%010zu\nStartFragment:%010zu\nEndFragment:%010zu\n\n", s, e,
                   f, g);
-    return header + prefix + body + tail;
+    std::string out;
+    out.reserve(e);
+    out += header;
+    out += prefix;
+    out += body;
+    body = std::string();
+    out += tail;
+    return out;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The fragment and the generator are in the system code page (CP1251).
-std::string MakeClipboardHtmlDocument(const std::string& fragment, const char* generator);
+std::string MakeClipboardHtmlDocument(std::string_view fragment, const char* generator);

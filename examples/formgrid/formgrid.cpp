@@ -13,8 +13,10 @@
 // --pagedown N pages the grid down N times. On the X display (DISPLAY);
 // with --png the form is drawn headless into the file and the program
 // ends. The loaded row count, the grid's top row and its error text, if
-// any, are printed, and on the display every later change of the top row
-// and of the current goods group of the tree (its name, once edited too).
+// any, are printed, and on the display every later change of the top row,
+// of the grid's sort, column order, visible columns, marks, the rows its
+// filters leave and the current record's fields, and of the current goods
+// group of the tree (its name, once edited too).
 // The panel "Сегодня" beside the grid shows the takings and the goods
 // running low, refreshed every 3 seconds, a barcode of the current goods
 // row and a link line that counts its clicks; it collapses, docks and
@@ -32,8 +34,8 @@
 // pale yellow and gives its rows with less than 20 in stock a pink
 // conditional style with dark red text, "Фильтр" shows the rows
 // with more than 50 in stock (again: every row), "Сортировка" sorts by
-// the price column (again: the other way), "Печать" prints every row onto
-// the PDF printer and "Обновление" reloads the rows every 3 seconds (again:
+// the price column (again: the other way), "Печать" prints every row
+// through the print-setup window and "Обновление" reloads the rows every 3 seconds (again:
 // stops).
 // --choosers opens choosers.xml instead: selection boxes that pick a
 // supplier from a query, a goods group from the tree, a date from the
@@ -88,6 +90,8 @@
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
 #include "ui/controls/items/static.h"
+#include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
 
@@ -449,10 +453,26 @@ void ReportGridInput(CGridCtrl* grid)
     for (const GridSortEntry& entry : grid->GetSortList())
         sort += " " + std::to_string(entry.columnId) + (entry.ascending ? "+" : "-");
     std::string columns = "Колонки:";
-    for (int32_t i = 0; i < grid->GetColumnCount(); ++i)
+    std::string visible = "Видимые колонки:";
+    for (int32_t i = 0; i < grid->GetColumnCount(); ++i) {
         columns += " " + std::to_string(grid->GetColumnId(i));
+        if (grid->GetColumnAt(i)->m_visible)
+            visible += " " + std::to_string(grid->GetColumnId(i));
+    }
+    // The rows the filters leave and the current record's fields, which
+    // show what typing and pasting stored.
+    std::string current = "Текущая строка:";
+    CDataCursor* cursor = grid->GetDataCursor();
+    const int32_t records = cursor ? cursor->GetRecordCount() : 0;
+    if (cursor && records > 0 && !cursor->IsEof())
+        for (int32_t f = 0; f < cursor->GetFieldCount(); ++f)
+            current += std::string(f ? " | " : " ") + cursor->GetText(f).GetText();
     const std::string now =
-        sort + "\n" + columns + "\nОтмечено строк: " + std::to_string(grid->GetMarkedRecords().GetCount()) + "\n";
+        sort + "\n" + columns + "\n" + visible +
+        "\nОтмечено строк: " + std::to_string(grid->GetMarkedRecords().GetCount()) +
+        "\nСтрок в выборке: " + std::to_string(records) + "\n" + current + "\n" +
+        (grid->HasError() ? std::string("Ошибка таблицы: ") + grid->GetErrorText().GetText() + "\n" : std::string()) +
+        (LastPrintedFile().empty() ? std::string() : "Напечатан файл: " + LastPrintedFile() + "\n");
     if (now == shown)
         return;
     shown = now;
@@ -474,10 +494,12 @@ void ApplyOptions(CGridCtrl* grid)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
         SendMessageA(grid->GetSafeHwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    // A4 unless the form gives a page: a grid without a page size prints
+    // no pages (--print, Ctrl+P and the script members alike).
+    if (grid->m_print.pageWidth <= 0 || grid->m_print.pageHeight <= 0)
+        grid->SetPaperTypeByName("A4");
     if (g_print) {
-        // Onto the PDF printer, A4 unless the form gives a page.
-        if (grid->m_print.pageWidth <= 0 || grid->m_print.pageHeight <= 0)
-            grid->SetPaperTypeByName("A4");
+        // Onto the PDF printer.
         HDC dc = CreateDCA(nullptr, "PDF", nullptr, nullptr);
         const int32_t pages = dc ? grid->PrintToDevice(dc, "formgrid", false) : -1;
         if (dc)
@@ -502,6 +524,10 @@ void ApplyOptions(CGridCtrl* grid)
         PrintText("Заголовок %d: %d %d\n", grid->GetColumnId(i),
                   grid->GetColumnLeft(i) + grid->GetHorizontalOffset() + grid->GetVisibleColumnWidth(i) / 2,
                   grid->GetTopMargin() + grid->GetHeaderHeight() / 2);
+    PrintText("Высота заголовка и строки: %d %d\n", grid->GetHeaderHeight(), grid->GetRowHeight());
+    RECT client{};
+    GetClientRect(grid->GetSafeHwnd(), &client);
+    PrintText("Размер таблицы: %d %d\n", static_cast<int>(client.right), static_cast<int>(client.bottom));
     std::fflush(stdout);
 }
 
@@ -557,7 +583,11 @@ int main(int argc, char** argv)
     }
     if (!OpenExampleDisplay("formgrid", options, true))
         return 1;
+    // Ctrl+P in the grid prints through the system's print-setup window;
+    // the grid's preview has the preview tool bar.
+    InstallPrintSetupWindow();
     InitFramework(nullptr, nullptr, "", SW_SHOW);
+    InstallPreviewToolBar();
     // The application object runs the framework's message pump, which
     // shows the windows their keys first (the selection window's Enter
     // and Esc), as a host's pump does.

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/formats/clipboardhtml.h"
@@ -93,6 +95,9 @@ public:
     {
         if (lseek(m_fd, 0, SEEK_SET) != 0)
             return false;
+        struct stat info {};
+        if (fstat(m_fd, &info) == 0 && info.st_size > 0)
+            out->reserve(out->size() + static_cast<size_t>(info.st_size));
         char buffer[1 << 16];
         for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) != 0;) {
             if (n < 0)
@@ -357,7 +362,8 @@ bool CGridCtrl::BuildClipboardFlavours(std::string* text, std::string* html)
     m_exportCurrentCellOnly = m_selectedRows.GetCount() == 0 && m_selectedColumns.GetCount() == 0;
     const CString table = BuildHtmlTable(true, true);
     m_exportCurrentCellOnly = false;
-    *html = MakeClipboardHtmlDocument(table.GetText(), "bv_forms 2");
+    *html = MakeClipboardHtmlDocument(std::string_view(table.GetText(), static_cast<size_t>(table.GetLength())),
+                                      "bv_forms 2");
     return true;
 }
 

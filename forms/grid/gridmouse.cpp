@@ -463,9 +463,12 @@ void CGridCtrl::OnLButtonDblClk(UINT flags, int x, int y)
 void CGridCtrl::OnChar(WPARAM wParam, LPARAM lParam)
 {
     // Typing starts the in-place editor with the typed character; Ctrl,
-    // Esc, a mouse mode and a Tab the grid moves by start nothing.
+    // Esc, a mouse mode and a Tab the grid moves by start nothing, nor does
+    // a control character of a Ctrl chord (Ctrl+P gives 16), which may come
+    // after Ctrl is up and which the editor would hand back.
     const bool tab = wParam == '\t' && m_handleTab;
-    if (!KeyHeld(VK_CONTROL) && m_mouseMode == 0 && wParam != 27 && !tab) {
+    const bool control = wParam < 0x20 && wParam != '\t' && wParam != '\b';
+    if (!KeyHeld(VK_CONTROL) && m_mouseMode == 0 && wParam != 27 && !tab && !control) {
         BeginEdit(m_currentCell, static_cast<int32_t>(wParam & 0xFF));
         return;
     }

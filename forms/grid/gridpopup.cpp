@@ -131,6 +131,10 @@ bool CGridCtrl::SetColumnFilter(const DataCursorFilter* filter, int32_t columnId
     if (refresh) {
         m_topRow = 0;
         GoTop(false);
+        // The current cell follows the cursor to the first row: the row it
+        // stood on may no longer exist under the new filter.
+        m_currentCell.row = m_cursor && m_cursor->GetRecordCount() > 0 ? m_cursor->GetPosition() : -1;
+        m_currentRow = m_currentCell.row;
         m_refillPending = true;
         if (GetSafeHwnd())
             Invalidate(FALSE);

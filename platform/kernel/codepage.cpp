@@ -241,8 +241,17 @@ std::string Cp1251ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() * 2);
-    for (unsigned char c : text)
-        AppendUtf8(out, Cp1251ToUnicode(c));
+    // Runs of ASCII are the same bytes in both.
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && static_cast<unsigned char>(text[j]) < 0x80)
+            ++j;
+        out.append(text.data() + i, j - i);
+        if (j < n)
+            AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(text[j++])));
+        i = j;
+    }
     return out;
 }
 

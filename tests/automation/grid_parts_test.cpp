@@ -23,6 +23,8 @@
 #include "script/interp_helpers.h"
 #include "support/pdf_tools.h"
 #include "support/pg_cluster.h"
+#include "ui/framework/printers.h"
+#include "ui/framework/printjob.h"
 
 using namespace automationtest;
 
@@ -391,13 +393,39 @@ TEST_F(GridParts, EventMethodsFireWithTheirNamedArguments)
     grid->DestroyWindow();
 }
 
+// The print dialog as a user answers it: the PDF printer, OK or Cancel.
+struct PrintDialogPlay {
+    static inline int calls = 0;
+    static inline int answer = 1;
+    static int Run(PrintParams& params, CGWnd*)
+    {
+        ++calls;
+        if (!params.hDevMode)
+            GetPrinterDevice("PDF", &params.hDevNames, &params.hDevMode);
+        return answer;
+    }
+};
+
 TEST_F(GridParts, PrintRunsOntoPdfPages)
 {
     const std::string folder = testsupport::TempDir();
     setenv("TAVRO_PDF_FOLDER", folder.c_str(), 1);
+    const PrintSetupRunner previous = GetPrintSetupRunner();
+    SetPrintSetupRunner(&PrintDialogPlay::Run);
+    PrintDialogPlay::calls = 0;
+    // A cancelled dialog prints nothing and answers false.
+    PrintDialogPlay::answer = 0;
+    VARIANT none;
+    VariantInit(&none);
+    EXPECT_EQ(Call(object, 1977, DISPATCH_METHOD, {}, &none), S_FALSE);
+    EXPECT_EQ(PrintDialogPlay::calls, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    PrintDialogPlay::answer = 1;
     // The grid's paper comes from its description on a real form.
     Run("G.printpagetype = 'A4'");
     EXPECT_EQ(Run("G.printall(); G.printselected"), "11:Ложь") << LastText(m_eval);
+    // Every print member asks the user through the print dialog.
+    EXPECT_EQ(PrintDialogPlay::calls, 2);
     EXPECT_EQ(Run("G.printpagecount"), "3:1");
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -408,12 +436,17 @@ TEST_F(GridParts, PrintRunsOntoPdfPages)
     // The PDF's text is UTF-8.
     for (const char8_t* name : {u8"чай", u8"кофе", u8"сахар"})
         EXPECT_NE(text.find(reinterpret_cast<const char*>(name)), std::string::npos) << text;
-    EXPECT_EQ(Run("G.printselection(); G.printselected"), "11:Истина");
+    // The dialog offers the selection when a line is selected, and a user
+    // who keeps that choice prints it.
+    EXPECT_EQ(Run("G.selectline(1); G.printselection(); G.printselected"), "11:Истина");
+    EXPECT_EQ(PrintDialogPlay::calls, 3);
+    Run("G.unselectalllines()");
     // Without a printer of the application the preview does not open and
     // the grid says so; the selection flag follows the (empty) selection.
     Run("G.printpreviewall()");
     EXPECT_NE(Error(), E_NOTIMPL);
     EXPECT_EQ(Run("G.printselected"), "11:Ложь");
+    SetPrintSetupRunner(previous);
     unsetenv("TAVRO_PDF_FOLDER");
 }
 

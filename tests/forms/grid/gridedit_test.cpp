@@ -259,6 +259,22 @@ TEST_F(GridEdit, TypingOpensTheEditorAndTabEscEnterEndIt)
     EXPECT_FALSE(m_grid->IsEditing());
 }
 
+// The control character of a Ctrl chord (Ctrl+P gives 16) may come after
+// Ctrl is up, for instance while the print window runs: it opens no editor
+// (it used to open one that handed the character back, without end).
+TEST_F(GridEdit, AControlCharacterOpensNoEditor)
+{
+    Create();
+    for (WPARAM c : {WPARAM{16}, WPARAM{3}, WPARAM{22}, WPARAM{13}}) {
+        SendMessageA(m_grid->GetSafeHwnd(), WM_CHAR, c, 0);
+        Pump();
+        EXPECT_EQ(Editor(), nullptr) << c;
+        EXPECT_FALSE(m_grid->IsEditing()) << c;
+    }
+    TypeIntoGrid("x");
+    EXPECT_NE(Editor(), nullptr);
+}
+
 TEST_F(GridEdit, RefusedStoreStillEndsTheEditAndMovesOn)
 {
     Create();

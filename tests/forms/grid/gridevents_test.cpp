@@ -430,11 +430,19 @@ TEST_F(GridEvents, ColumnFilterAndChooserOpenTheirWindowsAndDriveTheGrid)
     filter.conditionFrom = kFilterEqual;
     filter.valueFrom = "1";
     Allow(true);
-    // A condition becomes the column's user filter and narrows the rows.
+    // The current cell on a lower row before the filter.
+    ASSERT_GE(before, 3);
+    m_grid->SetCurrentCell(GridCellAddress{2, 0, 2, false, false});
+    ASSERT_EQ(m_grid->GetCurrentCell().row, 2);
+    // A condition becomes the column's user filter and narrows the rows;
+    // the current cell goes with the cursor to the first row, not to a row
+    // the filter left empty.
     EXPECT_TRUE(m_grid->SetColumnFilter(&filter, 2, 0, 0, true));
     EXPECT_EQ(Seen(), "S2,0,0;");
     ASSERT_EQ(m_grid->GetFilterList().size(), 1U);
     EXPECT_LT(m_grid->GetDataCursor()->GetRecordCount(), before);
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 0);
+    EXPECT_EQ(m_grid->GetDataCursor()->GetPosition(), 0);
     // Clearing drops every user filter and fires EVENT_SETFILTER, answered.
     for (bool allow : {true, false}) {
         Allow(allow);

@@ -1,0 +1,163 @@
+// formgrid's goods grid edited by hand on a display of its own: text typed
+// into a cell is stored by Tab, lines put on the clipboard by another X
+// program (xclip) are pasted with Ctrl+V and a cell copied with Ctrl+C
+// reaches it; a right click on a header opens the column filter window,
+// whose value narrows the rows, and the header menu (Ctrl and a right
+// click) the column chooser, whose unchecked column hides.
+// Screenshots go to TAVRO_SHOTS when it is set.
+#include "support/odbc_query.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGridEdit : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        dir = testsupport::TempDir();
+        output = dir + "/formgrid.txt";
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    std::string Output() const { return testsupport::ReadFileBytes(output); }
+    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
+    // The last line that starts with the text, without it.
+    std::string Last(const std::string& start) const
+    {
+        const std::string text = Output();
+        const std::string key = U(start.c_str());
+        const size_t at = text.rfind(key);
+        if (at == std::string::npos)
+            return "";
+        const size_t end = text.find('\n', at);
+        return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+    }
+    bool Shows(const std::string& start, const std::string& value)
+    {
+        return WaitFor([&] { return Last(start) == U(value.c_str()); }, 10);
+    }
+    bool ShowsPart(const std::string& start, const std::string& part)
+    {
+        return WaitFor([&] { return Last(start).find(U(part.c_str())) != std::string::npos; }, 10);
+    }
+    // What another X program reads from the clipboard as text.
+    std::string Clipboard()
+    {
+        const std::string file = dir + "/clip.txt";
+        if (!Shell("xclip -selection clipboard -o -t UTF8_STRING > " + file))
+            return "";
+        return testsupport::ReadFileBytes(file);
+    }
+    std::string dir, output;
+};
+
+TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
+{
+    if (!Shell("command -v xclip >/dev/null"))
+        GTEST_SKIP() << "xclip is not installed";
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 180", output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: "); }, 20)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Текущая строка: "); }, 10)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    form = FindTitled(U("Товары"));
+    ASSERT_TRUE(form.has_value());
+    // The grid stands at (8, 8) of the form's client.
+    const int gridLeft = form->rect.left + 4 + 8, gridTop = form->rect.top + 19 + 8;
+    std::map<int, std::pair<int, int>> header;
+    for (int id = 1; id <= 6; ++id) {
+        const std::string at = Last("Заголовок " + std::to_string(id) + ": ");
+        const size_t space = at.find(' ');
+        ASSERT_NE(space, std::string::npos) << Output();
+        header[id] = {gridLeft + std::atoi(at.c_str()), gridTop + std::atoi(at.c_str() + space + 1)};
+    }
+    const std::string heights = Last("Высота заголовка и строки: ");
+    const int headerHeight = std::atoi(heights.c_str());
+    const int rowHeight = std::atoi(heights.c_str() + heights.find(' ') + 1);
+    ASSERT_GT(rowHeight, 0) << heights;
+    auto cell = [&](int id, int row) {
+        const int y = header[id].second - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
+        return std::to_string(header[id].first) + " " + std::to_string(y);
+    };
+    auto top = [&](int id) { return std::to_string(header[id].first) + " " + std::to_string(header[id].second); };
+    EXPECT_EQ(Last("Строк в выборке: "), "40");
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | ")) << Output();
+
+    // A letter typed on the name cell opens the editor with it; Tab stores
+    // the text and moves on, Esc leaves the next cell's editor unchanged.
+    ASSERT_TRUE(Shell("xdotool mousemove " + cell(2, 0) + " sleep 0.3 click 1 sleep 0.4"));
+    ASSERT_TRUE(Shell("xdotool type --delay 80 'Tea 42'"));
+    Shot("formgrid_edit_typing");
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 key Tab sleep 0.4 key Escape"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | Tea 42 | ")) << Output();
+    Shot("formgrid_edit_stored");
+
+    // Two tab-separated values from another program pasted at the second
+    // row's code cell fill its code and name.
+    const std::string lines = dir + "/lines.txt";
+    ASSERT_TRUE(Shell("printf 'P-1\\tPasted name' > " + lines));
+    ASSERT_TRUE(Shell("xclip -selection clipboard -i " + lines));
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 mousemove " + cell(1, 1) + " sleep 0.3 click 1 sleep 0.4 key ctrl+v"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "P-1 | Pasted name | ")) << Output();
+    Shot("formgrid_edit_pasted");
+    // The current cell copied reaches the other program.
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 key ctrl+c sleep 0.5"));
+    EXPECT_TRUE(WaitFor([&] { return Clipboard().find("P-1") != std::string::npos; }, 10)) << Clipboard();
+    EXPECT_EQ(Clipboard().find("Pasted name"), std::string::npos) << Clipboard();
+
+    // A right click on the code header opens its filter window; a code
+    // typed into the value box and Enter narrow the rows to it.
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 mousemove " + top(1) + " sleep 0.3 click 3 sleep 0.8"));
+    Shot("formgrid_edit_filterwindow");
+    ASSERT_TRUE(Shell("xdotool type --delay 80 '000012'"));
+    Shot("formgrid_edit_filtertyped");
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 key Return"));
+    EXPECT_TRUE(Shows("Строк в выборке: ", "1")) << Output();
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000012 | ")) << Output();
+    Shot("formgrid_edit_filtered");
+
+    // Ctrl and a right click on the price header give the header menu; its
+    // "Отобразить / скрыть колонки" opens the column chooser, where the
+    // stock column's box clicked off and "Сохранить" hide it.
+    ASSERT_TRUE(
+        Shell("xdotool sleep 0.3 mousemove " + top(4) + " sleep 0.3 keydown ctrl click 3 keyup ctrl sleep 0.6"));
+    Shot("formgrid_edit_headermenu");
+    ASSERT_TRUE(Shell("xdotool key Down sleep 0.2 key Down sleep 0.2 key Return sleep 0.8"));
+    Shot("formgrid_edit_chooser");
+    // The chooser (350 x 340) stands centred over the grid: a list row of
+    // 15 pixels a column from (5, 33), its check box at x 332, "Сохранить"
+    // at (195, 317).
+    const std::string size = Last("Размер таблицы: ");
+    const int chooserLeft = gridLeft + (std::atoi(size.c_str()) - 350) / 2;
+    const int chooserTop = gridTop + (std::atoi(size.c_str() + size.find(' ') + 1) - 340) / 2;
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 332) + " " +
+                      std::to_string(chooserTop + 33 + 15 * 4) + " sleep 0.3 click 1 sleep 0.4"));
+    Shot("formgrid_edit_chooser_unchecked");
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 195) + " " +
+                      std::to_string(chooserTop + 317) + " sleep 0.3 click 1"));
+    EXPECT_TRUE(Shows("Видимые колонки: ", "1 2 3 4 6")) << Output();
+    Shot("formgrid_edit_hidden");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// formgrid's goods grid printed by hand on a display of its own: Ctrl+P in
+// the grid brings the print-setup window, "Печать" sends every page to the
+// PDF printer (the only printer: no print server is reachable), and the
+// PDF read back with pdfinfo and pdftotext holds the grid's rows across
+// its pages. Screenshots go to TAVRO_SHOTS when it is set.
+#include "support/pdf_tools.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using x11test::U;
+
+class X11FormGridPrint : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"pdfinfo", "pdftotext"})
+            if (!testsupport::OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        dir = testsupport::TempDir();
+        output = dir + "/formgrid.txt";
+    }
+    void Shot(const char* name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
+    }
+    std::string Output() const { return testsupport::ReadFileBytes(output); }
+    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
+    bool Click(int x, int y)
+    {
+        return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    std::string Pdf(const std::string& folder) const
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".pdf")
+                return entry.path().string();
+        return "";
+    }
+    // The files under the test's folder, for a failure's message.
+    std::string Files() const
+    {
+        std::string list;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
+            list += entry.path().string() + "\n";
+        return list;
+    }
+    std::string dir, output;
+};
+
+TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
+{
+    const std::string pdfFolder = dir + "/pdf";
+    std::filesystem::create_directories(pdfFolder);
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " CUPS_SERVER=" + dir +
+                                 "/no-cups.sock TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_FORMGRID + " --connect '" +
+                                 connect + "' --make-demo --rows 150 --seconds 180",
+                             output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Заголовок 2: "); }, 20)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    form = FindTitled(U("Товары"));
+    ASSERT_TRUE(form.has_value());
+    // A click into the grid's rows, then Ctrl+P.
+    ASSERT_TRUE(Click(form->rect.left + 4 + 8 + 200, form->rect.top + 19 + 8 + 80));
+    ASSERT_TRUE(Shell("xdotool sleep 0.4 key ctrl+p"));
+    const std::string setupTitle = U("Праметры печати");
+    std::optional<x11test::ScreenWindow> setup;
+    ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("formgrid_print_window");
+    // "Печать"; a window shown a moment ago on a busy machine may not take
+    // the first click yet, so the hands click again while it stays.
+    bool closed = false;
+    for (int i = 0; i < 5 && !closed; ++i) {
+        if (const auto now = FindTitled(setupTitle)) {
+            ASSERT_TRUE(Click(now->rect.left + 3 + 80, now->rect.top + 22 + 70));
+        }
+        closed = WaitFor([&] { return !FindTitled(setupTitle); }, 4);
+    }
+    ASSERT_TRUE(closed) << "the print window closed";
+    std::string pdf;
+    ASSERT_TRUE(WaitFor([&] {
+        pdf = Pdf(pdfFolder);
+        return !pdf.empty() && testsupport::PdfPageCount(pdf) > 1;
+    })) << "pdf: "
+        << pdf << " pages " << (pdf.empty() ? 0 : testsupport::PdfPageCount(pdf)) << "\n"
+        << Files() << Output();
+    // 150 rows do not fit one A4 page: the rows run down several pages,
+    // the first and the last goods both printed.
+    const std::string text = testsupport::PdfText(pdf);
+    EXPECT_NE(text.find(U("Товар № 2")), std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find(U("Товар № 150")), std::string::npos);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\f'), 1);
+    Shot("formgrid_print_done");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+}  // namespace
