@@ -161,7 +161,7 @@ TEST_F(GridFields, CanEditCellGivesRequestorAsAnIntegerAndTheValueBeforeTheEdit)
 
 TEST_F(GridFields, TheCurrentTableAndTheScriptObjectsComeBackOnEveryPath)
 {
-    AddScriptRow("CTL", "EVENT_GRIDVALID", "THISFORM.Seen = ALLTRIM(STR(THIS.Number)) + ALLTRIM(name); .T.");
+    AddScriptRow("CTL", "EVENT_GRIDVALID", "THISFORM.Seen = ALLTRIM(STR(THIS.Number)) + ALLTRIM(name); TRUE");
     UseOtherTable();
     const std::string before = Context();
     ASSERT_EQ(before, "7/other/OTHER");
@@ -190,7 +190,7 @@ TEST_F(GridFields, AScriptThatDestroysTheGridStopsTheOperation)
         m_grid->SetWindowObject(nullptr);
         delete m_grid;
     };
-    AddScriptRow("CTL", "EVENT_GRIDVALID", "THIS.CloseWindow(); .T.");
+    AddScriptRow("CTL", "EVENT_GRIDVALID", "THIS.CloseWindow(); TRUE");
     UseOtherTable();
     const std::string before = Context();
     EXPECT_FALSE(m_grid->ValidateFieldValue(0, 0, 0, CEvalValue::FromInt(3)));
@@ -336,7 +336,7 @@ TEST_F(GridFields, SortingOrdersTheCursorFlipsAndHearsItsEvents)
     AddScriptRow("CTL", "EVENT_BEFORESORT",
                  "THISFORM.Seen = THISFORM.Seen + 'B' + ALLTRIM(STR(columnid)) + ALLTRIM(STR(subrow)) + "
                  "ALLTRIM(STR(headerrow)); headerrow < 1");
-    AddScriptRow("CTL", "EVENT_SORTED", "THISFORM.Seen = THISFORM.Seen + 'S'; .T.");
+    AddScriptRow("CTL", "EVENT_SORTED", "THISFORM.Seen = THISFORM.Seen + 'S'; TRUE");
     m_grid->AddColumn("<C><Id>5</Id><Cell><FieldName>name</FieldName></Cell></C>");
     CDataCursor* cursor = m_grid->GetDataCursor();
     ASSERT_TRUE(m_grid->SortByColumn(0, 0, 4));
@@ -368,7 +368,7 @@ TEST_F(GridFields, SortingOrdersTheCursorFlipsAndHearsItsEvents)
 
 TEST_F(GridFields, FiltersNarrowTheCursorAndAReplacedOneReappliesThemAll)
 {
-    AddScriptRow("CTL", "EVENT_SETFILTER", "THISFORM.Seen = THISFORM.Seen + 'F' + ALLTRIM(STR(columnid)); .T.");
+    AddScriptRow("CTL", "EVENT_SETFILTER", "THISFORM.Seen = THISFORM.Seen + 'F' + ALLTRIM(STR(columnid)); TRUE");
     CDataCursor* cursor = m_grid->GetDataCursor();
     DataCursorFilter above;
     above.conditionFrom = kFilterGreater;
