@@ -7,6 +7,8 @@
 //     codeword rows) painted by CCell::Draw, beside plain cairo filling the
 //     same bars as rectangles from bar lists made beforehand;
 //   goal: each within 1.5 x of plain cairo (CPU time of this thread).
+// An optional argument sets the number of text cells (barcode cells are a
+// tenth of it).
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_size.h"
 #include "core/barcode/pdf417encode.h"
 #include "core/base/btree.h"
 #include "platform/gdi/wingdi.h"
@@ -38,7 +41,7 @@ double CpuSeconds()
 
 constexpr int kWidth = 1600, kHeight = 900;
 constexpr int kColumns = 8, kRows = 40, kCellW = 200, kCellH = 22;
-constexpr int kTextCells = 10000, kBarcodeCells = 1000;
+int g_textCells = 10000, g_barcodeCells = 1000;  // set from the size argument
 
 struct Value {
     std::string text;
@@ -105,16 +108,18 @@ double Best(Run run)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_textCells = static_cast<int>(bench::SizeArgument(argc, argv, 10000));
+    g_barcodeCells = std::max(1, g_textCells / 10);
     Surface s;
     CGFontInfo font;
     font.Set("Arial", 9, false, false, false, false, RUSSIAN_CHARSET);
 
     // ---- text cells ----
-    std::vector<std::string> markup(kTextCells);
-    std::vector<std::array<std::string, 3>> pieces(kTextCells);
-    for (int i = 0; i < kTextCells; ++i) {
+    std::vector<std::string> markup(g_textCells);
+    std::vector<std::array<std::string, 3>> pieces(g_textCells);
+    for (int i = 0; i < g_textCells; ++i) {
         std::string p[3];
         CellText(i, &markup[static_cast<size_t>(i)], p);
         for (int k = 0; k < 3; ++k)
@@ -122,8 +127,8 @@ int main()
     }
     std::vector<Value> values;
     MakeValues(values, markup);
-    std::vector<CCell> cells(kTextCells);
-    for (int i = 0; i < kTextCells; ++i) {
+    std::vector<CCell> cells(g_textCells);
+    for (int i = 0; i < g_textCells; ++i) {
         cells[static_cast<size_t>(i)].SetContent(&values[static_cast<size_t>(i)].node);
         cells[static_cast<size_t>(i)].SetAlignment(1);
     }
@@ -133,7 +138,7 @@ int main()
     info.backColor = RGB(255, 255, 255);
     const int perFrame = kColumns * kRows;
     auto paintCells = [&] {
-        for (int i = 0; i < kTextCells; ++i) {
+        for (int i = 0; i < g_textCells; ++i) {
             if (i % perFrame == 0)
                 s.Clear();
             const int slot = i % perFrame;
@@ -156,7 +161,7 @@ int main()
     auto plainCairo = [&] {
         cairo_t* cr = cairo_create(s.surface);
         cairo_set_font_size(cr, em);
-        for (int i = 0; i < kTextCells; ++i) {
+        for (int i = 0; i < g_textCells; ++i) {
             if (i % perFrame == 0) {
                 cairo_set_source_rgb(cr, 1, 1, 1);
                 cairo_paint(cr);
@@ -182,8 +187,8 @@ int main()
     const double cellsTime = Best(paintCells), cairoTime = Best(plainCairo);
 
     // ---- barcode cells ----
-    std::vector<std::string> codes(kBarcodeCells);
-    for (int i = 0; i < kBarcodeCells; ++i) {
+    std::vector<std::string> codes(g_barcodeCells);
+    for (int i = 0; i < g_barcodeCells; ++i) {
         char text[64];
         switch (i % 3) {
         case 0: {
@@ -212,9 +217,9 @@ int main()
     }
     std::vector<Value> codeValues;
     MakeValues(codeValues, codes);
-    std::vector<CCell> barcodes(kBarcodeCells);
+    std::vector<CCell> barcodes(g_barcodeCells);
     const int32_t kinds[3] = {kBarcodeEan, kBarcodeCode128, kBarcodePdf417};
-    for (int i = 0; i < kBarcodeCells; ++i) {
+    for (int i = 0; i < g_barcodeCells; ++i) {
         CCell& c = barcodes[static_cast<size_t>(i)];
         c.SetContentKind(kCellBarcode);
         c.m_flags = static_cast<uint32_t>(kinds[i % 3]);
@@ -230,7 +235,7 @@ int main()
         info.contentRect = RECT{0, 0, info.width * 2540 / 120, info.height * 2540 / 120};
     };
     auto paintBarcodes = [&] {
-        for (int i = 0; i < kBarcodeCells; ++i) {
+        for (int i = 0; i < g_barcodeCells; ++i) {
             if (i % barsPerFrame == 0)
                 s.Clear();
             placeBarcode(i);
@@ -240,8 +245,8 @@ int main()
     // The peer fills the same bars: they are read off one painting of each
     // cell (runs of dark pixels on the rows where bars change), outside the
     // timing.
-    std::vector<std::vector<RECT>> bars(kBarcodeCells);
-    for (int i = 0; i < kBarcodeCells; ++i) {
+    std::vector<std::vector<RECT>> bars(g_barcodeCells);
+    for (int i = 0; i < g_barcodeCells; ++i) {
         s.Clear();
         placeBarcode(i);
         barcodes[static_cast<size_t>(i)].Draw(s.dc, 0, &info);
@@ -282,7 +287,7 @@ int main()
     }
     auto plainBars = [&] {
         cairo_t* cr = cairo_create(s.surface);
-        for (int i = 0; i < kBarcodeCells; ++i) {
+        for (int i = 0; i < g_barcodeCells; ++i) {
             if (i % barsPerFrame == 0) {
                 cairo_set_source_rgb(cr, 1, 1, 1);
                 cairo_paint(cr);
@@ -299,18 +304,18 @@ int main()
     const double barcodeTime = Best(paintBarcodes), barsTime = Best(plainBars);
 
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("  text cells: %d cells with markup, CPU time, best of 5\n", kTextCells);
+    std::printf("  text cells: %d cells with markup, CPU time, best of 5\n", g_textCells);
     std::printf("    CCell::Draw (layout and paint)     %8.1f ms  %8.0f cells/s\n", cellsTime * 1000,
-                kTextCells / cellsTime);
+                g_textCells / cellsTime);
     std::printf("    plain cairo, same pieces           %8.1f ms  %8.0f cells/s\n", cairoTime * 1000,
-                kTextCells / cairoTime);
+                g_textCells / cairoTime);
     std::printf("    ratio %.2f x; goal within 1.5 x     %s\n", ratio(cellsTime, cairoTime),
                 ratio(cellsTime, cairoTime) <= 1.5 ? "met" : "NOT MET");
-    std::printf("  barcode cells: %d (EAN-13, Code 128, PDF417), CPU time, best of 5\n", kBarcodeCells);
+    std::printf("  barcode cells: %d (EAN-13, Code 128, PDF417), CPU time, best of 5\n", g_barcodeCells);
     std::printf("    CCell::Draw (encode, scale, paint) %8.1f ms  %8.0f cells/s\n", barcodeTime * 1000,
-                kBarcodeCells / barcodeTime);
+                g_barcodeCells / barcodeTime);
     std::printf("    plain cairo, same bars             %8.1f ms  %8.0f cells/s\n", barsTime * 1000,
-                kBarcodeCells / barsTime);
+                g_barcodeCells / barsTime);
     std::printf("    ratio %.2f x; goal within 1.5 x     %s\n", ratio(barcodeTime, barsTime),
                 ratio(barcodeTime, barsTime) <= 1.5 ? "met" : "NOT MET");
     DeleteObject(regular);

@@ -5,7 +5,9 @@
 //   edit: one character typed in a line in the middle while that part is
 //     shown, and the screen painted again: its time and how many
 //     characters the lexer styled again.
-// Goal: opening under 0.3 s; an edit re-colours only what changed.
+// Goal: opening under 0.3 s; an edit re-colours only what changed. An
+// optional argument sets the number of lines.
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kLines = 100000;
+int g_lines = 100000;  // set from the size argument
 constexpr int kWidth = 1000, kHeight = 700;
 
 std::string Script()
@@ -41,7 +43,7 @@ std::string Script()
         "}",
     };
     std::string text;
-    for (int line = 0; line < kLines; ++line) {
+    for (int line = 0; line < g_lines; ++line) {
         text += block[line % (sizeof block / sizeof *block)];
         text += "\r\n";
     }
@@ -85,8 +87,9 @@ double PeerPaint(const std::string& text, int lineHeight)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_lines = static_cast<int>(bench::SizeArgument(argc, argv, 100000));
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     const std::string text = Script();
     WNDCLASSA wc{};
@@ -110,7 +113,7 @@ int main()
     const double peer = PeerPaint(text, ed.LineHeight());
 
     // Show the middle, then type there.
-    const int middle = kLines / 2 + 5;
+    const int middle = g_lines / 2 + 5;
     const int pos = static_cast<int>(SendMessageA(editor, SCI_POSITIONFROMLINE, middle, 0)) + 8;
     SendMessageA(editor, SCI_GOTOPOS, pos, 0);
     UpdateWindow(editor);
@@ -125,7 +128,7 @@ int main()
     });
     const int64_t restyled = ed.StyledCharacterCount() - styledBefore;
 
-    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window\n", kLines, text.size(), kWidth, kHeight);
+    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window\n", g_lines, text.size(), kWidth, kHeight);
     std::printf("  open, colour and paint the first screen: %8.2f ms   (goal < 300 ms)\n", open * 1000);
     std::printf("  plain cairo, split into lines and paint:  %8.2f ms\n", peer * 1000);
     std::printf("  type and delete a character mid-script:   %8.2f ms   (both edits, painted)\n", edit * 1000);

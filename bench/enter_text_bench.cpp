@@ -1,13 +1,15 @@
-// Replace all of "a" by "aa" over a 1 MB script in the text editor window
+// Replace all of "a" by "aa" over a 1 MB script (by default) in the text editor window
 // ("Ввод текста"), headless, beside sed 's/a/aa/g' on the same file in the
 // same run. The window's replace-all goes on after each inserted text,
 // so it ends; its time includes the editor taking the new text.
-// Goal: within 10 times sed's.
+// Goal: within 10 times sed's. An optional argument sets the script's size
+// in KiB (1024 by default).
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/window/display.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr const char* kProgram = "bench_enter_text_bench";
 
-std::string Script()
+std::string Script(size_t bytes)
 {
     static const char* const block[] = {
         "// расчёт строки документа; a and b are parameters",
@@ -32,7 +34,7 @@ std::string Script()
         "}",
     };
     std::string text;
-    for (int line = 0; text.size() < 1024 * 1024; ++line) {
+    for (int line = 0; text.size() < bytes; ++line) {
         text += block[line % (sizeof block / sizeof *block)];
         text += "\n";
     }
@@ -48,10 +50,11 @@ struct ReplacingWindow : CR_EnterText {
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto kib = static_cast<size_t>(bench::SizeArgument(argc, argv, 1024));
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-    const std::string script = Script();
+    const std::string script = Script(kib * 1024);
     size_t as = 0;
     for (char c : script)
         as += c == 'a' || c == 'A';

@@ -12,7 +12,8 @@
 //   scroll: the same Page Down on a grid of 1,000 rows; goal: 1,000,000
 //           rows within 1.2 x of 1,000.
 // Times are the best of several runs, wall clock for the load (the peers
-// are other processes), this thread's CPU time for painting.
+// are other processes), this thread's CPU time for painting. An optional
+// argument sets the large table's rows (1,000,000 by default).
 #include <cairo.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
@@ -36,7 +38,6 @@
 namespace {
 
 constexpr const char* kProgram = "bench_grid_load";
-constexpr int kRows = 1000000;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr const char* kFields = "SELECT code, name, unit, groupname, qty, reserved, minimum, price, cost, weight "
@@ -169,8 +170,9 @@ double CairoPeer(CDataCursor* cursor, int top, int visibleRows, int rowHeight)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int rows = static_cast<int>(bench::SizeArgument(argc, argv, 1000000));
     testsupport::UseTestOdbcIni();
     const std::string dir = testsupport::TempDir();
     const std::string path = dir + "/grid_load.db";
@@ -179,7 +181,7 @@ int main()
         bench::Fail(kProgram, "no SQLite connection");
     db.ExecuteSQL("CREATE TABLE param (param varchar(40), value varchar(250))");
     db.ExecuteSQL("INSERT INTO param VALUES ('branchcode', 'B01')");
-    MakeDatabase(db, "goods", kRows);
+    MakeDatabase(db, "goods", rows);
     MakeDatabase(db, "goods_small", 1000);
     CDataSource source(db.GetHandle());
 
@@ -203,7 +205,7 @@ int main()
                       kSelect +
                       "').fetchall()\n    best = min(best, time.perf_counter() - s)\n    c.close()\nprint(best)\"");
     const double pythonLoad = std::stod(python);
-    std::printf("load of %d rows x 10 columns from SQLite through ODBC\n", kRows);
+    std::printf("load of %d rows x 10 columns from SQLite through ODBC\n", rows);
     std::printf("  grid BuildSqlStatement       %8.3f s  (%.2f x CreateFromQuery, goal 1.25)\n", gridLoad,
                 gridLoad / cursorLoad);
     std::printf("  CDataCursor::CreateFromQuery %8.3f s\n", cursorLoad);
@@ -235,7 +237,7 @@ int main()
     std::printf("  Page Down and repaint        %8.2f ms  (%.2f x plain cairo, goal 3)\n", bigScroll * 1e3,
                 bigScroll / cairo);
     std::printf("  plain cairo, the same cells  %8.2f ms\n", cairo * 1e3);
-    std::printf("  Page Down on 1,000 rows      %8.2f ms  (1,000,000 rows: %.2f x, goal 1.2)\n", smallScroll * 1e3,
+    std::printf("  Page Down on 1,000 rows      %8.2f ms  (%d rows: %.2f x, goal 1.2)\n", smallScroll * 1e3, rows,
                 bigScroll / smallScroll);
     host.DestroyWindow();
     return 0;

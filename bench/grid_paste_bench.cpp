@@ -3,11 +3,13 @@
 // first cell of an empty grid that may append, every value stored through
 // SetCellValueFromText; once without VALID scripts and once with one per
 // column. Beside it, python3 reads the same text with csv.reader and
-// converts each value by its column's type into a list of rows.
+// converts each value by its column's type into a list of rows. An optional
+// argument sets the number of lines.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "core/cursor/datacursor.h"
 #include "forms/grid/gridctrl.h"
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr const char* kProgram = "grid_paste_bench";
-constexpr int kLines = 10000;
+int g_lines = 10000;  // set from the size argument
 constexpr const char* kTypes[10] = {"int",    "double",   "datetime", "char(20)", "int",
                                     "double", "datetime", "char(20)", "int",      "double"};
 
@@ -25,7 +27,7 @@ std::string MakeText()
 {
     std::string text;
     char field[64];
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < g_lines; ++i) {
         for (int c = 0; c < 10; ++c) {
             switch (c % 4) {
             case 0: std::snprintf(field, sizeof field, "%d", i * 7 + c); break;
@@ -83,8 +85,9 @@ double Paste(const std::string& text, bool withScripts, int* records)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_lines = static_cast<int>(bench::SizeArgument(argc, argv, 10000));
     const std::string text = MakeText();
     const std::string file = "/tmp/grid_paste_bench.tsv";
     std::ofstream(file, std::ios::binary) << text;
@@ -93,10 +96,10 @@ int main()
     double scripted = 1e9;
     for (int run = 0; run < 3; ++run) {
         plain = std::min(plain, Paste(text, false, &records));
-        if (records != kLines)
+        if (records != g_lines)
             bench::Fail(kProgram, "the paste made " + std::to_string(records) + " records");
         scripted = std::min(scripted, Paste(text, true, &records));
-        if (records != kLines)
+        if (records != g_lines)
             bench::Fail(kProgram, "the scripted paste made " + std::to_string(records) + " records");
     }
     const std::string python = bench::CommandOutput(
@@ -118,9 +121,9 @@ int main()
             "print(\"%d %.6f\" % (len(rows), best))\n'");
     int pyRows = 0;
     double pyBest = 0;
-    if (std::sscanf(python.c_str(), "%d %lf", &pyRows, &pyBest) != 2 || pyRows != kLines)
+    if (std::sscanf(python.c_str(), "%d %lf", &pyRows, &pyBest) != 2 || pyRows != g_lines)
         bench::Fail(kProgram, "python3 printed " + python);
-    std::printf("grid paste: %d lines x 10 columns of tab-separated text, appended\n", kLines);
+    std::printf("grid paste: %d lines x 10 columns of tab-separated text, appended\n", g_lines);
     std::printf("  paste without VALID scripts      %8.3f s\n", plain);
     std::printf("  paste with a VALID per column    %8.3f s\n", scripted);
     std::printf("  Python csv.reader + conversions  %8.3f s\n", pyBest);

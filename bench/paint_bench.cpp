@@ -10,7 +10,9 @@
 //     invalidated: its time, and how many cells and pixels were painted
 //     (and, on X, sent to the server).
 // On X each frame ends when the server has the pixels (XSync), for both.
-// Goal: the window layer within 1.5 x of plain cairo.
+// Goal: the window layer within 1.5 x of plain cairo. An optional argument
+// sets the number of runs each figure is the best of (9 by default).
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
@@ -40,13 +42,13 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Best of kRuns runs of `frames` frames, in seconds a frame: enough runs
+// Best of g_runs runs of `frames` frames, in seconds a frame: enough runs
 // that a machine busy with other work still shows an undisturbed one.
-constexpr int kRuns = 9;
+int g_runs = 9;  // set from the size argument
 double PerFrame(int frames, const std::function<void()>& frame)
 {
     frame();  // fonts, glyph caches and surfaces warm
-    return bench::Best(kRuns,
+    return bench::Best(g_runs,
                        [&] {
                            for (int f = 0; f < frames; ++f)
                                frame();
@@ -374,12 +376,13 @@ void MeasurePeer(Figures* f, const std::function<cairo_surface_t*(int, int)>& ma
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_runs = static_cast<int>(bench::SizeArgument(argc, argv, 9));
     std::printf("paint_bench: repainting through the window layer, beside plain cairo\n");
     g_font = MakeFont();
     std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; best of %d\n", g_font.face, 11,
-                kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, kRuns);
+                kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, g_runs);
 
     Windows headless = MakeWindows(POINT{0, 0});
     Figures h = MeasureLayer(headless, [] {});

@@ -4,7 +4,9 @@
 // of the template) and at 10 % zoom. Beside each, in the same run, a plain
 // cairo loop fills and frames the same visible cell rectangles and draws
 // their texts. Goal: at 100 % the time does not grow with the number of
-// pages, and stays within 3x of the plain loop.
+// pages, and stays within 3x of the plain loop. An optional argument sets
+// the large template's side in pages (100: 100 x 100 pages).
+#include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
@@ -13,6 +15,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,21 +149,24 @@ void Row(const char* what, View& view)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The large template's side in pages (its pages are side x side).
+    const int side = static_cast<int>(std::max(2L, bench::SizeArgument(argc, argv, 100)));
     View small, large;
     Fill(small, 10, 10);
-    Fill(large, 100, 100);
+    Fill(large, side, side);
+    const std::string pages = std::to_string(side * side) + " pages (" + std::to_string(side * side * 10) + " cells)";
     std::printf("template view paint, %dx%d client, best of %d\n", kWidth, kHeight, kRuns);
     Row("100 pages (1,000 cells), 100 %, top left", small);
-    Row("10,000 pages (100,000 cells), 100 %, top left", large);
+    Row((pages + ", 100 %, top left").c_str(), large);
     const SIZE page = large.GetPrintablePaperSize();
-    large.m_scrollX = page.cx * 50;
-    large.m_scrollY = page.cy * 50;
-    Row("10,000 pages (100,000 cells), 100 %, middle", large);
+    large.m_scrollX = page.cx * (side / 2);
+    large.m_scrollY = page.cy * (side / 2);
+    Row((pages + ", 100 %, middle").c_str(), large);
     large.m_scrollX = large.m_scrollY = 0;
     large.SetZoom(10);
     large.RecalcSectionPixels();
-    Row("10,000 pages (100,000 cells), 10 %", large);
+    Row((pages + ", 10 %").c_str(), large);
     return 0;
 }

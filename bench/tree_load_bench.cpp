@@ -4,21 +4,24 @@
 // building the same hierarchy as a dict of lists from the same rows; and
 // 10,000 and 20,000 AddNode calls with the rows kept up to date at every
 // add and with the refresh locked. Times are the best of three, CPU time
-// of the thread on both sides.
+// of the thread on both sides. An optional argument sets the rows of the
+// load (100,000 by default; a tenth of them folders).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "bench/common/bench_size.h"
 #include "core/cursor/datacursor.h"
 #include "forms/tree/treectrl.h"
 
 namespace {
 
 constexpr const char* kProgram = "tree_load";
-constexpr int kRows = 100000;
-constexpr int kFolders = 10000;
+int g_rows = 100000;  // set from the size argument
+int g_folders = 10000;
 
 struct Row {
     int id;
@@ -26,18 +29,18 @@ struct Row {
     bool folder;
 };
 
-// Folders 1..10000 (the parent of f is f / 2), items 10001..100000 under
-// folder 1 + id % 10000; listed as folders 5001..10000, the items, then
-// folders 1..5000.
+// Folders 1..F (the parent of f is f / 2), items F+1..rows under folder
+// 1 + id % F; listed as folders F/2+1..F, the items, then folders 1..F/2
+// (F is 10,000 at the default 100,000 rows).
 std::vector<Row> MakeRows()
 {
     std::vector<Row> rows;
-    rows.reserve(kRows);
-    for (int f = kFolders / 2 + 1; f <= kFolders; ++f)
+    rows.reserve(g_rows);
+    for (int f = g_folders / 2 + 1; f <= g_folders; ++f)
         rows.push_back({f, f / 2, true});
-    for (int i = kFolders + 1; i <= kRows; ++i)
-        rows.push_back({i, 1 + i % kFolders, false});
-    for (int f = 1; f <= kFolders / 2; ++f)
+    for (int i = g_folders + 1; i <= g_rows; ++i)
+        rows.push_back({i, 1 + i % g_folders, false});
+    for (int f = 1; f <= g_folders / 2; ++f)
         rows.push_back({f, f / 2, true});
     return rows;
 }
@@ -69,7 +72,7 @@ double LoadTime(CDataCursor* cursor, bool extentLock)
         tree.LockExtent(extentLock);
         if (!tree.LoadTreeFromCursor(cursor, "ic", "parent", "name", "code", "folder", nullptr, nullptr, nullptr))
             bench::Fail(kProgram, "load");
-        if (tree.GetNodeCount() != kRows || tree.FindNodeByKey(2)->GetParent()->GetKey() != 1)
+        if (tree.GetNodeCount() != g_rows || tree.FindNodeByKey(2)->GetParent()->GetKey() != 1)
             bench::Fail(kProgram, "the loaded hierarchy is wrong");
     });
 }
@@ -90,11 +93,14 @@ double AddTime(int count, bool locked)
 
 double PythonTime()
 {
+    const std::string rows = std::to_string(g_rows);
+    const std::string folders = std::to_string(g_folders);
+    const std::string half = std::to_string(g_folders / 2);
     const std::string code =
         "import time\n"
-        "rows = [(f, f // 2, 1) for f in range(5001, 10001)]\n"
-        "rows += [(i, 1 + i % 10000, 0) for i in range(10001, 100001)]\n"
-        "rows += [(f, f // 2, 1) for f in range(1, 5001)]\n"
+        "rows = [(f, f // 2, 1) for f in range(" +
+        half + " + 1, " + folders + " + 1)]\n" + "rows += [(i, 1 + i % " + folders + ", 0) for i in range(" + folders +
+        " + 1, " + rows + " + 1)]\n" + "rows += [(f, f // 2, 1) for f in range(1, " + half + " + 1)]\n" +
         "best = 1e9\n"
         "for run in range(3):\n"
         "    start = time.process_time()\n"
@@ -104,34 +110,40 @@ double PythonTime()
         "        nodes[ic] = ((\"Group %d\" if folder else \"Item %d\") % ic, \"C%d\" % ic, folder)\n"
         "        children.setdefault(parent, []).append(ic)\n"
         "    best = min(best, time.process_time() - start)\n"
-        "assert len(nodes) == 100000 and 2 in children[1]\n"
+        "assert len(nodes) == " +
+        rows +
+        " and 2 in children[1]\n"
         "print(best)\n";
     return std::atof(bench::CommandOutput(kProgram, "python3 -c '" + code + "'").c_str());
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    g_rows = static_cast<int>(std::max(20L, bench::SizeArgument(argc, argv, 100000)));
+    g_folders = g_rows / 10;
     const std::vector<Row> rows = MakeRows();
     CDataCursor cursor;
     FillCursor(&cursor, rows);
     const double python = PythonTime();
     const double locked = LoadTime(&cursor, true);
     const double measured = LoadTime(&cursor, false);
-    std::printf("LoadTreeFromCursor, %d rows, %d folders (parents after some children):\n", kRows, kFolders);
+    std::printf("LoadTreeFromCursor, %d rows, %d folders (parents after some children):\n", g_rows, g_folders);
     std::printf("  extent lock on      %8.3f s   (%.2fx python3; goal within 3x)\n", locked, locked / python);
     std::printf("  measuring on        %8.3f s   (%.2fx the locked load; goal within 4x)\n", measured,
                 measured / locked);
     std::printf("  python3 dict of lists %6.3f s\n", python);
-    const double add10 = AddTime(10000, false);
-    const double add20 = AddTime(20000, false);
-    const double add10Locked = AddTime(10000, true);
-    const double add20Locked = AddTime(20000, true);
+    // AddNode at a tenth and a fifth of the rows (10,000 and 20,000).
+    const int one = g_folders, two = 2 * g_folders;
+    const double add10 = AddTime(one, false);
+    const double add20 = AddTime(two, false);
+    const double add10Locked = AddTime(one, true);
+    const double add20Locked = AddTime(two, true);
     std::printf("AddNode under the root:\n");
-    std::printf("  10,000 unlocked     %8.4f s\n", add10);
-    std::printf("  20,000 unlocked     %8.4f s   (%.2fx the 10,000; goal within 2.5x)\n", add20, add20 / add10);
-    std::printf("  10,000 locked       %8.4f s\n", add10Locked);
-    std::printf("  20,000 locked       %8.4f s   (%.2fx the 10,000)\n", add20Locked, add20Locked / add10Locked);
+    std::printf("  %6d unlocked     %8.4f s\n", one, add10);
+    std::printf("  %6d unlocked     %8.4f s   (%.2fx the %d; goal within 2.5x)\n", two, add20, add20 / add10, one);
+    std::printf("  %6d locked       %8.4f s\n", one, add10Locked);
+    std::printf("  %6d locked       %8.4f s   (%.2fx the %d)\n", two, add20Locked, add20Locked / add10Locked, one);
     return 0;
 }

@@ -9,14 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Small sizes, in each program's own unit (rows, megabytes, clients, ...).
 declare -A small=(
-  [calvex_bench]=50000 [compile_bench]=50000 [context_walk_bench]=50000 [designer_start_bench]=50
-  [designer_windows_bench]=1000 [dictionaries_bench]=500 [dispatch_bench]=50000 [download_bench]=2000
-  [exchange_packages_bench]=5000 [export_bench]=5000 [form_fill_bench]=1000 [frontol_import_bench]=5000
-  [grid_export_bench]=5000 [grid_fill_bench]=20 [host_import_bench]=5000 [images_bench]=512 [json_bench]=50000 [listbox_object_bench]=10000 [listview_bench]=1000
-  [directory_unload_bench]=2000 [mail_bench]=2 [ndx_bench]=50000 [net_bench]=5000 [nodes_bench]=5 [odbc_read]=50000 [posting_bench]=5000
-  [pricecheck_bench]=1000 [report_generation_bench]=2000 [select_filter_bench]=5000 [service_bench]=20 [table_bench]=50000
-  [template_bench]=1000 [template_find_bench]=5 [transfer_bench]=5 [tree_walk_bench]=10000 [upload_bench]=50000
-  [window_members_bench]=50000 [windows_bench]=100000 [rule_unload_bench]=500 [package_send_bench]=2
+  [calvex_bench]=50000 [cells_bench]=1000 [compile_bench]=50000 [context_walk_bench]=50000
+  [designer_start_bench]=50 [designer_windows_bench]=1000 [dictionaries_bench]=500
+  [directory_unload_bench]=2000 [dispatch_bench]=50000 [dnd_payload_bench]=10000 [download_bench]=2000
+  [editor_bench]=10000 [enter_text_bench]=128 [exchange_packages_bench]=5000 [export_bench]=5000
+  [form_fill_bench]=1000 [frontol_import_bench]=5000 [ftp_job_bench]=10 [grid_export_bench]=5000
+  [grid_fill_bench]=20 [grid_load_bench]=20000 [grid_marks_bench]=100000 [grid_object_bench]=100000
+  [grid_parts_bench]=100000 [grid_paste_bench]=1000 [host_import_bench]=5000 [images_bench]=512
+  [json_bench]=50000 [listbox_object_bench]=10000 [listview_bench]=1000 [mail_bench]=2 [ndx_bench]=50000
+  [net_bench]=5000 [nodes_bench]=5 [odbc_read]=50000 [package_send_bench]=2 [paint_bench]=2
+  [picture_bench]=20 [posting_bench]=5000 [pricecheck_bench]=1000 [report_generation_bench]=2000
+  [rule_unload_bench]=500 [select_filter_bench]=5000 [service_bench]=20 [table_bench]=50000
+  [template_bench]=1000 [template_find_bench]=5 [templateview_bench]=20 [transfer_bench]=5
+  [tree_load_bench]=10000 [tree_walk_bench]=10000 [upload_bench]=50000 [widget_refresh_bench]=100
+  [window_members_bench]=50000 [windows_bench]=100000
 )
 quick=0
 [ "${1:-}" = "--small" ] && quick=1

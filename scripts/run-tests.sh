@@ -7,6 +7,8 @@
 #                            and UBSan (-DTAVRO_SANITIZE=ON); a memory error,
 #                            undefined behaviour or leak fails its test
 # TAVRO_WERROR=1 makes every compiler warning an error (CI sets it).
+# TAVRO_JOBS=N builds and tests N at a time (default: ninja's own choice and
+# one test program per core), for a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -22,10 +24,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   # the usual 8 MiB main-thread stack needs 32 MiB here.
   ulimit -s 32768 || echo "The stack limit stays at $(ulimit -s) KiB: deep script recursion may fail." >&2
 fi
-bash scripts/build.sh
+jobs="${TAVRO_JOBS:-}"
+bash scripts/build.sh ${jobs:+-j"$jobs"}
 built=$SECONDS
 status=0
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$(nproc)") || status=$?
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"${jobs:-$(nproc)}") || status=$?
 minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 size="$(du -sm "${BUILD_DIR:-build}" | cut -f1)"
 echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start))); build folder ${size} MB."
