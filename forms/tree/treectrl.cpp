@@ -53,6 +53,7 @@ CTreeCtrl::~CTreeCtrl()
     if (m_hWnd && IsEditing())
         EndActiveEdit();
     FreeParseState();
+    DeleteDetachedNodes();
     m_root.ClearChildren();
     m_idMap.clear();
     m_keyMap.clear();

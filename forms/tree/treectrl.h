@@ -390,6 +390,8 @@ private:
     void ReparentForLoad(CTreeNode* node, CTreeNode* parent, std::vector<CTreeNode*>* touched);
     static void CloseHoles(std::vector<CTreeNode*>* touched);
     void DetachChild(CTreeNode* node);
+    // Frees the subtrees a keeping RemoveNode took out and nothing put back.
+    void DeleteDetachedNodes();
     int32_t ShownDescendants(const CTreeNode* node) const;
     void InsertRowsAfter(int32_t row, CTreeNode* node, bool includeNode);
     void RemoveRowsOf(CTreeNode* node, bool includeNode);

@@ -424,8 +424,23 @@ bool CTreeCtrl::RemoveNode(CTreeNode* node, bool keep)
     return true;
 }
 
+void CTreeCtrl::DeleteDetachedNodes()
+{
+    // A kept node stays in the maps with no parent until it is moved back;
+    // the top node of each such subtree owns the rest.
+    std::vector<CTreeNode*> tops;
+    for (const auto& [id, node] : m_idMap)
+        if (node && !node->m_parent && node != &m_root && node != &m_header)
+            tops.push_back(node);
+    for (CTreeNode* node : tops) {
+        LeaveMapsDeep(node);
+        delete node;
+    }
+}
+
 void CTreeCtrl::ClearNodes()
 {
+    DeleteDetachedNodes();
     m_root.ClearChildren();
     m_idMap.clear();
     m_keyMap.clear();
