@@ -25,7 +25,12 @@ fi
 bash scripts/build.sh
 built=$SECONDS
 status=0
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$(nproc)") || status=$?
+# Most test programs spend their time waiting (X servers, cupsd, database
+# clusters, office conversions) rather than computing, and each picks its
+# own display, ports and folders: twice as many run at once as there are
+# cores. TAVRO_TEST_JOBS sets another number.
+jobs="${TAVRO_TEST_JOBS:-$(($(nproc) * 2))}"
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$jobs") || status=$?
 minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 size="$(du -sm "${BUILD_DIR:-build}" | cut -f1)"
 echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start))); build folder ${size} MB."
