@@ -28,9 +28,40 @@ function(tavro_folder_test name folder)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   tavro_share_pch(${name} test)
   tavro_test_options(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+  tavro_add_gtest(${name} "TAVRO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+endfunction()
+
+# Long GoogleTest programs that mostly wait (on X servers, cupsd, database
+# clusters, office conversions) run as several ctest tests, each a share of
+# the program's tests (GoogleTest's sharding) in a process of its own with
+# servers of its own, so that ctest runs the shares side by side.
+set(TAVRO_TEST_SHARDS x11_tests=4 listview_tests=2 designer_tests=2)
+
+# Adds the ctest test(s) of a GoogleTest program: one test named after the
+# program, or name_1of3, name_2of3, ... when it runs in shares. ARGN: the
+# tests' environment (VAR=value items).
+function(tavro_add_gtest name)
+  set(shards 1)
+  foreach(item ${TAVRO_TEST_SHARDS})
+    if(item MATCHES "^${name}=([0-9]+)$")
+      set(shards ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(shards EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    if(ARGN)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARGN}")
+    endif()
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_${number}of${shards})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    set(environment ${ARGN} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+  endforeach()
 endfunction()
 
 # Precompiled headers (TAVRO_PCH=ON): one per kind of target, compiled once

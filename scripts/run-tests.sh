@@ -28,7 +28,12 @@ jobs="${TAVRO_JOBS:-}"
 bash scripts/build.sh ${jobs:+-j"$jobs"}
 built=$SECONDS
 status=0
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"${jobs:-$(nproc)}") || status=$?
+# Most test programs spend their time waiting (X servers, cupsd, database
+# clusters, office conversions) rather than computing, and each picks its
+# own display, ports and folders: twice as many run at once as there are
+# cores. TAVRO_TEST_JOBS sets another number (TAVRO_JOBS sets both).
+test_jobs="${TAVRO_TEST_JOBS:-${jobs:-$(($(nproc) * 2))}}"
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$test_jobs") || status=$?
 minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 size="$(du -sm "${BUILD_DIR:-build}" | cut -f1)"
 echo "Packages $(minutes $((installed - start))), build $(minutes $((built - installed))), tests $(minutes $((SECONDS - built))) on $(nproc) cores; total $(minutes $((SECONDS - start))); build folder ${size} MB."

@@ -209,6 +209,30 @@ std::string PsqlCommand(const std::string& database)
            c.user + " -d " + database;
 }
 
+// The database the other test databases are copied from.
+constexpr const char* kTemplateDatabase = "tavro_test_template";
+
+// Creates a database (with `how` appended to CREATE DATABASE) and runs the
+// scripts named by the shell word list `scripts`, then the service role's
+// script, in it.
+bool MakeDatabase(OdbcSession& session, const std::string& name, const std::string& how, const std::string& scripts,
+                  std::string* error)
+{
+    const QueryResult created = session.Run("CREATE DATABASE " + name + how);
+    if (!created.ok) {
+        if (error)
+            *error = created.error;
+        return false;
+    }
+    int status = 0;
+    const std::string out = Shell("for f in " + scripts + " '" TAVRO_SOURCE_DIR "'/db/roles/service_role.sql; do " +
+                                      PsqlCommand(name) + " < \"$f\" >/dev/null || exit 1; done 2>&1",
+                                  &status);
+    if (status != 0 && error)
+        *error = out;
+    return status == 0;
+}
+
 }  // namespace
 
 bool SetPgServiceRole(const std::string& name, const std::string& password, std::string* error)
@@ -244,24 +268,22 @@ std::string PgDatabaseConnect(const std::string& name, std::string* error)
                 *error = "database names are [a-z0-9_]";
             return {};
         }
+    // Loading db/ takes a while (tens of seconds on a loaded machine): it is
+    // loaded once into a template that nobody connects to, and each further
+    // database is a copy of it.
+    static bool templateMade = false;
     OdbcSession session(connect);
-    const QueryResult created = session.Run("CREATE DATABASE " + name);
-    if (!created.ok) {
-        if (error)
-            *error = created.error;
-        return {};
+    if (!templateMade) {
+        if (!MakeDatabase(session, kTemplateDatabase, "", "'" TAVRO_SOURCE_DIR "'/db/*.sql", error))
+            return {};
+        templateMade = true;
     }
-    const std::string psql = PsqlCommand(name);
-    int status = 0;
-    const std::string out =
-        Shell("for f in '" TAVRO_SOURCE_DIR "'/db/*.sql '" TAVRO_SOURCE_DIR "'/db/roles/service_role.sql; do " + psql +
-                  " < \"$f\" >/dev/null || exit 1; done 2>&1",
-              &status);
-    if (status != 0) {
-        if (error)
-            *error = out;
+    // A copy keeps the template's objects, not its database-level settings
+    // and rights: the scripts that set those (they name the current
+    // database) run again in the copy.
+    if (!MakeDatabase(session, name, std::string(" TEMPLATE ") + kTemplateDatabase,
+                      "$(grep -l current_database '" TAVRO_SOURCE_DIR "'/db/*.sql)", error))
         return {};
-    }
     made[name] = result;
     return result;
 }
