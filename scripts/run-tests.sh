@@ -8,7 +8,7 @@
 #                            undefined behaviour or leak fails its test
 # TAVRO_WERROR=1 makes every compiler warning an error (CI sets it).
 # TAVRO_JOBS=N builds and tests N at a time (default: ninja's own choice and
-# one test program per core), for a machine shared with others.
+# two test programs per core), for a machine shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
