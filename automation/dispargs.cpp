@@ -1,7 +1,9 @@
 #include "automation/dispargs.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/text/charclass.h"
 #include "core/text/textutil.h"
 
 void ReverseVariantArgs(DISPPARAMS* params)
@@ -44,9 +46,18 @@ const VARIANT* PutValueOf(const DISPPARAMS* params)
 
 DISPID FindDispatchName(const DispatchName* table, size_t count, const char* name)
 {
-    for (size_t i = 0; name && i < count; ++i)
-        if (SameTextNoCase(table[i].name, name))
+    if (!name)
+        return DISPID_UNKNOWN;
+    // The first letter and the length rule out most entries before the
+    // full comparison.
+    const size_t length = std::strlen(name);
+    const auto first = static_cast<unsigned char>(name[0]);
+    for (size_t i = 0; i < count; ++i) {
+        const char* entry = table[i].name;
+        if (SameCharNoCase(static_cast<unsigned char>(entry[0]), first) && std::strlen(entry) == length &&
+            StrStartsNoCase(entry, name))
             return table[i].id;
+    }
     return DISPID_UNKNOWN;
 }
 

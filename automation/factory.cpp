@@ -157,6 +157,17 @@ HRESULT StoreEnvironment(CDataSource* source, CMetaData* metadata, CEvaluate* ev
     return S_OK;
 }
 
+HRESULT ObjectFactoryBorrowing(REFIID iid, CEvaluate* evaluator, void** object)
+{
+    if (!evaluator)
+        return ObjectFactory(iid, object);
+    CEvaluate* const kept = g_environment.evaluator;
+    g_environment.evaluator = evaluator;
+    const HRESULT hr = ObjectFactory(iid, object);
+    g_environment.evaluator = kept;
+    return hr;
+}
+
 HRESULT ObjectFactory(REFIID iid, void** object)
 {
     if (!object)

@@ -51,6 +51,10 @@ void RegisterObjectMaker(const IID& iid, AutomationObjectMaker maker);
 // pointer (nothing made); CLASS_E_CLASSNOTAVAILABLE for an identifier of a
 // class that is not built or not known, *object untouched.
 HRESULT ObjectFactory(REFIID iid, void** object);
+// ObjectFactory for an object that borrows `evaluator` from its
+// construction on, so that none is made for it only to be replaced; a null
+// evaluator makes it as ObjectFactory does.
+HRESULT ObjectFactoryBorrowing(REFIID iid, CEvaluate* evaluator, void** object);
 // The interface of a class word ("BUTTON" or "КНОПКА", any case); false
 // for an unknown or empty word.
 bool InterfaceOfClassWord(const char* word, IID* iid);

@@ -104,7 +104,7 @@ void SetDispatchResult(VARIANT* result, IObject* object)
 
 IObject* MakeGridCellObject(CGridCtrl* grid, int32_t columnId, int32_t row, CEvaluate* evaluator, HRESULT* hr)
 {
-    IObject* made = MakePartObject(IID_IGridCell, hr);
+    IObject* made = MakePartObject(IID_IGridCell, evaluator, hr);
     if (!made)
         return nullptr;
     static_cast<CoIGridCell*>(made)->SetAddress(grid, columnId, row);
@@ -192,16 +192,16 @@ HRESULT CoIGridCell::PartObject(DISPID id, int32_t subrow, VARIANT* result)
     HRESULT hr = S_OK;
     IObject* made = nullptr;
     if (id == 926) {
-        made = MakePartObject(IID_IGridCellStyle, &hr);
+        made = MakePartObject(IID_IGridCellStyle, GetEvaluator(), &hr);
         if (made)
             static_cast<CoIGridCellStyle*>(made)->SetAddress(m_grid, m_columnId, m_row, subrow, m_row < 0 ? -1 : 0, 0,
                                                              0);
     } else if (id == 927) {
-        made = MakePartObject(IID_IGridCellImageInfo, &hr);
+        made = MakePartObject(IID_IGridCellImageInfo, GetEvaluator(), &hr);
         if (made)
             static_cast<CoIGridCellImageInfo*>(made)->SetAddress(m_grid, m_columnId, subrow);
     } else {
-        made = MakePartObject(IID_IGridCellDynamicInfo, &hr);
+        made = MakePartObject(IID_IGridCellDynamicInfo, GetEvaluator(), &hr);
         if (made)
             static_cast<CoIGridCellDynamicInfo*>(made)->SetAddress(m_grid, m_columnId, subrow);
     }

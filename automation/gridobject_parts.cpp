@@ -123,7 +123,7 @@ HRESULT CoIGridCtrl::PartMember(DISPID id, DISPPARAMS* params, const ControlPut&
         if (args != 1)
             return SetError(E_INVALIDARG);
         void* made = nullptr;
-        const HRESULT hr = ObjectFactory(IID_IGridColumn, &made);
+        const HRESULT hr = ObjectFactoryBorrowing(IID_IGridColumn, GetEvaluator(), &made);
         if (FAILED(hr))
             return SetError(hr);
         auto* column = static_cast<CoIGridColumn*>(static_cast<IObject*>(static_cast<IDispatch*>(made)));
@@ -418,7 +418,7 @@ HRESULT CoIGridCtrl::PageStyle(DISPID id, const ControlPut& put, VARIANT* result
     if (put.put)
         return S_OK;
     HRESULT hr = S_OK;
-    IObject* made = MakePartObject(IID_IGridCellStyle, &hr);
+    IObject* made = MakePartObject(IID_IGridCellStyle, GetEvaluator(), &hr);
     if (!made)
         return SetError(hr);
     static_cast<CoIGridCellStyle*>(made)->SetAddress(Grid(), -1, -1, -1, 0, id == 1220 ? -1 : 0, id == 1222 ? -1 : 0);

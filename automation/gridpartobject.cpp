@@ -257,10 +257,10 @@ void RemoveFormatsOfKind(DataFormatList* list, int32_t kind)
             list->RemoveAt(i);
 }
 
-IObject* MakePartObject(REFIID iid, HRESULT* hr)
+IObject* MakePartObject(REFIID iid, CEvaluate* evaluator, HRESULT* hr)
 {
     void* made = nullptr;
-    *hr = ObjectFactory(iid, &made);
+    *hr = ObjectFactoryBorrowing(iid, evaluator, &made);
     if (FAILED(*hr) || !made)
         return nullptr;
     return static_cast<IObject*>(static_cast<IDispatch*>(made));

@@ -51,9 +51,10 @@ protected:
 bool PutIsTrue(const VARIANT* value);
 // Removes every display format of a kind (a negative kind: all of them).
 void RemoveFormatsOfKind(DataFormatList* list, int32_t kind);
-// A new part object of an interface as its IObject (one reference), or
-// null with *hr the factory's failure.
-IObject* MakePartObject(REFIID iid, HRESULT* hr);
+// A new part object of an interface as its IObject (one reference),
+// borrowing `evaluator` (see ObjectFactoryBorrowing), or null with *hr the
+// factory's failure.
+IObject* MakePartObject(REFIID iid, CEvaluate* evaluator, HRESULT* hr);
 
 // The cell type of a name ("TEXTBOX" 16, "IMAGETEXTBOX" 32, "IMAGE" 48,
 // "SELECTBOX" 64; any case); -1 for another name.

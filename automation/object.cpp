@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "automation/catalogue.h"
 #include "automation/dispargs.h"
@@ -181,17 +182,12 @@ void IObject::SetBackReference(CObject* wrapped)
 
 // ---- construction and references ----
 
-IObject::IObject()
-    : m_classIID(IID_IObject),
-      m_variables(std::make_unique<CVariableDict>()),
-      m_arrays(std::make_unique<CArrayDict>())
+IObject::IObject() : m_classIID(IID_IObject)
 {
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
     SetWindowObjectDetach(DetachWindowObject);
     SetDragDataObjectMaker(MakeDragDataObject);
     SetDispatchNamesHandlers({DispatchNamesSourceOf, DispatchNamesVersionOf});
-    m_errorText = new char[kErrorSize];
-    std::memset(m_errorText, 0, kErrorSize);
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     m_source = environment.source;
     m_metadata = environment.metadata;
@@ -200,14 +196,12 @@ IObject::IObject()
 
 IObject::~IObject()
 {
-    delete[] m_errorText;
-    m_errorText = nullptr;
     if (!m_evaluatorBorrowed)
         delete m_evaluator;
     m_evaluator = nullptr;
     DeleteWrapped();
-    if (m_metadata && !m_objectId.IsEmpty())
-        m_metadata->RemoveObject(m_objectId);
+    if (m_metadata && !m_objectId.empty())
+        m_metadata->RemoveObject(m_objectId.c_str());
 }
 
 HRESULT IObject::QueryInterface(REFIID iid, void** object)
@@ -274,15 +268,22 @@ HRESULT IObject::SetError(HRESULT hr, const char* text)
         return hr;
     m_errorCleared = hr == S_OK;
     m_errorCode = hr;
+    // Every new object's first call clears its state: the text of success
+    // is worked out once.
+    static const std::string kSuccessText = [] {
+        CString description;
+        HresultToText(S_OK, nullptr, nullptr, &description);
+        return std::string(description.GetText());
+    }();
     CString description;
-    HresultToText(hr, text, nullptr, &description);
-    if (m_errorText) {
-        // The description may be any text: the buffer keeps its first 250
-        // bytes and always ends in a zero.
-        const size_t n = std::min(static_cast<size_t>(description.GetLength()), kErrorSize - 1);
-        std::memcpy(m_errorText, description.GetText(), n);
-        m_errorText[n] = '\0';
-    }
+    if (hr != S_OK)
+        HresultToText(hr, text, nullptr, &description);
+    const char* described = hr == S_OK ? kSuccessText.c_str() : description.GetText();
+    // The description may be any text: the buffer keeps its first 250
+    // bytes and always ends in a zero.
+    const size_t n = std::min(std::strlen(described), kErrorSize - 1);
+    std::memcpy(m_errorText, described, n);
+    m_errorText[n] = '\0';
     return hr;
 }
 
@@ -292,11 +293,9 @@ HRESULT IObject::SetErrorWithText(HRESULT hr, const char* text)
         return SetError(hr);
     m_errorCleared = false;
     m_errorCode = hr;
-    if (m_errorText) {
-        const size_t n = std::min(std::strlen(text), kErrorSize - 1);
-        std::memcpy(m_errorText, text, n);
-        m_errorText[n] = '\0';
-    }
+    const size_t n = std::min(std::strlen(text), kErrorSize - 1);
+    std::memcpy(m_errorText, text, n);
+    m_errorText[n] = '\0';
     return hr;
 }
 
@@ -345,14 +344,28 @@ void IObject::SetEvaluator(CEvaluate* evaluator)
 
 // ---- own variables and arrays ----
 
+CVariableDict* IObject::GetVariables() const
+{
+    if (!m_variables)
+        m_variables = std::make_unique<CVariableDict>();
+    return m_variables.get();
+}
+
+CArrayDict* IObject::GetArrays() const
+{
+    if (!m_arrays)
+        m_arrays = std::make_unique<CArrayDict>();
+    return m_arrays.get();
+}
+
 bool IObject::HasVariable(const char* name) const
 {
-    return name && m_variables->Find(CString(name).Upper()) != nullptr;
+    return name && GetVariables()->Find(CString(name).Upper()) != nullptr;
 }
 
 bool IObject::GetVariable(const char* name, CEvalValue* out) const
 {
-    const CEvalValue* found = name ? m_variables->Find(CString(name).Upper()) : nullptr;
+    const CEvalValue* found = name ? GetVariables()->Find(CString(name).Upper()) : nullptr;
     if (!found || !out)
         return false;
     out->Assign(*found);
@@ -361,27 +374,27 @@ bool IObject::GetVariable(const char* name, CEvalValue* out) const
 
 bool IObject::SetVariable(const char* name, const CEvalValue& value)
 {
-    return name && m_variables->Set(CString(name).Upper(), &value) != nullptr;
+    return name && GetVariables()->Set(CString(name).Upper(), &value) != nullptr;
 }
 
 bool IObject::AddVariable(const char* name, const CEvalValue& value)
 {
     // A name held already keeps its value.
-    return name && *name && !HasVariable(name) && m_variables->Add(name, &value) != nullptr;
+    return name && *name && !HasVariable(name) && GetVariables()->Add(name, &value) != nullptr;
 }
 
 bool IObject::DeclareArray(const char* name, int32_t size)
 {
     if (!name)
         return false;
-    if (m_arrays->Find(CString(name).Upper()))
+    if (GetArrays()->Find(CString(name).Upper()))
         return true;
-    return m_arrays->Add(CString(name).Upper(), size) != nullptr;
+    return GetArrays()->Add(CString(name).Upper(), size) != nullptr;
 }
 
 bool IObject::GetArrayElement(const char* name, int32_t index, CEvalValue* out) const
 {
-    CEvalArray* array = name ? m_arrays->Find(CString(name).Upper()) : nullptr;
+    CEvalArray* array = name ? GetArrays()->Find(CString(name).Upper()) : nullptr;
     return array && out && array->Read(index, *out);
 }
 
@@ -390,9 +403,9 @@ bool IObject::SetArrayElement(const char* name, int32_t index, const CEvalValue&
     if (!name || index < 0)
         return false;
     const CString key = CString(name).Upper();
-    CEvalArray* array = m_arrays->Find(key);
+    CEvalArray* array = GetArrays()->Find(key);
     if (!array)
-        array = m_arrays->Add(key, index + 1);
+        array = GetArrays()->Add(key, index + 1);
     CEvalValue* element = array ? array->GetOrGrow(index) : nullptr;
     if (!element)
         return false;
@@ -405,10 +418,11 @@ CString IObject::ScriptOwner() const
     // An object without an object id keeps its scripts under its window's
     // name, the name its events are run under; else every such object
     // would share one set of scripts.
-    if (m_objectId.IsBlank())
+    CString objectId(m_objectId.c_str());
+    if (objectId.IsBlank())
         if (CGWnd* wnd = GetWindow(); wnd && !wnd->m_objectName.IsBlank())
             return wnd->m_objectName;
-    return m_objectId;
+    return objectId;
 }
 
 bool IObject::SetMethodScript(const char* name, const char* script, const char* parameters)

@@ -110,16 +110,17 @@ public:
     }
     CMetaData* GetMetaData() const { return m_metadata; }
     CDataSource* GetDataSource() const { return m_source; }
-    CVariableDict* GetVariables() const { return m_variables.get(); }
-    CArrayDict* GetArrays() const { return m_arrays.get(); }
+    // Made on first use: most objects never hold a variable or an array.
+    CVariableDict* GetVariables() const;
+    CArrayDict* GetArrays() const;
     void SetClassId(const char* text) { m_classId = text ? text : ""; }
-    CString GetClassId() const { return m_classId; }
+    CString GetClassId() const { return CString(m_classId.c_str()); }
     void SetObjectId(const char* text) { m_objectId = text ? text : ""; }
-    CString GetObjectId() const { return m_objectId; }
+    CString GetObjectId() const { return CString(m_objectId.c_str()); }
     void SetName(const char* text) { m_name = text ? text : ""; }
-    CString GetName() const { return m_name; }
+    CString GetName() const { return CString(m_name.c_str()); }
     int32_t GetControlType() const { return m_controlType; }
-    CString GetClassName() const { return m_className; }
+    CString GetClassName() const { return CString(m_className.c_str()); }
     bool GetOwnLocals() const { return m_ownLocals; }
     void SetOwnLocals(bool on) { m_ownLocals = on; }
 
@@ -238,7 +239,8 @@ protected:
     int32_t AddDynamicName(const char* name) { return m_dynamicNames.AddOrFind(name); }
 
     GUID m_classIID{};
-    CString m_className;
+    // Short texts that need no allocation: objects are made per call.
+    std::string m_className;
     int32_t m_controlType = 0;
 
 private:
@@ -249,20 +251,20 @@ private:
     void DeleteWrapped();
 
     int32_t m_refs = 0;
-    char* m_errorText = nullptr;  // kErrorSize bytes
+    char m_errorText[kErrorSize] = {};
     HRESULT m_errorCode = S_OK;
     bool m_errorCleared = false;  // the state holds S_OK with its text
-    CString m_objectId;
-    CString m_name;
-    CString m_classId;
+    std::string m_objectId;
+    std::string m_name;
+    std::string m_classId;
     CDataSource* m_source = nullptr;
     CMetaData* m_metadata = nullptr;
     CEvaluate* m_evaluator = nullptr;
     bool m_evaluatorBorrowed = true;
     bool m_ownLocals = false;
     CDispatchNames m_dynamicNames;
-    std::unique_ptr<CVariableDict> m_variables;
-    std::unique_ptr<CArrayDict> m_arrays;
+    mutable std::unique_ptr<CVariableDict> m_variables;  // see GetVariables
+    mutable std::unique_ptr<CArrayDict> m_arrays;
     std::vector<CString> m_libraries;
     CDispatchNames m_libraryFunctions;
     uint32_t m_namesVersion = 0;

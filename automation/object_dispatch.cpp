@@ -159,15 +159,15 @@ HRESULT IObject::InvokeBaseMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
     switch (id) {
     case 0:
         if (!put)
-            SetBstr(result, m_objectId);
+            SetBstr(result, m_objectId.c_str());
         return S_OK;
     case 1:
         if (!put)
-            SetBstr(result, m_classId);
+            SetBstr(result, m_classId.c_str());
         return S_OK;
     case 2:
         if (!put)
-            SetBstr(result, m_name);
+            SetBstr(result, m_name.c_str());
         return S_OK;
     case 3:
         if (!put)

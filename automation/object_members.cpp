@@ -184,10 +184,10 @@ HRESULT IObject::InvokeDynamicMember(int32_t index, WORD flags, DISPPARAMS* para
     const CString* key = m_dynamicNames.UpperAt(index);
     if (!key)
         return SetError(E_INVALIDARG);
-    CEvalValue* variable = m_variables->Find(*key);
+    CEvalValue* variable = GetVariables()->Find(*key);
     if (put) {
         if (!variable)
-            variable = m_variables->Add(*key, nullptr);
+            variable = GetVariables()->Add(*key, nullptr);
         if (!variable)
             return SetError(E_INVALIDARG);
         EvalValueFromVariant(variable, value);
@@ -209,22 +209,22 @@ void IObject::RunInOwnLocals(CScriptDepo* scripts, const CString& name, const Sc
     // The script runs in the object's own variables: its parameters and
     // what it assigns stay there; the four object names go afterwards, so
     // that the object holds no reference to itself.
-    CInstalledLocals installed(m_evaluator, m_variables.get(), m_arrays.get(), true);
+    CInstalledLocals installed(m_evaluator, GetVariables(), GetArrays(), true);
     CEvalValue no;
     no.SetLogical(0);
     for (const CString& parameter : script->parameters)
-        m_variables->Set(parameter.GetText(), &no);
+        GetVariables()->Set(parameter.GetText(), &no);
     size_t nextUnnamed = 0;
     for (const ScriptArgument& entry : arguments) {
         if (!entry.name.IsEmpty())
-            m_variables->Set(entry.name.GetText(), entry.value);
+            GetVariables()->Set(entry.name.GetText(), entry.value);
         else if (nextUnnamed < script->parameters.size())
-            m_variables->Set(script->parameters[nextUnnamed++].GetText(), entry.value);
+            GetVariables()->Set(script->parameters[nextUnnamed++].GetText(), entry.value);
     }
     const CString text = script->text;  // the record may be replaced by the script itself
     m_evaluator->Evaluate(text.GetText(), out);
     for (const char* bound : {"THIS", "ЭТОТОБЪЕКТ", "THISFORM", "ЭТАФОРМА"})
-        m_variables->Remove(bound);
+        GetVariables()->Remove(bound);
 }
 
 HRESULT IObject::InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* params, VARIANT* result)
@@ -246,7 +246,7 @@ HRESULT IObject::InvokeLibraryFunction(int32_t index, WORD flags, DISPPARAMS* pa
     CEvalValue out;
     bool ok = false;
     {
-        CInstalledLocals installed(m_evaluator, m_variables.get(), m_arrays.get(), m_ownLocals);
+        CInstalledLocals installed(m_evaluator, GetVariables(), GetArrays(), m_ownLocals);
         CBoundObjectNames bound(*m_evaluator, self, form);
         ok = m_evaluator->CallFunctionByName(function, pointers.data(), static_cast<int32_t>(pointers.size()), &out);
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "core/value/evalvalue.h"
 #include "platform/ole/oleauto.h"
@@ -88,9 +89,10 @@ private:
     std::atomic<int32_t> m_refs{1};
     IDispatch* m_dispatch = nullptr;
     HRESULT m_lastResult = S_OK;
-    // Ids remembered by name (the name as written, compared exactly).
+    // Ids remembered by name (the name as written, compared exactly; a
+    // short name needs no allocation, as wrappers are made per call).
     struct KnownId {
-        CString name;
+        std::string name;
         DISPID id = DISPID_UNKNOWN;
         uint32_t version = 0;
     };
