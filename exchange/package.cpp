@@ -94,20 +94,36 @@ int PackageKeyCode(std::string_view key, bool* isTable)
     return kKeyTable;
 }
 
-std::string EscapePackageValue(std::string_view value, bool keepTabs)
+namespace {
+
+// Appends the value escaped as EscapePackageValue does, copying the runs
+// between special bytes at once.
+void AppendEscaped(std::string& out, std::string_view value, bool keepTabs)
 {
-    std::string out;
-    out.reserve(value.size() + 16);
-    for (char c : value) {
+    size_t run = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\n' && c != '\r' && (c != '\t' || keepTabs))
+            continue;
+        out.append(value.data() + run, i - run);
         if (c == '\n')
             out += "$$CHR(13)$$";
         else if (c == '\r')
             out += "$$CHR(10)$$";
-        else if (c == '\t' && !keepTabs)
-            out += ' ';
         else
-            out += c;
+            out += ' ';
+        run = i + 1;
     }
+    out.append(value.data() + run, value.size() - run);
+}
+
+}  // namespace
+
+std::string EscapePackageValue(std::string_view value, bool keepTabs)
+{
+    std::string out;
+    out.reserve(value.size() + 16);
+    AppendEscaped(out, value, keepTabs);
     return out;
 }
 
@@ -130,11 +146,19 @@ std::string ConditionWrapped(std::string_view value, int condition)
 
 std::string PackageLine(std::string_view key, std::string_view value, int condition)
 {
-    std::string line = "#";
+    std::string line;
+    line.reserve(key.size() + value.size() + 64);
+    line += '#';
     for (char c : key)
         line += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     line += ' ';
-    line += EscapePackageValue(ConditionWrapped(value, condition));
+    // The condition's head and tail hold no byte that escaping changes.
+    const bool wrapped = condition >= 0 && !value.empty();
+    if (wrapped)
+        line += "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN ";
+    AppendEscaped(line, value, false);
+    if (wrapped)
+        line += " END ";
     line += "\r\n";
     return line;
 }

@@ -195,7 +195,11 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
                            " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND"))
             return false;
 
+        // Built in place: long texts grown piece by piece would be copied
+        // again at every piece.
         CString values, assignments;
+        values.Reserve(1024);
+        assignments.Reserve(1024);
         for (const ListColumn& c : insertColumns) {
             if (!values.IsEmpty())
                 values += ",";
@@ -204,30 +208,52 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         for (const ListColumn& c : updateColumns) {
             if (!assignments.IsEmpty())
                 assignments += ",";
-            if (c.upper == "EDIT_DAT")
-                assignments += c.name + " = GETDATE()";
-            else if (c.upper == "UPDATED")
-                assignments += c.name + " = 1 ";
-            else
-                assignments += c.name + " = " + ColumnLiteral(c, rows);
+            if (c.upper == "EDIT_DAT") {
+                assignments += c.name;
+                assignments += " = GETDATE()";
+            } else if (c.upper == "UPDATED") {
+                assignments += c.name;
+                assignments += " = 1 ";
+            } else {
+                assignments += c.name;
+                assignments += " = ";
+                assignments += ColumnLiteral(c, rows);
+            }
         }
+        CString statement;
+        statement.Reserve(insertHead.GetLength() + values.GetLength() + updateHead.GetLength() +
+                          assignments.GetLength() + 2 * maindb.GetLength() + 1024);
+        statement += "IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN ";
+        statement += insertHead;
+        statement += values;
+        statement += ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tDECLARE @itm int SELECT @itm= "
+                     "SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', 0, '', "
+                     "@itm\t\t\t\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ "
+                     ")\t\t\t\tVALUES ( 'SPR', '";
+        statement += code;
+        statement += "', @itm, '";
+        statement += maindb;
+        statement += "', ";
+        statement += mainic;
+        statement += ", 'I')\tEND";
         // Without columns to update only the 'E' record stays: "SET  WHERE"
         // would stop the whole load on the branch.
-        const CString update =
-            assignments.IsEmpty()
-                ? CString(" ELSE BEGIN IF dbo.fn_exchangevarint('@in_r' ,0) > 0 BEGIN ")
-                : updateHead + assignments + " WHERE identity_column = dbo.fn_exchangevarint( '@itm', 0) ";
-        if (!WriteItem("REQ",
-                       "IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN " + insertHead + values +
-                           ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tDECLARE @itm int SELECT @itm= "
-                           "SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', 0, '', "
-                           "@itm\t\t\t\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ "
-                           ")\t\t\t\tVALUES ( 'SPR', '" +
-                           code + "', @itm, '" + maindb + "', " + mainic + ", 'I')\tEND" + update +
-                           " INSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ )\t\t\t VALUES ( "
-                           "'SPR', '" +
-                           code + "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '" + maindb +
-                           "', " + mainic + ", 'E' )\t\t\t\t\t\t\t" + " END END "))
+        if (assignments.IsEmpty()) {
+            statement += " ELSE BEGIN IF dbo.fn_exchangevarint('@in_r' ,0) > 0 BEGIN ";
+        } else {
+            statement += updateHead;
+            statement += assignments;
+            statement += " WHERE identity_column = dbo.fn_exchangevarint( '@itm', 0) ";
+        }
+        statement += " INSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ )\t\t\t VALUES ( "
+                     "'SPR', '";
+        statement += code;
+        statement += "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '";
+        statement += maindb;
+        statement += "', ";
+        statement += mainic;
+        statement += ", 'E' )\t\t\t\t\t\t\t END END ";
+        if (!WriteItem("REQ", statement))
             return false;
         if (!WriteLinkedTables(header, IntField(rows, "identity_column"), fCode != 0, 1, objectIdentity, 1, rawCode,
                                ruleCode))

@@ -166,13 +166,16 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
             if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
                 return false;
         }
-        CString values;
-        for (const ListColumn& c : columns) {
-            if (!values.IsEmpty())
-                values += ", ";
-            values += LinkedValue(c, rows, rt, replacements);
+        CString statement;
+        statement.Reserve(head.GetLength() + tail.GetLength() + static_cast<int>(columns.size()) * 24 + 64);
+        statement += head;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i)
+                statement += ", ";
+            statement += LinkedValue(columns[i], rows, rt, replacements);
         }
-        if (!WriteItem("REQ", head + values + tail, level))
+        statement += tail;
+        if (!WriteItem("REQ", statement, level))
             return false;
         if (!WriteLinkedTables(rt, IntField(rows, "identity_column"), keyFlag, level + 1, link.identity, objectKind,
                                objectCode, ruleCode))

@@ -61,7 +61,9 @@ CString ColumnNames(const std::vector<ListColumn>& columns, const char* separato
 
 CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const char* separator)
 {
+    // Room made once: grown piece by piece the text is copied again and again.
     CString out;
+    out.Reserve(static_cast<int>(columns.size()) * 24 + 64);
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i)
             out += separator;
