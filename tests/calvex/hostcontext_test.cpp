@@ -88,15 +88,22 @@ TEST_F(CalvexContexts, CursorsAreAddedMovedAndRemoved)
     EXPECT_TRUE(Remove(-1, "nosuch"));
     EXPECT_TRUE(Remove(7, nullptr));
     // A query that fails makes no cursor; the error log the host reads
-    // holds its statement.
+    // holds its statement. The library's log is the process's: after 1000
+    // entries and its overflow line (other tests of this program may have
+    // filled it) it takes no more, and the count stays.
+    auto count = m_lib.Function<int32_t()>("calvex_errorcount");
+    const int32_t before = count();
     EXPECT_EQ(Add("SELECT * FROM nosuchtable"), -1);
-    const int32_t errors = m_lib.Function<int32_t()>("calvex_errorcount")();
+    const int32_t errors = count();
     bool logged = false;
     for (int32_t i = 0; i < errors && !logged; ++i)
         logged = m_lib.Function<int32_t(int32_t)>("calvex_errorissql")(i) == 1 &&
                  std::string(m_lib.Function<const char*(int32_t)>("calvex_errorsql")(i)).find("nosuchtable") !=
                      std::string::npos;
-    EXPECT_TRUE(logged) << errors << " errors logged";
+    if (before > 1000)
+        EXPECT_EQ(errors, before);
+    else
+        EXPECT_TRUE(logged) << errors << " errors logged";
     // LOCAL: an empty table in memory.
     EXPECT_EQ(Add("local: code char(10)", "loc"), 1);
     EXPECT_TRUE(Eof(1, "loc"));
