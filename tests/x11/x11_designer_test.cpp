@@ -30,6 +30,11 @@
 
 namespace {
 
+// While a template window is maximised, its window menu box stands at the
+// left end of the menu bar and the menu titles (and their drop-downs) start
+// this much further right.
+constexpr int kChildMenuBox = 20;
+
 using x11test::U;
 
 // The bytes of a text as upper-case hexadecimal digits, ended by a NUL.
@@ -450,8 +455,8 @@ TEST_F(X11Designer, ATemplateIsCreatedSavedOpenedAndRunUnattended)
     // New, then save: the dialog asks for the name.
     ASSERT_TRUE(Click(x + 120, y + 32));
     Shot("designer_new_template");
-    ASSERT_TRUE(Click(x + 17, y + 9));
-    ASSERT_TRUE(Click(x + 100, y + 104));
+    ASSERT_TRUE(Click(x + 17 + kChildMenuBox, y + 9));
+    ASSERT_TRUE(Click(x + 100 + kChildMenuBox, y + 104));
     const auto save = WaitForWindow("Сохранение отчетной формы");
     ASSERT_TRUE(save) << File(dir + "/files.txt");
     ASSERT_TRUE(Type(U("Остатки на складе")));
@@ -464,10 +469,10 @@ TEST_F(X11Designer, ATemplateIsCreatedSavedOpenedAndRunUnattended)
     })) << saved.error;
     const std::string code = saved.rows[0][0];
     // Close (nothing changed since: no question), then open it by name.
-    ASSERT_TRUE(Click(x + 17, y + 9));
-    ASSERT_TRUE(Click(x + 100, y + 75));
-    ASSERT_TRUE(Click(x + 17, y + 9));
-    ASSERT_TRUE(Click(x + 100, y + 53));
+    ASSERT_TRUE(Click(x + 17 + kChildMenuBox, y + 9));
+    ASSERT_TRUE(Click(x + 100 + kChildMenuBox, y + 75));
+    ASSERT_TRUE(Click(x + 17 + kChildMenuBox, y + 9));
+    ASSERT_TRUE(Click(x + 100 + kChildMenuBox, y + 53));
     const auto open = WaitForWindow("Открытие отчетной формы");
     ASSERT_TRUE(open);
     // The root lists the templates at the top.
@@ -600,9 +605,9 @@ TEST_P(X11DesignerBoth, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const int x = main->rect.left, y = main->rect.top;
     // "Файл", then "Параметры печати", the ninth entry.
-    ASSERT_TRUE(Click(x + 17, y + 9));
+    ASSERT_TRUE(Click(x + 17 + kChildMenuBox, y + 9));
     Shot("designer_file_menu_print");
-    ASSERT_TRUE(Click(x + 100, y + 219));
+    ASSERT_TRUE(Click(x + 100 + kChildMenuBox, y + 219));
     const char* const setupTitle = "Праметры печати";
     const auto setup = WaitForWindow(setupTitle);
     ASSERT_TRUE(setup) << File(dir + "/ps.txt");
