@@ -43,7 +43,7 @@ protected:
     // Two numbers after `step` and ": ".
     bool Pair(const std::string& step, int* a, int* b) const
     {
-        std::istringstream in(OutputLine(Output(), step));
+        std::istringstream in(OutputLine(output, step));
         return static_cast<bool>(in >> *a >> *b);
     }
     // A key, then the current row once formgrid printed it anew.
