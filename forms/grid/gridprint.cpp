@@ -335,11 +335,14 @@ bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview, HDC caps)
     const RECT headerBand{bandLeft, Mm100ToDevice(-offY, dpiY), bandRight, Mm100ToDevice(m_print.marginTop, dpiY)};
     PrintPageBand(dc, true, headerBand, page, dpiY);
 
-    // Clip to the printable rectangle.
+    // Clip to the printable rectangle. A clip region is in device units:
+    // under a preview's scaling they are not the page's units.
     HRGN saved = CreateRectRgn(0, 0, 0, 0);
     const bool hadClip = GetClipRgn(dc, saved) > 0;
-    HRGN area = CreateRectRgn(Mm100ToDevice(m_print.marginLeft - offX, dpiX), Mm100ToDevice(top, dpiY),
-                              Mm100ToDevice(m_print.marginLeft - offX + pw, dpiX), Mm100ToDevice(top + ph, dpiY));
+    POINT corners[2] = {{Mm100ToDevice(m_print.marginLeft - offX, dpiX), Mm100ToDevice(top, dpiY)},
+                        {Mm100ToDevice(m_print.marginLeft - offX + pw, dpiX), Mm100ToDevice(top + ph, dpiY)}};
+    LPtoDP(dc, corners, 2);
+    HRGN area = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
     SelectClipRgn(dc, area);
     DeleteObject(area);
 
