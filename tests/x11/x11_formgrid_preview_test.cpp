@@ -85,7 +85,8 @@ TEST_F(X11FormGridPreview, CtrlPShowsTheGridsPagesInThePreviewPaneAndTurnsThem)
     const int width = setup->rect.right - setup->rect.left - 8;
     const int height = setup->rect.bottom - setup->rect.top - 27;
     ASSERT_GE(width, 700) << "the page box shows only in a window this wide";
-    pane = RECT{left + 462, top + 32, left + width - 22, top + height - 62};
+    // The pane without its scroll bar, which moves with the page.
+    pane = RECT{left + 462, top + 32, left + width - 44, top + height - 62};
     const std::vector<uint32_t> first = SteadyPane();
     EXPECT_GT(Dark(first), 200) << "the first page's frame and rows are drawn in the pane";
     Shot("formgrid_preview_page1");
