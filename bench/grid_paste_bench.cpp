@@ -75,7 +75,7 @@ double Paste(const std::string& text, bool withScripts, int* records)
     // Every value must have passed its check and been stored: the last
     // record's text field holds its pasted text.
     CDataCursor* pasted = grid.GetDataCursor();
-    pasted->Go(kLines - 1, true);
+    pasted->Go(g_lines - 1, true);
     const std::string last = pasted->GetText(3).GetText();
     if (last.find("item 9999-3") == std::string::npos)
         bench::Fail(kProgram,

@@ -91,6 +91,7 @@
 #include "script/evaluate.h"
 #include "ui/controls/items/static.h"
 #include "ui/controls/printsetup/printsetup.h"
+#include "ui/controls/printsetup/printsetup_preview.h"
 #include "ui/controls/toolbar/previewbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/wndclass.h"
@@ -525,6 +526,10 @@ void ApplyOptions(CGridCtrl* grid)
                   grid->GetColumnLeft(i) + grid->GetHorizontalOffset() + grid->GetVisibleColumnWidth(i) / 2,
                   grid->GetTopMargin() + grid->GetHeaderHeight() / 2);
     PrintText("Высота заголовка и строки: %d %d\n", grid->GetHeaderHeight(), grid->GetRowHeight());
+    // The fixed column's middle and the first shown row's middle, where a
+    // row move by hand starts.
+    PrintText("Фиксированная колонка и первая строка: %d %d\n", grid->GetLeftMargin() + grid->GetFixedColumnWidth() / 2,
+              grid->GetRowTop(0) + grid->GetRowHeight() / 2);
     RECT client{};
     GetClientRect(grid->GetSafeHwnd(), &client);
     PrintText("Размер таблицы: %d %d\n", static_cast<int>(client.right), static_cast<int>(client.bottom));
@@ -583,9 +588,11 @@ int main(int argc, char** argv)
     }
     if (!OpenExampleDisplay("formgrid", options, true))
         return 1;
-    // Ctrl+P in the grid prints through the system's print-setup window;
-    // the grid's preview has the preview tool bar.
+    // Ctrl+P in the grid prints through the system's print-setup window,
+    // whose pane previews the grid's pages; the grid's preview has the
+    // preview tool bar.
     InstallPrintSetupWindow();
+    InstallPrintSetupPreview();
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     InstallPreviewToolBar();
     // The application object runs the framework's message pump, which

@@ -594,8 +594,10 @@ public:
     bool PrintPreview();
     CGridPrintView* GetPrintView();
     // One page (from 1) onto a started page of the DC; false when the page
-    // lies outside the computed pages.
-    bool PrintPage(HDC dc, int32_t page, bool preview);
+    // lies outside the computed pages. `caps` gives the resolution and
+    // offsets when they are not the DC's own (a preview draws on the screen
+    // in the printer's units).
+    bool PrintPage(HDC dc, int32_t page, bool preview, HDC caps = nullptr);
     // The lines chosen for printing and the columns (ascending positions
     // and ids); writable until selection has its own entry points.
     SortedIntSet& SelectedLineSet() { return m_selectedRows; }
@@ -977,7 +979,7 @@ private:
     int32_t m_savedPosition = 0, m_savedTopRow = 0, m_savedRowCount = 0;
     std::unique_ptr<CGridPrintView> m_printView;
     bool FirePrintEvent(int event, int32_t count, int32_t page, int32_t first, int32_t lines);
-    void PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page);
+    void PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page, int32_t dpiY);
     bool IsPrintedColumn(const GridColumn& column) const;
     std::unique_ptr<GridDescriptionContext> m_description;
     bool m_described = false;

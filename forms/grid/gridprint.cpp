@@ -41,10 +41,11 @@ double PixelsToMm100(int32_t pixels)
 }
 
 // The preview's margin lines: four lines across the whole device surface
-// along the printable rectangle's edges, in the text colour.
-void DrawPrintMarginLines(HDC dc, const RECT& area)
+// (the sizes from `caps`, the printer's DC) along the printable
+// rectangle's edges, in the text colour.
+void DrawPrintMarginLines(HDC dc, HDC caps, const RECT& area)
 {
-    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    const int width = GetDeviceCaps(caps, HORZRES), height = GetDeviceCaps(caps, VERTRES);
     HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
     HGDIOBJ old = SelectObject(dc, pen);
     const POINT lines[4][2] = {{{0, area.top}, {width, area.top}},
@@ -300,17 +301,21 @@ int32_t CGridCtrl::PrintToDevice(HDC dc, const char* title, bool preview)
     return printed;
 }
 
-bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview)
+bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview, HDC caps)
 {
+    // The preview draws on the screen in the printer's coordinates: the
+    // resolution and offsets are the printer's, not the screen's.
+    if (!caps)
+        caps = dc;
     const int32_t count = GetPrintPageCount();
     const int32_t i = page - 1;
     if (i < 0 || i >= count || m_printXPages < 1 || m_printYPages < 1 || m_print.scale <= 0)
         return false;
-    const int32_t dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int32_t dpiX = GetDeviceCaps(caps, LOGPIXELSX), dpiY = GetDeviceCaps(caps, LOGPIXELSY);
     if (dpiX <= 0 || dpiY <= 0)
         return false;
-    const int32_t offX = GetDeviceCaps(dc, PHYSICALOFFSETX) * 2540 / dpiX;
-    const int32_t offY = GetDeviceCaps(dc, PHYSICALOFFSETY) * 2540 / dpiY;
+    const int32_t offX = GetDeviceCaps(caps, PHYSICALOFFSETX) * 2540 / dpiX;
+    const int32_t offY = GetDeviceCaps(caps, PHYSICALOFFSETY) * 2540 / dpiY;
     const int32_t pw = GridPrintableWidth(m_print), ph = GridPrintableHeight(m_print);
     if (pw < 1 || ph < 1)
         return false;
@@ -328,13 +333,16 @@ bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview)
     const int32_t bandLeft = Mm100ToDevice(m_print.marginLeft - offX, dpiX);
     const int32_t bandRight = Mm100ToDevice(m_print.marginLeft - offX + pw, dpiX);
     const RECT headerBand{bandLeft, Mm100ToDevice(-offY, dpiY), bandRight, Mm100ToDevice(m_print.marginTop, dpiY)};
-    PrintPageBand(dc, true, headerBand, page);
+    PrintPageBand(dc, true, headerBand, page, dpiY);
 
-    // Clip to the printable rectangle.
+    // Clip to the printable rectangle. A clip region is in device units:
+    // under a preview's scaling they are not the page's units.
     HRGN saved = CreateRectRgn(0, 0, 0, 0);
     const bool hadClip = GetClipRgn(dc, saved) > 0;
-    HRGN area = CreateRectRgn(Mm100ToDevice(m_print.marginLeft - offX, dpiX), Mm100ToDevice(top, dpiY),
-                              Mm100ToDevice(m_print.marginLeft - offX + pw, dpiX), Mm100ToDevice(top + ph, dpiY));
+    POINT corners[2] = {{Mm100ToDevice(m_print.marginLeft - offX, dpiX), Mm100ToDevice(top, dpiY)},
+                        {Mm100ToDevice(m_print.marginLeft - offX + pw, dpiX), Mm100ToDevice(top + ph, dpiY)}};
+    LPtoDP(dc, corners, 2);
+    HRGN area = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
     SelectClipRgn(dc, area);
     DeleteObject(area);
 
@@ -416,14 +424,15 @@ bool CGridCtrl::PrintPage(HDC dc, int32_t page, bool preview)
 
     const RECT footerBand{bandLeft, Mm100ToDevice(m_print.pageHeight - m_print.marginBottom - offY, dpiY), bandRight,
                           Mm100ToDevice(m_print.pageHeight - 2 * offY, dpiY)};
-    PrintPageBand(dc, false, footerBand, page);
+    PrintPageBand(dc, false, footerBand, page, dpiY);
     if (preview)
-        DrawPrintMarginLines(dc, RECT{bandLeft, Mm100ToDevice(top, dpiY), bandRight, Mm100ToDevice(top + ph, dpiY)});
+        DrawPrintMarginLines(dc, caps,
+                             RECT{bandLeft, Mm100ToDevice(top, dpiY), bandRight, Mm100ToDevice(top + ph, dpiY)});
     LayoutColumns();
     return true;
 }
 
-void CGridCtrl::PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page)
+void CGridCtrl::PrintPageBand(HDC dc, bool header, const RECT& band, int32_t page, int32_t dpiY)
 {
     const CString& text = header ? m_print.headerText : m_print.footerText;
     const CellStyle& style = header ? m_print.headerStyle : m_print.footerStyle;
@@ -461,8 +470,8 @@ void CGridCtrl::PrintPageBand(HDC dc, bool header, const RECT& band, int32_t pag
         }
     }
     LOGFONTA font = style.font;
-    font.lfHeight = static_cast<LONG>(std::lround(font.lfHeight * GetDeviceCaps(dc, LOGPIXELSY) / kDesignDpi));
-    font.lfWidth = static_cast<LONG>(std::lround(font.lfWidth * GetDeviceCaps(dc, LOGPIXELSY) / kDesignDpi));
+    font.lfHeight = static_cast<LONG>(std::lround(font.lfHeight * dpiY / kDesignDpi));
+    font.lfWidth = static_cast<LONG>(std::lround(font.lfWidth * dpiY / kDesignDpi));
     HFONT made = CreateFontIndirectA(&font);
     HGDIOBJ previous = made ? SelectObject(dc, made) : nullptr;
     SetBkMode(dc, TRANSPARENT);

@@ -117,7 +117,7 @@ void CGridPrintView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
     if (!info || !hdc || !m_grid || !IsLiveObject(m_grid) ||
-        !m_grid->PrintPage(hdc, info->m_currentPage, info->m_preview)) {
+        !m_grid->PrintPage(hdc, info->m_currentPage, info->m_preview, dc->m_hAttribDC ? dc->m_hAttribDC : hdc)) {
         if (info)
             info->m_continuePrinting = false;
         return;
