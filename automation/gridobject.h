@@ -26,6 +26,10 @@ public:
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argError) override;
+    // The grid's own names are looked up before the fields and the window's
+    // names, and no field hides them: their ids keep.
+    const void* FixedNamesKey() const override;
+    bool IsFixedNameId(DISPID id) const override;
 
 protected:
     bool Answers(REFIID iid) const override;
