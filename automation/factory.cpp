@@ -173,7 +173,16 @@ HRESULT ObjectFactory(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     IObject* made = nullptr;
-    if (iid == IID_IObject || iid == IID_IDispatch)
+    // The grid's part objects first: scripts make one per access.
+    if (iid == IID_IGridColumn)
+        made = new (std::nothrow) CoIGridColumn;
+    else if (iid == IID_IGridCell)
+        made = new (std::nothrow) CoIGridCell;
+    else if (iid == IID_IGridCellStyle)
+        made = new (std::nothrow) CoIGridCellStyle;
+    else if (iid == IID_IGridCellID)
+        made = new (std::nothrow) CoIGridCellID;
+    else if (iid == IID_IObject || iid == IID_IDispatch)
         made = new (std::nothrow) IObject;
     else if (iid == IID_IWindow)
         made = new (std::nothrow) IWindow;
@@ -229,14 +238,6 @@ HRESULT ObjectFactory(REFIID iid, void** object)
         made = new (std::nothrow) CoIPageCtrlItem;
     else if (iid == IID_IStruct)
         made = new (std::nothrow) CoIStruct;
-    else if (iid == IID_IGridColumn)
-        made = new (std::nothrow) CoIGridColumn;
-    else if (iid == IID_IGridCellID)
-        made = new (std::nothrow) CoIGridCellID;
-    else if (iid == IID_IGridCell)
-        made = new (std::nothrow) CoIGridCell;
-    else if (iid == IID_IGridCellStyle)
-        made = new (std::nothrow) CoIGridCellStyle;
     else if (iid == IID_IGridCellImageInfo)
         made = new (std::nothrow) CoIGridCellImageInfo;
     else if (iid == IID_IGridCellDynamicInfo)

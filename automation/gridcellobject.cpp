@@ -122,6 +122,17 @@ bool CoIGridCell::Answers(REFIID iid) const
     return iid == IID_IGridCell;
 }
 
+const void* CoIGridCell::FixedNamesKey() const
+{
+    return kCellNames;
+}
+
+bool CoIGridCell::IsFixedNameId(DISPID id) const
+{
+    // Base members, dynamic members and library functions resolve per object.
+    return id > 11 && id < kDynamicBase;
+}
+
 HRESULT CoIGridCell::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
 {
     if (!names || !names[0] || !ids)

@@ -22,6 +22,9 @@ public:
     CoIGridCell();
 
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    // The own names are a fixed table looked up first.
+    const void* FixedNamesKey() const override;
+    bool IsFixedNameId(DISPID id) const override;
     void SetAddress(CGridCtrl* grid, int32_t columnId, int32_t row);
     int32_t GetColumnId() const { return m_columnId; }
     int32_t GetRow() const { return m_row; }

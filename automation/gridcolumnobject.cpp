@@ -116,6 +116,17 @@ void CoIGridColumn::SetAddress(CGridCtrl* grid, int32_t columnId)
     m_columnId = columnId;
 }
 
+const void* CoIGridColumn::FixedNamesKey() const
+{
+    return kColumnNames;
+}
+
+bool CoIGridColumn::IsFixedNameId(DISPID id) const
+{
+    // Base members, dynamic members and library functions resolve per object.
+    return id > 11 && id < kDynamicBase;
+}
+
 HRESULT CoIGridColumn::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
 {
     if (!names || !names[0] || !ids)

@@ -17,6 +17,9 @@ public:
     CoIGridColumn();
 
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    // The own names are a fixed table looked up first.
+    const void* FixedNamesKey() const override;
+    bool IsFixedNameId(DISPID id) const override;
     void SetAddress(CGridCtrl* grid, int32_t columnId);
     int32_t GetColumnId() const { return m_columnId; }
 

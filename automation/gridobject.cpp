@@ -123,6 +123,18 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     }
 }
 
+const void* CoIGridCtrl::FixedNamesKey() const
+{
+    return &IID_IGridCtrl;
+}
+
+bool CoIGridCtrl::IsFixedNameId(DISPID id) const
+{
+    // Window ids and fields resolve by name at run time; the rest are the
+    // table's.
+    return !IsWindowDispid(id) && !(id >= kFieldBase && id < kDynamicBase);
+}
+
 CoIGridCtrl::~CoIGridCtrl()
 {
     RemoveContext();
@@ -138,6 +150,11 @@ void CoIGridCtrl::WrappedDetaching()
 HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError)
 {
+    // column() and cell() only make a part object: they evaluate nothing,
+    // so the current table stays (switching it drops the evaluator's name
+    // caches twice per call).
+    if (id == 960 || id == 1211)
+        return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = Cursor();
     CurrentTableSwap swap(GetEvaluator(), cursor);
     m_contextAction = 0;

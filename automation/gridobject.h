@@ -2,9 +2,10 @@
 // 9). Beside the window object's members it answers the grid's own
 // properties and methods and, as members, the fields of the grid's data
 // cursor (10000 + field index: the current row's value). Around every
-// call the evaluator's current table is the grid's cursor, so field names
-// in expressions and event scripts run by a member resolve against the
-// grid's data; the table found is restored on every exit.
+// call (but column() and cell(), which evaluate nothing) the evaluator's
+// current table is the grid's cursor, so field names in expressions and
+// event scripts run by a member resolve against the grid's data; the table
+// found is restored on every exit.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ public:
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argError) override;
+    // The grid's own names are looked up before the fields and the window's
+    // names, and no field hides them: their ids keep.
+    const void* FixedNamesKey() const override;
+    bool IsFixedNameId(DISPID id) const override;
 
 protected:
     bool Answers(REFIID iid) const override;

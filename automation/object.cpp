@@ -146,7 +146,7 @@ void* DispatchNamesSourceOf(IDispatch* dispatch)
     if (!dispatch || FAILED(dispatch->QueryInterface(IID_IObject, &found)) || !found)
         return nullptr;
     auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-    const bool keeps = object->KeepsDispatchIds();
+    const bool keeps = object->KeepsDispatchIds() || object->FixedNamesKey();
     object->Release();
     return keeps ? object : nullptr;
 }
@@ -154,6 +154,21 @@ void* DispatchNamesSourceOf(IDispatch* dispatch)
 uint32_t DispatchNamesVersionOf(void* source)
 {
     return static_cast<IObject*>(source)->NamesVersion();
+}
+
+bool DispatchNamesKeepsId(void* source, DISPID)
+{
+    return static_cast<IObject*>(source)->KeepsDispatchIds();
+}
+
+bool DispatchNamesSharedId(void* source, DISPID id)
+{
+    return static_cast<IObject*>(source)->IsFixedNameId(id);
+}
+
+const void* DispatchNamesClassKey(void* source)
+{
+    return static_cast<IObject*>(source)->FixedNamesKey();
 }
 
 bool IsWindowType(int32_t type)
@@ -187,7 +202,13 @@ IObject::IObject() : m_classIID(IID_IObject)
     SetWrappedDestroyedHandler(OnWrappedDestroyed);
     SetWindowObjectDetach(DetachWindowObject);
     SetDragDataObjectMaker(MakeDragDataObject);
-    SetDispatchNamesHandlers({DispatchNamesSourceOf, DispatchNamesVersionOf});
+    // Nobody replaces the names handlers: the first object installs them.
+    static const bool namesInstalled = [] {
+        SetDispatchNamesHandlers({DispatchNamesSourceOf, DispatchNamesVersionOf, DispatchNamesKeepsId,
+                                  DispatchNamesSharedId, DispatchNamesClassKey});
+        return true;
+    }();
+    (void)namesInstalled;
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     m_source = environment.source;
     m_metadata = environment.metadata;

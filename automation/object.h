@@ -206,6 +206,12 @@ public:
     // themselves; a class resolving names of its own answers true only
     // when its NamesVersion covers them.
     virtual bool KeepsDispatchIds() const;
+    // A class whose own names are a fixed table looked up before any other
+    // gives a key of its own (null: none) and tells the ids of that table:
+    // every object of the class gives such an id for its name, so callers
+    // may keep it across objects whatever NamesVersion says.
+    virtual const void* FixedNamesKey() const { return nullptr; }
+    virtual bool IsFixedNameId(DISPID) const { return false; }
     // Moves on whenever a name may resolve to another id: a library loaded,
     // the metadata or its function libraries changed.
     uint32_t NamesVersion();

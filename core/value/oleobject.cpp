@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/value/valueimage.h"
@@ -95,12 +96,29 @@ namespace {
 // of such an object asks.
 std::atomic<void* (*)(IDispatch*)> g_namesSource{nullptr};
 std::atomic<uint32_t (*)(void*)> g_namesVersion{nullptr};
+std::atomic<bool (*)(void*, DISPID)> g_namesKeeps{nullptr};
+std::atomic<bool (*)(void*, DISPID)> g_namesShared{nullptr};
+std::atomic<const void* (*)(void*)> g_namesClassKey{nullptr};
+
+// Ids of fixed class names, shared by every wrapper of the thread: the
+// last few (class, name) pairs resolved.
+struct SharedId {
+    const void* key = nullptr;
+    std::string name;
+    DISPID id = DISPID_UNKNOWN;
+};
+constexpr int kSharedIds = 8;
+thread_local SharedId t_sharedIds[kSharedIds];
+thread_local int t_sharedNext = 0;
 
 }  // namespace
 
 void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers)
 {
     g_namesVersion.store(handlers.version);
+    g_namesKeeps.store(handlers.keeps);
+    g_namesShared.store(handlers.shared);
+    g_namesClassKey.store(handlers.classKey);
     g_namesSource.store(handlers.source);
 }
 
@@ -125,7 +143,18 @@ HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)
         return Keep(E_POINTER);
     uint32_t version = 0;
     const bool keeps = NamesVersion(&version);
+    const void* classKey = nullptr;
     if (keeps) {
+        if (const auto keyOf = g_namesClassKey.load(std::memory_order_relaxed))
+            classKey = keyOf(m_namesSource);
+        if (classKey) {
+            for (const SharedId& known : t_sharedIds) {
+                if (known.key == classKey && known.name == name) {
+                    *id = known.id;
+                    return Keep(S_OK);
+                }
+            }
+        }
         for (const KnownId& known : m_known) {
             if (known.id != DISPID_UNKNOWN && known.version == version && known.name == name) {
                 *id = known.id;
@@ -140,7 +169,19 @@ HRESULT CEvalOleObject::IdOfName(const char* name, DISPID* id)
     SysFreeString(wide);
     // Resolving may itself change the names (a name becomes a member): the
     // id counts under the version after the call.
-    if (keeps && hr == S_OK && NamesVersion(&version)) {
+    if (keeps && hr == S_OK && classKey) {
+        const auto shared = g_namesShared.load(std::memory_order_relaxed);
+        if (shared && shared(m_namesSource, *id)) {
+            SharedId& entry = t_sharedIds[t_sharedNext];
+            t_sharedNext = (t_sharedNext + 1) % kSharedIds;
+            entry.key = classKey;
+            entry.name = name;
+            entry.id = *id;
+            return hr;
+        }
+    }
+    const auto keepsId = g_namesKeeps.load(std::memory_order_relaxed);
+    if (keeps && hr == S_OK && (!keepsId || keepsId(m_namesSource, *id)) && NamesVersion(&version)) {
         KnownId& entry = m_known[m_knownNext];
         m_knownNext = (m_knownNext + 1) % kKnownIds;
         entry.name = name;

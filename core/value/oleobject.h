@@ -32,9 +32,20 @@ void NotifyWrappedDestroyed(const void* wrapped);
 // not known to keep their ids); version gives the version of the names of
 // that source, a number that moves on whenever a name once resolved may
 // resolve to another id. The source lives as long as the object.
+//
+// keeps tells whether an id a name resolved to may be remembered under the
+// version (an object may keep only some of its ids). classKey gives the key
+// of the source's class when the class has a fixed table of names (null
+// otherwise), and shared whether an id is one of that table, which every
+// object of the class gives for the name whatever the version; such ids
+// are remembered once for all wrappers of the class, as objects made per
+// call get a new wrapper each.
 struct DispatchNamesHandlers {
     void* (*source)(IDispatch* dispatch) = nullptr;
     uint32_t (*version)(void* source) = nullptr;
+    bool (*keeps)(void* source, DISPID id) = nullptr;
+    bool (*shared)(void* source, DISPID id) = nullptr;
+    const void* (*classKey)(void* source) = nullptr;
 };
 void SetDispatchNamesHandlers(const DispatchNamesHandlers& handlers);
 

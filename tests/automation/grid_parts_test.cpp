@@ -110,6 +110,26 @@ protected:
     CGridCtrl* grid = nullptr;
 };
 
+// Column and cell objects are made per access, so the ids of their own
+// names are remembered across objects; names each object adds for itself
+// (its own variables) must still resolve per object.
+TEST_F(GridParts, PartObjectsMadeInALoopKeepTheirOwnNamesApart)
+{
+    EXPECT_EQ(Run("S = 0; I = 0; WHILE (I < 3) { C = G.column(I + 1); S = S + C.id * 10 + C.width / 100; I += 1; } S"),
+              "3:63");
+    // foo is C's first own variable and D's second: D.foo must not land on
+    // D's first (bar).
+    EXPECT_EQ(Run("C = G.column(2); C.foo = 5; D = G.column(3); D.bar = 6; D.foo = 7; D.bar"), "3:6");
+    EXPECT_EQ(Run("C.foo"), "3:5");
+    EXPECT_EQ(Run("D.foo"), "3:7");
+    EXPECT_EQ(Run("K = G.cell(1, 3); K.zed = 4; D = G.cell(2, 3); D.other = 8; D.zed = 9; D.other + K.zed"), "3:12");
+    // A grid field and a grid member read in one loop: the field follows
+    // the current record.
+    EXPECT_EQ(
+        Run("S = 0; I = 0; G.go(0); WHILE (I < 3) { C = G.column(3); S = S + G.qty + C.id; G.skip(1); I += 1; } S"),
+        "3:42");
+}
+
 TEST_F(GridParts, ColumnObjectsReadAndChangeTheirColumn)
 {
     struct Case {
