@@ -29,6 +29,10 @@ protected:
 
 TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
 {
+    // The Russian letters come from the layout's second group, as a person
+    // types them: xdotool then needs no keycode remapped for a moment, which
+    // a loaded program could read after the mapping was put back.
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const std::string output = testsupport::TempDir() + "/formeditors.txt";
     const std::string demo = std::string(TAVRO_SOURCE_DIR) + "/examples/formdemo/";
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMDEMO) + " " + demo + "editors.xml --seconds 90", output));
@@ -74,6 +78,7 @@ TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
     const std::string printed = testsupport::ReadFileBytes(output);
     EXPECT_NE(printed.find(x11test::U("Comment: Доставка\r\nдо обеда; звонить")), std::string::npos) << printed;
     EXPECT_NE(printed.find("Script: a = 1"), std::string::npos) << printed;
+    Shell("setxkbmap us");
 }
 
 }  // namespace
