@@ -6,6 +6,7 @@
 #include "automation/object.h"
 #include "core/value/oleobject.h"
 #include "examples/example_main.h"
+#include "examples/formgrid/formscripts.h"
 #include "forms/controls/commonprogress.h"
 #include "forms/controls/scilexerform.h"
 #include "forms/metadata.h"
@@ -23,10 +24,7 @@ namespace {
 const char* const kControlNames[] = {"Pages", "Amount", "Count", "Items", "Vendor", "Code", "Progress"};
 
 // The click scripts of the buttons, by button name.
-const struct {
-    const char* button;
-    const char* script;
-} kControlClicks[] = {
+const ButtonScript kControlClicks[] = {
     // Types a value into the text box, sets the spinner, fills the list
     // and names a vendor in the selection box.
     {"Fill", "THISFORM.Amount.value = 1250.5; s = THISFORM.Count; s.minvalue = 0; s.maxvalue = 50; "
@@ -59,32 +57,8 @@ void PrepareControlsPage(CForm* form)
 {
     if (!form || !form->GetControls())
         return;
-    IDispatch* formObject = form->GetWindowObject();
-    void* found = nullptr;
-    if (formObject && SUCCEEDED(formObject->QueryInterface(IID_IObject, &found)) && found) {
-        auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-        for (const char* name : kControlNames) {
-            CFormControl* entry = form->GetControls()->FindByName(name);
-            if (!entry || !entry->GetAutomationObject())
-                continue;
-            CEvalValue value;
-            SetEvalDispatch(&value, entry->GetAutomationObject());
-            object->AddDynamicProperty(name, value);
-        }
-        object->Release();
-    }
-    for (const auto& click : kControlClicks) {
-        CGWnd* button = WindowOf(form, click.button);
-        if (!button || !button->GetSafeHwnd())
-            continue;
-        if (form->m_metadata && form->m_metadata->GetScriptDepo())
-            form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", click.script, "");
-        RECT r{};
-        GetClientRect(button->GetSafeHwnd(), &r);
-        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(button->GetSafeHwnd(), &centre);
-        PrintText("Кнопка %s: %d %d\n", click.button, static_cast<int>(centre.x), static_cast<int>(centre.y));
-    }
+    PutControlObjects(form, kControlNames);
+    AttachButtonScripts(form, kControlClicks, true);
     if (CGWnd* amount = WindowOf(form, "Amount"); amount && amount->GetSafeHwnd()) {
         POINT pt{20, 12};
         ClientToScreen(amount->GetSafeHwnd(), &pt);

@@ -76,6 +76,7 @@
 #include "core/value/oleobject.h"
 #include "examples/example_main.h"
 #include "examples/formgrid/controlspage.h"
+#include "examples/formgrid/formscripts.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
@@ -167,16 +168,10 @@ constexpr const char* kActClick = "THISFORM.Goods.Width = 704; THISFORM.Goods.mo
 // the button's internal name, which its events run by.
 void PrepareDrive(CForm* form, CGridCtrl* grid)
 {
-    IDispatch* formObject = form ? form->GetWindowObject() : nullptr;
     IDispatch* gridObject = grid ? grid->GetWindowObject() : nullptr;
-    void* found = nullptr;
-    if (!formObject || !gridObject || FAILED(formObject->QueryInterface(IID_IObject, &found)) || !found)
+    if (!form || !gridObject)
         return;
-    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-    CEvalValue value;
-    SetEvalDispatch(&value, gridObject);
-    object->AddDynamicProperty("Goods", value);
-    object->Release();
+    PutFormObject(form, "Goods", gridObject);
     CFormControl* act = form->GetControls() ? form->GetControls()->FindByName("Act") : nullptr;
     CGWnd* button = act ? act->GetWindow() : nullptr;
     if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
@@ -184,10 +179,7 @@ void PrepareDrive(CForm* form, CGridCtrl* grid)
 }
 
 // The click scripts of the --parts form's buttons, by button name.
-const struct {
-    const char* button;
-    const char* script;
-} kPartsClicks[] = {
+const ButtonScript kPartsClicks[] = {
     {"Column", "c = THISFORM.Goods.column(2); c.width = c.width + 60; c.readonly = TRUE; h = c.header; "
                "s = h.style(0); s.fontbold = TRUE; s.backcolor = 14745599; e = c.cell(0); "
                "d = e.dynamicstyleinfo(0); d.count = 0; d.addstyle('qty < 20', 13421823, 128, -1)"},
@@ -202,29 +194,15 @@ const struct {
 // and each button's click script under the button's internal name.
 void PrepareParts(CForm* form, CGridCtrl* grid)
 {
-    IDispatch* formObject = form ? form->GetWindowObject() : nullptr;
     IDispatch* gridObject = grid ? grid->GetWindowObject() : nullptr;
-    void* found = nullptr;
-    if (!formObject || !gridObject || FAILED(formObject->QueryInterface(IID_IObject, &found)) || !found)
+    if (!form || !gridObject)
         return;
-    auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-    CEvalValue value;
-    SetEvalDispatch(&value, gridObject);
-    object->AddDynamicProperty("Goods", value);
-    object->Release();
-    for (const auto& click : kPartsClicks) {
-        CFormControl* entry = form->GetControls() ? form->GetControls()->FindByName(click.button) : nullptr;
-        CGWnd* button = entry ? entry->GetWindow() : nullptr;
-        if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
-            form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", click.script, "");
-    }
+    PutFormObject(form, "Goods", gridObject);
+    AttachButtonScripts(form, kPartsClicks, false);
 }
 
 // The click scripts of the --objects form's buttons, by button name.
-const struct {
-    const char* button;
-    const char* script;
-} kObjectsClicks[] = {
+const ButtonScript kObjectsClicks[] = {
     {"Fill",
      "t = THISFORM.Groups; t.filltreefromquery('', __null, 'SELECT ic, parent, name, code, folder FROM "
      "demo_groups ORDER BY name', 'ic', 'parent', 'name', 'code', 'folder'); n = t.keys(1); n.expand(); m = t.keys(2); "
@@ -244,33 +222,9 @@ void PrepareObjects(CForm* form)
         return;
     // The controls' objects on the form's object under their names, so
     // that the scripts reach them as THISFORM.Groups and so on.
-    IDispatch* formObject = form->GetWindowObject();
-    void* found = nullptr;
-    if (formObject && SUCCEEDED(formObject->QueryInterface(IID_IObject, &found)) && found) {
-        auto* object = static_cast<IObject*>(static_cast<IDispatch*>(found));
-        for (const char* name : {"Groups", "Today", "Note", "Actions"}) {
-            CFormControl* entry = form->GetControls()->FindByName(name);
-            if (!entry || !entry->GetAutomationObject())
-                continue;
-            CEvalValue value;
-            SetEvalDispatch(&value, entry->GetAutomationObject());
-            object->AddDynamicProperty(name, value);
-        }
-        object->Release();
-    }
-    for (const auto& click : kObjectsClicks) {
-        CFormControl* entry = form->GetControls()->FindByName(click.button);
-        CGWnd* button = entry ? entry->GetWindow() : nullptr;
-        if (!button || !button->GetSafeHwnd())
-            continue;
-        if (form->m_metadata && form->m_metadata->GetScriptDepo())
-            form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", click.script, "");
-        RECT r{};
-        GetClientRect(button->GetSafeHwnd(), &r);
-        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(button->GetSafeHwnd(), &centre);
-        PrintText("Кнопка %s: %d %d\n", click.button, static_cast<int>(centre.x), static_cast<int>(centre.y));
-    }
+    static const char* const names[] = {"Groups", "Today", "Note", "Actions"};
+    PutControlObjects(form, names);
+    AttachButtonScripts(form, kObjectsClicks, true);
     PrintText("Объекты готовы\n");
     std::fflush(stdout);
 }
