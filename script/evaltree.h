@@ -166,6 +166,9 @@ struct Block {
     bool tokens = false;
     // The program holds a token other than ";" (a value was written).
     bool valueTokens = false;
+    // Whether single is a plain value of constants, names and operators
+    // that cannot fail (see RunPlainValue): -1 not yet looked at.
+    int8_t plainValue = -1;
 };
 
 }  // namespace evaltree

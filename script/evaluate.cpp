@@ -239,6 +239,9 @@ bool CEvaluate::RunProgram(CEvalValue* result, CEvalProgram* program, const char
 {
     if (!program)
         return false;
+    // A plain value (a condition over the current row) needs no run set up.
+    if (RunPlainValue(*this, program, result))
+        return true;
     return EndEntry(RunBody(result, program, text));
 }
 

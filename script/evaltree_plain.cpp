@@ -1,0 +1,222 @@
+// Plain values: expressions over the object cursor's fields and constants
+// that a condition or a cell of a list repeats for every row. Reading
+// them needs none of a run's saving and restoring, token caches or value
+// stack: nothing in them can fail, call out or change a variable.
+#include "script/evaltree_plain.h"
+
+#include "core/cursor/datacursor.h"
+#include "core/value/evalvalue.h"
+#include "script/evaltree.h"
+#include "script/evaltree_numbers.h"
+#include "script/evaluate.h"
+#include "script/tokens.h"
+
+using evaltree::Kind;
+using evaltree::Node;
+
+namespace {
+
+// Deeper expressions take the full road.
+constexpr int kMaxPlainDepth = 32;
+
+bool IsPlainNode(const Node* node, int depth)
+{
+    if (!node || depth > kMaxPlainDepth || node->canUnwind || !node->pure)
+        return false;
+    switch (node->kind) {
+    case Kind::kConst: return true;
+    // A plain name is read from the object cursor's fields first, as
+    // CTreeRunner::EvalName reads it; a dotted or "_"/"@" name is not.
+    case Kind::kName: return node->cacheableName && !node->memberName && node->token && node->token->m_text;
+    case Kind::kPlus:
+    case Kind::kMinus:
+    case Kind::kNot: return node->kids.size() == 1 && IsPlainNode(node->kids[0], depth + 1);
+    case Kind::kArith:
+    case Kind::kCompare:
+        return node->kids.size() == 2 && IsPlainNode(node->kids[0], depth + 1) &&
+               IsPlainNode(node->kids[1], depth + 1);
+    default: return false;
+    }
+}
+
+class CPlainValue {
+public:
+    explicit CPlainValue(CDataCursor* cursor) : m_cursor(cursor) {}
+
+    // The node's value into out, as CTreeRunner::EvalTo works it out; false
+    // when a name is no field now, out then untouched.
+    bool Eval(Node* node, CEvalValue* out)
+    {
+        switch (node->kind) {
+        case Kind::kConst: out->Assign(node->literal); return true;
+        case Kind::kName: return ReadField(node, out);
+        case Kind::kPlus: return Eval(node->kids[0], out);
+        case Kind::kMinus: {
+            if (!Eval(node->kids[0], out))
+                return false;
+            if (out->m_type == kEvalLong) {
+                out->m_value.i = evaltree::WrapSub(0, out->m_value.i);
+            } else {
+                const CEvalValue negated = -*out;
+                out->Assign(negated);
+            }
+            return true;
+        }
+        case Kind::kNot: {
+            CEvalValue scratch;
+            const CEvalValue* value = Operand(node->kids[0], &scratch);
+            if (!value)
+                return false;
+            const bool result = value->IsLogical() ? value->m_value.b == 0 : static_cast<int16_t>(value->AsInt()) == 0;
+            out->SetLogical(result ? 1 : 0);
+            return true;
+        }
+        case Kind::kArith: {
+            // Two numbers as the typed paths work them out.
+            CTreeRunner::Number a;
+            CTreeRunner::Number b;
+            const int got = Numbers(node, a, b);
+            if (got < 0)
+                return false;
+            if (got > 0 && node->op <= kOpModulo) {
+                CTreeRunner::Number number;
+                CTreeRunner::ArithNumbers(node->op, a, b, number);
+                if (number.type == kEvalLong)
+                    out->SetInt(number.i);
+                else
+                    out->SetDouble(number.d);
+                return true;
+            }
+            CEvalValue left;
+            CEvalValue right;
+            const CEvalValue* l = Operand(node->kids[0], &left);
+            const CEvalValue* r = l ? Operand(node->kids[1], &right) : nullptr;
+            if (!r)
+                return false;
+            evaltree::Arithmetic(node->op, *l, *r, out);
+            return true;
+        }
+        case Kind::kCompare: {
+            CTreeRunner::Number a;
+            CTreeRunner::Number b;
+            const int got = Numbers(node, a, b);
+            if (got < 0)
+                return false;
+            if (got > 0) {
+                const int holds = CTreeRunner::CompareNumbers(node->op, a, b);
+                if (holds >= 0) {
+                    out->SetLogical(static_cast<uint8_t>(holds));
+                    return true;
+                }
+            }
+            CEvalValue left;
+            CEvalValue right;
+            const CEvalValue* l = Operand(node->kids[0], &left);
+            const CEvalValue* r = l ? Operand(node->kids[1], &right) : nullptr;
+            if (!r)
+                return false;
+            out->SetLogical(evaltree::Compares(node->op, *l, *r) ? 1 : 0);
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    // A constant where it lies, anything else worked out into scratch.
+    const CEvalValue* Operand(Node* node, CEvalValue* scratch)
+    {
+        if (node->kind == Kind::kConst)
+            return &node->literal;
+        return Eval(node, scratch) ? scratch : nullptr;
+    }
+
+    // Both operands of a binary node as numbers: 1, 0 when one is of
+    // another kind (the values then), -1 when a name is no field.
+    int Numbers(Node* node, CTreeRunner::Number& a, CTreeRunner::Number& b)
+    {
+        const int left = Number(node->kids[0], a);
+        if (left <= 0)
+            return left;
+        return Number(node->kids[1], b);
+    }
+
+    // A long or double worked out without a value being made: 1, 0 for a
+    // value or operator of another kind, -1 when a name is no field.
+    int Number(Node* node, CTreeRunner::Number& out)
+    {
+        switch (node->kind) {
+        case Kind::kConst: return Take(node->literal, out);
+        case Kind::kName: return ReadField(node, &m_field) ? Take(m_field, out) : -1;
+        case Kind::kPlus: return Number(node->kids[0], out);
+        case Kind::kMinus: {
+            const int got = Number(node->kids[0], out);
+            if (got > 0)
+                CTreeRunner::NegateNumber(out);
+            return got;
+        }
+        case Kind::kArith: {
+            if (node->op > kOpModulo)
+                return 0;
+            CTreeRunner::Number a;
+            CTreeRunner::Number b;
+            const int got = Numbers(node, a, b);
+            if (got > 0)
+                CTreeRunner::ArithNumbers(node->op, a, b, out);
+            return got;
+        }
+        default: return 0;
+        }
+    }
+
+    static int Take(const CEvalValue& value, CTreeRunner::Number& out)
+    {
+        if (!evaltree::IsLongOrDouble(value.m_type))
+            return 0;
+        out.type = value.m_type;
+        out.i = value.m_value.i;
+        out.d = value.m_value.d;
+        return 1;
+    }
+
+    bool ReadField(Node* node, CEvalValue* out)
+    {
+        if (!m_cursor)
+            return false;
+        const int field = m_cursor->FindField(node->token->m_text, node->fieldHint);
+        if (field < 0)
+            return false;
+        node->fieldHint = field;
+        m_cursor->GetFieldValue(field, *out);
+        return true;
+    }
+
+    CDataCursor* m_cursor;
+    CEvalValue m_field;  // a field read as a number
+};
+
+}  // namespace
+
+bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result)
+{
+    if (!program || program->m_activeRuns > 0 || ev.m_debug.on || ev.m_walkThrough || ev.m_tokensOnly ||
+        ev.IsStopRequested())
+        return false;
+    CEvalTree* tree = CEvalTree::Of(program);
+    evaltree::Block* root = tree ? tree->Root() : nullptr;
+    if (!root || root->tokens || !root->single)
+        return false;
+    if (root->plainValue < 0)
+        root->plainValue = IsPlainNode(root->single, 0) ? 1 : 0;
+    if (root->plainValue == 0)
+        return false;
+    // A failed Eval leaves its value untouched: the result is worked out
+    // in place.
+    CEvalValue unused;
+    if (!CPlainValue(ev.m_contexts.objectCursor).Eval(root->single, result ? result : &unused))
+        return false;
+    // The end of an outermost evaluation, as a run ends it.
+    if (!ev.m_inEvaluation)
+        ev.FlushErrorReset();
+    return true;
+}

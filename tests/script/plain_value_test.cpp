@@ -1,0 +1,185 @@
+// Programs that are one plain value over the object cursor's fields (the
+// conditions and cell expressions of a list, run for every row) are worked
+// out without a run being set up. Each must give what the same text gives
+// through Evaluate in the same state: value, success, messages and error
+// variables; whatever is not such a value (a call, a variable, a dotted
+// name, a store) takes the full road with the same results.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/cursor/datacursor.h"
+#include "interp_helpers.h"
+#include "script/evaltree_plain.h"
+#include "script/tokens.h"
+
+namespace {
+
+void FillGoods(CDataCursor& c)
+{
+    ASSERT_EQ(c.Create("goods(name char(20), qty int, price double, done logical)"), 0);
+    const struct {
+        const char* name;
+        int qty;
+        double price;
+        bool done;
+    } rows[] = {{"first", 10, 2.5, true}, {"second", 0, 0, false}, {"", -7, 1e9, true}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.AppendBlank());
+        c.Go(i);
+        c.SetText(0, rows[i].name);
+        c.SetInt(1, rows[i].qty);
+        c.SetDouble(2, rows[i].price);
+        CEvalValue done;
+        done.SetLogical(rows[i].done ? 1 : 0);
+        c.SetValue(3, done);
+    }
+    c.Go(0);
+}
+
+// Outcome, value, last message and error description of a text on every
+// row of the cursor: through a compiled program (RunProgram) or through
+// Evaluate.
+std::string RunRows(bool program, const char* text)
+{
+    CEvaluate ev;
+    ev.Execute("limit = 5; _hidden = 1");
+    CDataCursor goods;
+    FillGoods(goods);
+    ev.SetObjectCursor(&goods, "G");
+    CEvalProgram compiled;
+    const bool compiles = ev.TryCompile(text, &compiled);
+    std::string out;
+    for (int row = 0; row < 3; ++row) {
+        goods.Go(row);
+        CEvalValue value;
+        bool ok = false;
+        if (program && compiles)
+            ok = ev.RunProgram(&value, &compiled, text);
+        else
+            ok = ev.Evaluate(text, &value);
+        out += (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") +
+               " | ";
+    }
+    return out;
+}
+
+TEST(PlainValueTest, ProgramsGiveWhatEvaluateGivesOnEveryRow)
+{
+    const char* texts[] = {
+        "qty > 5",
+        "qty * price > 100",
+        "price < 5 AND done",
+        "NOT done OR qty = 0",
+        "-qty + 3",
+        "+price / qty",  // a zero divisor on the second row
+        "qty % 3",
+        "name = 'first'",
+        "'ir' $ name",
+        "name + 'x'",
+        "qty + name",  // operands of two kinds
+        "QTY >= -7",   // names in any letter case
+        "42",
+        "'constant'",
+        "qty > limit",   // a variable: the full road
+        "nosuch > 1",    // an unknown name: its message on every row
+        "G.qty > 5",     // dotted: the full road
+        "_hidden + qty", // "_" names: the full road
+        "STR(qty) + name",
+        "limit = qty",  // a store
+        "qty > ",       // does not compile
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(RunRows(true, text), RunRows(false, text)) << text;
+}
+
+TEST(PlainValueTest, OnlyPlainValuesOfFieldsAreWorkedOutStraight)
+{
+    CEvaluate ev;
+    ev.Execute("limit = 5");
+    CDataCursor goods;
+    FillGoods(goods);
+    ev.SetObjectCursor(&goods, "G");
+    const struct {
+        const char* text;
+        bool plain;
+    } cases[] = {
+        {"qty > 5", true},         {"qty * price > 100 OR NOT done", true}, {"-price", true}, {"'a' + name", true},
+        {"qty > limit", false},    {"G.qty", false},                        {"STR(qty)", false},
+        {"limit = qty", false},    {"qty > 1; qty", false},                 {"IIF(done, 1, 2)", false},
+    };
+    for (const auto& c : cases) {
+        CEvalProgram program;
+        ASSERT_TRUE(ev.Compile(c.text, &program)) << c.text;
+        CEvalValue value;
+        EXPECT_EQ(RunPlainValue(ev, &program, &value), c.plain) << c.text;
+    }
+    // Without the object cursor a name is no field.
+    ev.SetObjectCursor(nullptr, nullptr);
+    CEvalProgram program;
+    ASSERT_TRUE(ev.Compile("qty > 5", &program));
+    EXPECT_FALSE(RunPlainValue(ev, &program, nullptr));
+}
+
+// A kept program reads the field of its name wherever the cursor in place
+// holds it, and the variable when it holds none; it is run again in full
+// when the name is no field.
+TEST(PlainValueTest, FieldsFollowTheCursorInPlace)
+{
+    CEvaluate ev;
+    ev.Execute("qty = 99");
+    CDataCursor goods;
+    FillGoods(goods);
+    CDataCursor other;
+    ASSERT_EQ(other.Create("other(extra int, qty int)"), 0);
+    ASSERT_TRUE(other.AppendBlank());
+    other.Go(0);
+    other.SetInt(1, 3);
+    CDataCursor bare;
+    ASSERT_EQ(bare.Create("bare(extra int)"), 0);
+    ASSERT_TRUE(bare.AppendBlank());
+    bare.Go(0);
+
+    const char* text = "qty * 2 + 1";
+    CEvalProgram program;
+    ASSERT_TRUE(ev.Compile(text, &program));
+    const auto run = [&](CDataCursor* cursor) {
+        ev.SetObjectCursor(cursor, cursor ? "T" : nullptr);
+        CEvalValue value;
+        EXPECT_TRUE(ev.RunProgram(&value, &program, text));
+        return Shown(value);
+    };
+    EXPECT_EQ(run(&goods), "3:21");
+    EXPECT_EQ(run(&other), "3:7");
+    EXPECT_EQ(run(&bare), "3:199");
+    EXPECT_EQ(run(&goods), "3:21");
+    EXPECT_EQ(run(nullptr), "3:199");
+}
+
+// A stop request is answered as a run answers it, and a program running
+// already (a condition whose script fills the list again) is run in full.
+TEST(PlainValueTest, WatchedRunsTakeTheFullRoad)
+{
+    CEvaluate ev;
+    CDataCursor goods;
+    FillGoods(goods);
+    ev.SetObjectCursor(&goods, "G");
+    const char* text = "qty > 5";
+    CEvalProgram program;
+    ASSERT_TRUE(ev.Compile(text, &program));
+    CEvalValue value;
+    EXPECT_TRUE(ev.RunProgram(&value, &program, text));
+    EXPECT_EQ(Shown(value), "11:Истина");
+
+    ev.RequestStop();
+    EXPECT_ANY_THROW(ev.RunProgram(&value, &program, text));
+    ev.ClearStop();
+
+    ++program.m_activeRuns;
+    value.Clear();
+    EXPECT_TRUE(ev.RunProgram(&value, &program, text));
+    EXPECT_EQ(Shown(value), "11:Истина");
+    --program.m_activeRuns;
+}
+
+}  // namespace
