@@ -4,8 +4,11 @@
 // stack: nothing in them can fail, call out or change a variable.
 #include "script/evaltree_plain.h"
 
+#include <cstring>
+
 #include "core/cursor/datacursor.h"
 #include "core/value/evalvalue.h"
+#include "core/value/fieldtype.h"
 #include "script/evaltree.h"
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
@@ -33,8 +36,7 @@ bool IsPlainNode(const Node* node, int depth)
     case Kind::kNot: return node->kids.size() == 1 && IsPlainNode(node->kids[0], depth + 1);
     case Kind::kArith:
     case Kind::kCompare:
-        return node->kids.size() == 2 && IsPlainNode(node->kids[0], depth + 1) &&
-               IsPlainNode(node->kids[1], depth + 1);
+        return node->kids.size() == 2 && IsPlainNode(node->kids[0], depth + 1) && IsPlainNode(node->kids[1], depth + 1);
     default: return false;
     }
 }
@@ -147,7 +149,7 @@ private:
     {
         switch (node->kind) {
         case Kind::kConst: return Take(node->literal, out);
-        case Kind::kName: return ReadField(node, &m_field) ? Take(m_field, out) : -1;
+        case Kind::kName: return ReadNumber(node, out);
         case Kind::kPlus: return Number(node->kids[0], out);
         case Kind::kMinus: {
             const int got = Number(node->kids[0], out);
@@ -179,20 +181,59 @@ private:
         return 1;
     }
 
-    bool ReadField(Node* node, CEvalValue* out)
+    // The field a name reads, null when it is no field.
+    const CursorFieldDescriptor* FindField(Node* node)
     {
         if (!m_cursor)
-            return false;
+            return nullptr;
         const int field = m_cursor->FindField(node->token->m_text, node->fieldHint);
         if (field < 0)
-            return false;
+            return nullptr;
         node->fieldHint = field;
-        m_cursor->GetFieldValue(field, *out);
+        return m_cursor->GetFieldInfo(field);
+    }
+
+    bool ReadField(Node* node, CEvalValue* out)
+    {
+        const CursorFieldDescriptor* field = FindField(node);
+        if (!field)
+            return false;
+        m_cursor->GetFieldValue(node->fieldHint, *out);
+        // The row is looked up again after another kind of read.
+        m_row = nullptr;
+        m_rowRead = false;
         return true;
     }
 
+    // A field of a numeric kind read in place from the row, as
+    // GetFieldValue reads it: 1, 0 for another kind, -1 no field.
+    int ReadNumber(Node* node, CTreeRunner::Number& out)
+    {
+        const CursorFieldDescriptor* field = FindField(node);
+        if (!field)
+            return -1;
+        const FieldKind kind = FieldKindOf(field->type);
+        if (kind != FieldKind::kInt && kind != FieldKind::kDouble)
+            return 0;
+        if (!m_rowRead) {
+            m_row = m_cursor->GetCurrentRowBytes();
+            m_rowRead = true;
+        }
+        static constexpr uint8_t kZeros[8] = {};
+        const uint8_t* bytes = m_row ? m_row + field->offset : kZeros;
+        if (kind == FieldKind::kInt) {
+            out.type = kEvalLong;
+            std::memcpy(&out.i, bytes, 4);
+        } else {
+            out.type = kEvalDouble;
+            std::memcpy(&out.d, bytes, 8);
+        }
+        return 1;
+    }
+
     CDataCursor* m_cursor;
-    CEvalValue m_field;  // a field read as a number
+    const uint8_t* m_row = nullptr;
+    bool m_rowRead = false;
 };
 
 }  // namespace

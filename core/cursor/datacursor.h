@@ -175,6 +175,11 @@ public:
     // The field as a value of its own kind (string, integer, double, date,
     // logical, binary).
     void GetFieldValue(int i, CEvalValue& out);
+    // The current row's bytes for reading the fields in place (at their
+    // descriptors' offsets), as the readers find them: null at the end or
+    // when the row cannot be had (the readers then give empty values).
+    // Valid until the cursor moves or a value is written or read.
+    const uint8_t* GetCurrentRowBytes() { return CurrentRow(false); }
 
     // Bound variables: a CString for char and text fields, a CBinary for the
     // binary types, the raw value (int32_t, double, CDateTime, 1 byte) for

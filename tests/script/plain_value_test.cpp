@@ -38,8 +38,8 @@ void FillGoods(CDataCursor& c)
 }
 
 // Outcome, value, last message and error description of a text on every
-// row of the cursor: through a compiled program (RunProgram) or through
-// Evaluate.
+// row of the cursor and at its end (empty values): through a compiled
+// program (RunProgram) or through Evaluate.
 std::string RunRows(bool program, const char* text)
 {
     CEvaluate ev;
@@ -50,7 +50,7 @@ std::string RunRows(bool program, const char* text)
     CEvalProgram compiled;
     const bool compiles = ev.TryCompile(text, &compiled);
     std::string out;
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row <= 3; ++row) {
         goods.Go(row);
         CEvalValue value;
         bool ok = false;
@@ -58,8 +58,8 @@ std::string RunRows(bool program, const char* text)
             ok = ev.RunProgram(&value, &compiled, text);
         else
             ok = ev.Evaluate(text, &value);
-        out += (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") +
-               " | ";
+        out +=
+            (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") + " | ";
     }
     return out;
 }
@@ -81,10 +81,10 @@ TEST(PlainValueTest, ProgramsGiveWhatEvaluateGivesOnEveryRow)
         "QTY >= -7",   // names in any letter case
         "42",
         "'constant'",
-        "qty > limit",   // a variable: the full road
-        "nosuch > 1",    // an unknown name: its message on every row
-        "G.qty > 5",     // dotted: the full road
-        "_hidden + qty", // "_" names: the full road
+        "qty > limit",    // a variable: the full road
+        "nosuch > 1",     // an unknown name: its message on every row
+        "G.qty > 5",      // dotted: the full road
+        "_hidden + qty",  // "_" names: the full road
         "STR(qty) + name",
         "limit = qty",  // a store
         "qty > ",       // does not compile
@@ -104,9 +104,11 @@ TEST(PlainValueTest, OnlyPlainValuesOfFieldsAreWorkedOutStraight)
         const char* text;
         bool plain;
     } cases[] = {
-        {"qty > 5", true},         {"qty * price > 100 OR NOT done", true}, {"-price", true}, {"'a' + name", true},
-        {"qty > limit", false},    {"G.qty", false},                        {"STR(qty)", false},
-        {"limit = qty", false},    {"qty > 1; qty", false},                 {"IIF(done, 1, 2)", false},
+        {"qty > 5", true},       {"qty * price > 100 OR NOT done", true},
+        {"-price", true},        {"'a' + name", true},
+        {"qty > limit", false},  {"G.qty", false},
+        {"STR(qty)", false},     {"limit = qty", false},
+        {"qty > 1; qty", false}, {"IIF(done, 1, 2)", false},
     };
     for (const auto& c : cases) {
         CEvalProgram program;
