@@ -142,6 +142,12 @@ struct Node {
     // A plain name read as a field of the object cursor: the field's
     // index there last time (see CDataCursor::FindField).
     int32_t fieldHint = -1;
+    // The field of the name among the fields of the stamp fieldStamp
+    // (CDataCursor::GetFieldsStamp): while the object cursor's fields have
+    // that stamp, it is the field without a comparison of names (see
+    // RunPlainValue).
+    uint32_t fieldStamp = 0;
+    int32_t stampedField = -1;
     CEvalToken* token = nullptr;   // the program's token
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in

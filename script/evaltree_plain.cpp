@@ -147,9 +147,17 @@ private:
     // value or operator of another kind, -1 when a name is no field.
     int Number(Node* node, CTreeRunner::Number& out)
     {
+        if (node->kind == Kind::kConst)
+            return Take(node->literal, out);
+        if (node->kind == Kind::kName)
+            return ReadNumber(node, out);
+        return NumberTree(node, out);
+    }
+
+    // Number of an operator node.
+    int NumberTree(Node* node, CTreeRunner::Number& out)
+    {
         switch (node->kind) {
-        case Kind::kConst: return Take(node->literal, out);
-        case Kind::kName: return ReadNumber(node, out);
         case Kind::kPlus: return Number(node->kids[0], out);
         case Kind::kMinus: {
             const int got = Number(node->kids[0], out);
@@ -181,16 +189,22 @@ private:
         return 1;
     }
 
-    // The field a name reads, null when it is no field.
+    // The field a name reads, null when it is no field: found by name once
+    // for the cursor's fields, then taken from the node while they stay.
     const CursorFieldDescriptor* FindField(Node* node)
     {
         if (!m_cursor)
             return nullptr;
-        const int field = m_cursor->FindField(node->token->m_text, node->fieldHint);
-        if (field < 0)
-            return nullptr;
-        node->fieldHint = field;
-        return m_cursor->GetFieldInfo(field);
+        const uint32_t stamp = m_cursor->GetFieldsStamp();
+        if (node->fieldStamp != stamp) {
+            const int field = m_cursor->FindField(node->token->m_text, node->fieldHint);
+            if (field < 0)
+                return nullptr;
+            node->fieldHint = field;
+            node->stampedField = field;
+            node->fieldStamp = stamp;
+        }
+        return m_cursor->GetFieldInfo(node->stampedField);
     }
 
     bool ReadField(Node* node, CEvalValue* out)
@@ -198,7 +212,7 @@ private:
         const CursorFieldDescriptor* field = FindField(node);
         if (!field)
             return false;
-        m_cursor->GetFieldValue(node->fieldHint, *out);
+        m_cursor->GetFieldValue(node->stampedField, *out);
         // The row is looked up again after another kind of read.
         m_row = nullptr;
         m_rowRead = false;
@@ -253,9 +267,15 @@ bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result)
         return false;
     // A failed Eval leaves its value untouched: the result is worked out
     // in place.
-    CEvalValue unused;
-    if (!CPlainValue(ev.m_contexts.objectCursor).Eval(root->single, result ? result : &unused))
-        return false;
+    CPlainValue plain(ev.m_contexts.objectCursor);
+    if (result) {
+        if (!plain.Eval(root->single, result))
+            return false;
+    } else {
+        CEvalValue unused;
+        if (!plain.Eval(root->single, &unused))
+            return false;
+    }
     // The end of an outermost evaluation, as a run ends it.
     if (!ev.m_inEvaluation)
         ev.FlushErrorReset();

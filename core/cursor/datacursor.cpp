@@ -5,6 +5,7 @@
 #include "core/cursor/datacursor_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,12 @@ CDataCursor::~CDataCursor()
     m_blobs.Close();
 }
 
+uint32_t CDataCursor::NewFieldsStamp()
+{
+    static std::atomic<uint32_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CDataCursor::FreeFields()
 {
     delete[] m_fields;
@@ -98,6 +105,7 @@ void CDataCursor::FreeFields()
     delete[] m_variables;
     m_variables = nullptr;
     m_fieldCount = 0;
+    m_fieldsStamp = NewFieldsStamp();
 }
 
 void CDataCursor::Close()
@@ -173,6 +181,7 @@ int CDataCursor::Create(const char* definition)
     p = SkipBlanks(p);
     if (*p == '(') {
         result = ParseFieldList(p + 1, &rowSize);
+        m_fieldsStamp = NewFieldsStamp();
         if (result > 0)
             result = 0;
         else if (result == 0)

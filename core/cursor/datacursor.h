@@ -133,6 +133,10 @@ public:
     CString GetFieldName(int i) const { return ValidField(i) ? CString(m_fields[i].name) : CString(); }
     int GetFieldType(int i) const { return ValidField(i) ? m_fields[i].type : 0; }
     int GetFieldWidth(int i) const { return ValidField(i) ? m_fields[i].width : 0; }
+    // A number given anew whenever the fields change (Create, Close), never
+    // the same for two field lists of any cursors: a field found by name
+    // stays that field while the stamp is the same.
+    uint32_t GetFieldsStamp() const { return m_fieldsStamp; }
     int32_t GetRowSize() const { return m_rowSize; }
 
     // Rows and position.
@@ -431,6 +435,8 @@ private:
     int32_t m_fieldCount = 0;
     void** m_variables = nullptr;
     CursorFieldDescriptor* m_fields = nullptr;
+    static uint32_t NewFieldsStamp();
+    uint32_t m_fieldsStamp = NewFieldsStamp();
     CString m_excludeList;
     CString m_includeList;
     CursorRowStore m_rows;

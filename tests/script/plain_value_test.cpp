@@ -156,6 +156,24 @@ TEST(PlainValueTest, FieldsFollowTheCursorInPlace)
     EXPECT_EQ(run(&bare), "3:199");
     EXPECT_EQ(run(&goods), "3:21");
     EXPECT_EQ(run(nullptr), "3:199");
+
+    // The same cursor made again with its fields in another order, or
+    // without the name.
+    ASSERT_EQ(goods.Create("again(qty double, extra int)"), 0);
+    ASSERT_TRUE(goods.AppendBlank());
+    goods.Go(0);
+    goods.SetDouble(0, 1.5);
+    EXPECT_EQ(run(&goods), "5:4.00000000");
+    // A full run in between finds the name in another cursor at another
+    // place; the next plain run still reads this cursor's field.
+    ++program.m_activeRuns;
+    EXPECT_EQ(run(&other), "3:7");
+    --program.m_activeRuns;
+    EXPECT_EQ(run(&goods), "5:4.00000000");
+    ASSERT_EQ(goods.Create("again(name char(5))"), 0);
+    ASSERT_TRUE(goods.AppendBlank());
+    goods.Go(0);
+    EXPECT_EQ(run(&goods), "3:199");
 }
 
 // A stop request is answered as a run answers it, and a program running
