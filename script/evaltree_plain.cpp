@@ -89,13 +89,11 @@ public:
                     out->SetDouble(number.d);
                 return true;
             }
-            CEvalValue left;
-            CEvalValue right;
-            const CEvalValue* l = Operand(node->kids[0], &left);
-            const CEvalValue* r = l ? Operand(node->kids[1], &right) : nullptr;
-            if (!r)
+            CEvalValue values[2];
+            const CEvalValue* operands[2];
+            if (!Operands(node, values, operands))
                 return false;
-            evaltree::Arithmetic(node->op, *l, *r, out);
+            evaltree::Arithmetic(node->op, *operands[0], *operands[1], out);
             return true;
         }
         case Kind::kCompare: {
@@ -111,13 +109,11 @@ public:
                     return true;
                 }
             }
-            CEvalValue left;
-            CEvalValue right;
-            const CEvalValue* l = Operand(node->kids[0], &left);
-            const CEvalValue* r = l ? Operand(node->kids[1], &right) : nullptr;
-            if (!r)
+            CEvalValue values[2];
+            const CEvalValue* operands[2];
+            if (!Operands(node, values, operands))
                 return false;
-            out->SetLogical(evaltree::Compares(node->op, *l, *r) ? 1 : 0);
+            out->SetLogical(evaltree::Compares(node->op, *operands[0], *operands[1]) ? 1 : 0);
             return true;
         }
         default: return false;
@@ -131,6 +127,14 @@ private:
         if (node->kind == Kind::kConst)
             return &node->literal;
         return Eval(node, scratch) ? scratch : nullptr;
+    }
+
+    // Both operands of a binary node as values (constants where they lie).
+    bool Operands(Node* node, CEvalValue* values, const CEvalValue** operands)
+    {
+        operands[0] = Operand(node->kids[0], &values[0]);
+        operands[1] = operands[0] ? Operand(node->kids[1], &values[1]) : nullptr;
+        return operands[1] != nullptr;
     }
 
     // Both operands of a binary node as numbers: 1, 0 when one is of
