@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "forms/descreader.h"
 #include "forms/events.h"
@@ -29,17 +30,28 @@ GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
     if (!m_evaluator)
         return;
     m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias);
-    if (m_bound)
-        SaveAndBindScriptObjects(grid, &m_saved, m_evaluator);
+    if (!m_bound)
+        return;
+    if (grid->m_boundScope && grid->m_boundScope->m_evaluator == m_evaluator) {
+        m_bound = false;  // bound by the open scope around this one
+        return;
+    }
+    SaveAndBindScriptObjects(grid, &m_saved, m_evaluator);
+    m_outer = grid->m_boundScope;
+    grid->m_boundScope = this;
 }
 
 GridExpressionScope::~GridExpressionScope()
 {
-    // The grid may be gone (a script destroyed it): only the evaluator is touched.
+    // The grid may be gone (a script destroyed it): the evaluator is
+    // restored, the grid touched only while it lives.
     if (!m_evaluator)
         return;
-    if (m_bound)
+    if (m_bound) {
+        if (IsLiveObject(m_grid) && m_grid->m_boundScope == this)
+            m_grid->m_boundScope = m_outer;
         RestoreScriptObjects(m_evaluator, m_saved);
+    }
     m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias.GetText());
 }
 
