@@ -14,6 +14,7 @@
 #include "forms/grid/gridprintview.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
+#include "script/context_list.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/controls/cells/celltext.h"
@@ -29,7 +30,12 @@ GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
 {
     if (!m_evaluator)
         return;
-    m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias);
+    // The grid's table in place already (a scope of the grid around this
+    // one) stays as it is.
+    const CEvalContextList& contexts = m_evaluator->m_contexts;
+    if (contexts.objectCursor != grid->m_cursor || !contexts.objectAlias.IsEmpty()) {
+        m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias.emplace());
+    }
     if (!m_bound)
         return;
     if (grid->m_boundScope && grid->m_boundScope->m_evaluator == m_evaluator) {
@@ -52,7 +58,8 @@ GridExpressionScope::~GridExpressionScope()
             m_grid->m_boundScope = m_outer;
         RestoreScriptObjects(m_evaluator, m_saved);
     }
-    m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias.GetText());
+    if (m_previousAlias)
+        m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias->GetText());
 }
 
 // ---- grid ----

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1078,7 +1079,7 @@ private:
     CGridCtrl* m_grid;
     CEvaluate* m_evaluator;
     CDataCursor* m_previousTable = nullptr;
-    CString m_previousAlias;
+    std::optional<CString> m_previousAlias;  // set when the table was swapped
     bool m_bound;
     SavedScriptObjects m_saved;
     GridExpressionScope* m_outer = nullptr;
