@@ -908,6 +908,8 @@ private:
     // The outermost expression scope that bound THIS and THISFORM to this
     // grid and is still open: scopes inside it leave them bound.
     GridExpressionScope* m_boundScope = nullptr;
+    // The HTML rows of one record while the table is built.
+    std::string m_htmlRowsBuffer;
     std::vector<GridDisplayedRow> m_rows;
     SortedIntSet m_markedRecords;
     SortedIntSet m_selectedRows;
