@@ -2,6 +2,7 @@
 // spreadsheet attributes, and the two clipboard flavours built from them.
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,19 +120,26 @@ public:
         }
         return true;
     }
-    bool ReadAll(std::string* out)
+    // The whole file into out, in place of what it held.
+    bool ReadAll(CString* out)
     {
-        if (lseek(m_fd, 0, SEEK_SET) != 0)
-            return false;
         struct stat info {};
-        if (fstat(m_fd, &info) == 0 && info.st_size > 0)
-            out->reserve(out->size() + static_cast<size_t>(info.st_size));
-        char buffer[1 << 16];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) != 0;) {
-            if (n < 0)
+        if (lseek(m_fd, 0, SEEK_SET) != 0 || fstat(m_fd, &info) != 0 || info.st_size < 0 || info.st_size >= INT32_MAX)
+            return false;
+        const size_t size = static_cast<size_t>(info.st_size);
+        char* buffer = out->GetBuffer(static_cast<int>(size));
+        if (!buffer)
+            return false;
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(m_fd, buffer + got, size - got);
+            if (n <= 0) {
+                out->ReleaseBuffer(0);
                 return false;
-            out->append(buffer, static_cast<size_t>(n));
+            }
+            got += static_cast<size_t>(n);
         }
+        out->ReleaseBuffer(static_cast<int>(size));
         return true;
     }
 
@@ -373,11 +381,8 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
             m_cursor->Go(std::min(remembered, records - 1), true);
     }
     out += "</table>\r\n";
-    if (spill.IsOpen() && !failed) {
-        std::string whole;
-        failed = !spill.Write(out.GetText(), static_cast<size_t>(out.GetLength())) || !spill.ReadAll(&whole);
-        out = whole.c_str();
-    }
+    if (spill.IsOpen() && !failed)
+        failed = !spill.Write(out.GetText(), static_cast<size_t>(out.GetLength())) || !spill.ReadAll(&out);
     if (failed)
         out = "";
     else if (!fragmentOnly)
