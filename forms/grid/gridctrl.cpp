@@ -33,9 +33,10 @@ GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
     // The grid's table in place already (a scope of the grid around this
     // one) stays as it is.
     const CEvalContextList& contexts = m_evaluator->m_contexts;
-    if (contexts.objectCursor != grid->m_cursor || !contexts.objectAlias.IsEmpty()) {
+    if (contexts.objectCursor != grid->m_cursor || !contexts.objectAlias.IsEmpty())
         m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias.emplace());
-    }
+    else
+        m_previousTable = grid->m_cursor;
     if (!m_bound)
         return;
     if (grid->m_boundScope && grid->m_boundScope->m_evaluator == m_evaluator) {
@@ -58,8 +59,17 @@ GridExpressionScope::~GridExpressionScope()
             m_grid->m_boundScope = m_outer;
         RestoreScriptObjects(m_evaluator, m_saved);
     }
-    if (m_previousAlias)
+    if (m_previousAlias) {
         m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias->GetText());
+    } else {
+        // The grid's table was in place: a script that changed the table
+        // meanwhile leaves it to the grid again, while the grid and its
+        // cursor live.
+        const CEvalContextList& contexts = m_evaluator->m_contexts;
+        if ((contexts.objectCursor != m_previousTable || !contexts.objectAlias.IsEmpty()) && IsLiveObject(m_grid) &&
+            m_grid->m_cursor == m_previousTable)
+            m_evaluator->ExchangeCurrentTable(m_previousTable, "");
+    }
 }
 
 // ---- grid ----
