@@ -77,7 +77,7 @@ double Paste(const std::string& text, bool withScripts, int* records)
     CDataCursor* pasted = grid.GetDataCursor();
     pasted->Go(g_lines - 1, true);
     const std::string last = pasted->GetText(3).GetText();
-    if (last.find("item 9999-3") == std::string::npos)
+    if (last.find("item " + std::to_string(g_lines - 1) + "-3") == std::string::npos)
         bench::Fail(kProgram,
                     std::string("the values were not stored (") + last + "): " + GridErrorText(&evaluator).GetText());
     return seconds;

@@ -25,8 +25,8 @@ std::string MakeClipboardHtmlDocument(std::string_view fragment, const char* gen
     // The fragment (a whole grid may run to hundreds of megabytes) is
     // converted straight into the result, after a header whose offsets
     // have ten digits each, so its length is fixed.
-    std::string body = Cp1251ToUtf8(fragment);
-    const size_t s = 101, f = s + prefix.size(), g = f + body.size(), e = g + tail.size();
+    const size_t bodySize = Cp1251Utf8Size(fragment);
+    const size_t s = 101, f = s + prefix.size(), g = f + bodySize, e = g + tail.size();
     char header[128];
     std::snprintf(header, sizeof header,
                   "Version:1.0\nStartHTML:%010zu\nEndHTML:%010zu\nStartFragment:%010zu\nEndFragment:%010zu\n\n", s, e,
@@ -35,8 +35,7 @@ std::string MakeClipboardHtmlDocument(std::string_view fragment, const char* gen
     out.reserve(e);
     out += header;
     out += prefix;
-    out += body;
-    body = std::string();
+    AppendCp1251AsUtf8(out, fragment);
     out += tail;
     return out;
 }

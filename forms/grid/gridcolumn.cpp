@@ -367,16 +367,35 @@ bool GridColumn::FillRowCells(int32_t row, CEvaluate* evaluator, bool printing, 
 CString GridColumn::BuildRowText(CEvaluate* evaluator, int32_t subrow)
 {
     CString out;
+    // A script run for a value may ask for a row text again: that one
+    // takes a cell of its own.
+    const CGridCell* const none = nullptr;
+    std::unique_ptr<CGridCell> own;
+    CGridCell* cell = nullptr;
+    if (!m_textCellBusy) {
+        if (!m_textCell)
+            m_textCell = std::make_unique<CGridCell>(none);
+        cell = m_textCell.get();
+        m_textCellBusy = true;
+    } else {
+        own = std::make_unique<CGridCell>(none);
+        cell = own.get();
+    }
     for (int32_t i = 0; i < m_subrowCount; ++i) {
         if (subrow >= 0 && i != subrow)
             continue;
-        CGridCell cell(m_data->GetTemplate(i));
-        ComputeValue(&cell, i, evaluator, false);
-        ComputeStyle(&cell, i, evaluator);
+        if (const CGridCell* source = m_data->GetTemplate(i))
+            *cell = *source;
+        else
+            *cell = CGridCell(none);
+        ComputeValue(cell, i, evaluator, false);
+        ComputeStyle(cell, i, evaluator);
         out += " ";
-        const CBTreeNode* value = cell.GetTypedValue();
+        const CBTreeNode* value = cell->GetTypedValue();
         if (value && value->type != CBTreeNode::kBinary)
-            out += cell.GetText();
+            out += cell->GetText();
     }
+    if (!own)
+        m_textCellBusy = false;
     return out;
 }

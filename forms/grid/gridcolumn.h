@@ -164,4 +164,8 @@ private:
     std::unique_ptr<GridCellSet> m_data;
     std::vector<std::unique_ptr<GridRowCells>> m_displayed;
     int32_t m_displayedCount = 0;
+    // The cell BuildRowText works a row's values out in, made once (a new
+    // cell asks the system for its default font); busy while in use.
+    std::unique_ptr<CGridCell> m_textCell;
+    bool m_textCellBusy = false;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "forms/descreader.h"
 #include "forms/events.h"
@@ -13,6 +14,7 @@
 #include "forms/grid/gridprintview.h"
 #include "platform/window/sysparams.h"
 #include "platform/window/winuser.h"
+#include "script/context_list.h"
 #include "script/evaluate.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/controls/cells/celltext.h"
@@ -28,19 +30,46 @@ GridExpressionScope::GridExpressionScope(CGridCtrl* grid, bool bindObjects)
 {
     if (!m_evaluator)
         return;
-    m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias);
-    if (m_bound)
-        SaveAndBindScriptObjects(grid, &m_saved, m_evaluator);
+    // The grid's table in place already (a scope of the grid around this
+    // one) stays as it is.
+    const CEvalContextList& contexts = m_evaluator->m_contexts;
+    if (contexts.objectCursor != grid->m_cursor || !contexts.objectAlias.IsEmpty())
+        m_previousTable = m_evaluator->ExchangeCurrentTable(grid->m_cursor, "", &m_previousAlias.emplace());
+    else
+        m_previousTable = grid->m_cursor;
+    if (!m_bound)
+        return;
+    if (grid->m_boundScope && grid->m_boundScope->m_evaluator == m_evaluator) {
+        m_bound = false;  // bound by the open scope around this one
+        return;
+    }
+    SaveAndBindScriptObjects(grid, &m_saved, m_evaluator);
+    m_outer = grid->m_boundScope;
+    grid->m_boundScope = this;
 }
 
 GridExpressionScope::~GridExpressionScope()
 {
-    // The grid may be gone (a script destroyed it): only the evaluator is touched.
+    // The grid may be gone (a script destroyed it): the evaluator is
+    // restored, the grid touched only while it lives.
     if (!m_evaluator)
         return;
-    if (m_bound)
+    if (m_bound) {
+        if (IsLiveObject(m_grid) && m_grid->m_boundScope == this)
+            m_grid->m_boundScope = m_outer;
         RestoreScriptObjects(m_evaluator, m_saved);
-    m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias.GetText());
+    }
+    if (m_previousAlias) {
+        m_evaluator->ExchangeCurrentTable(m_previousTable, m_previousAlias->GetText());
+    } else {
+        // The grid's table was in place: a script that changed the table
+        // meanwhile leaves it to the grid again, while the grid and its
+        // cursor live.
+        const CEvalContextList& contexts = m_evaluator->m_contexts;
+        if ((contexts.objectCursor != m_previousTable || !contexts.objectAlias.IsEmpty()) && IsLiveObject(m_grid) &&
+            m_grid->m_cursor == m_previousTable)
+            m_evaluator->ExchangeCurrentTable(m_previousTable, "");
+    }
 }
 
 // ---- grid ----

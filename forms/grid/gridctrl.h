@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
 class CGridPrintView;
+class GridExpressionScope;
 struct GridDescriptionContext;
 
 // The address of a grid cell in events, hit tests and cell objects.
@@ -903,6 +905,11 @@ private:
     std::unique_ptr<GridColumn> m_fixedColumn;
     CDataCursor* m_cursor = nullptr;
     bool m_ownsCursor = false;
+    // The outermost expression scope that bound THIS and THISFORM to this
+    // grid and is still open: scopes inside it leave them bound.
+    GridExpressionScope* m_boundScope = nullptr;
+    // The HTML rows of one record while the table is built.
+    std::string m_htmlRowsBuffer;
     std::vector<GridDisplayedRow> m_rows;
     SortedIntSet m_markedRecords;
     SortedIntSet m_selectedRows;
@@ -1060,7 +1067,9 @@ private:
 // While a grid runs an expression, a script or an event: the grid's cursor
 // is the evaluator's current table and, unless only the table is swapped,
 // THIS and THISFORM are bound to the grid and its form; both come back on
-// every way out.
+// every way out. Inside an open scope of the same grid that bound them (a
+// paste storing cell after cell) they are left as bound, and the table
+// stays: the evaluator's names stay found from one cell to the next.
 class GridExpressionScope {
 public:
     GridExpressionScope(CGridCtrl* grid, bool bindObjects);
@@ -1072,7 +1081,8 @@ private:
     CGridCtrl* m_grid;
     CEvaluate* m_evaluator;
     CDataCursor* m_previousTable = nullptr;
-    CString m_previousAlias;
+    std::optional<CString> m_previousAlias;  // set when the table was swapped
     bool m_bound;
     SavedScriptObjects m_saved;
+    GridExpressionScope* m_outer = nullptr;
 };

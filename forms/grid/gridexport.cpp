@@ -1,9 +1,12 @@
 // The grid's data going out: tab-separated text, the HTML table with the
 // spreadsheet attributes, and the two clipboard flavours built from them.
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +47,35 @@ void AppendEscaped(std::string* out, const char* text)
 
 void AppendHexColour(std::string* out, COLORREF colour)
 {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    *out += hex;
+    static const char kDigits[] = "0123456789ABCDEF";
+    char hex[6];
+    const unsigned parts[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    for (int i = 0; i < 3; ++i) {
+        hex[2 * i] = kDigits[(parts[i] >> 4) & 15];
+        hex[2 * i + 1] = kDigits[parts[i] & 15];
+    }
+    out->append(hex, sizeof hex);
+}
+
+// A number in decimals, as "%d" / "%ld" writes it.
+void AppendHtmlNumber(std::string* out, long n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(digits, static_cast<size_t>(end - digits));
+}
+
+// A double with eight decimals, as "%.8f" writes it.
+void AppendHtmlDouble(std::string* out, double x)
+{
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, 8);
+    if (result.ec == std::errc()) {
+        out->append(digits, static_cast<size_t>(result.ptr - digits));
+        return;
+    }
+    std::snprintf(digits, sizeof digits, "%.8f", x);
+    *out += digits;
 }
 
 // The largest number of decimals among a cell's data formats, 2 when none.
@@ -91,19 +120,26 @@ public:
         }
         return true;
     }
-    bool ReadAll(std::string* out)
+    // The whole file into out, in place of what it held.
+    bool ReadAll(CString* out)
     {
-        if (lseek(m_fd, 0, SEEK_SET) != 0)
-            return false;
         struct stat info {};
-        if (fstat(m_fd, &info) == 0 && info.st_size > 0)
-            out->reserve(out->size() + static_cast<size_t>(info.st_size));
-        char buffer[1 << 16];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) != 0;) {
-            if (n < 0)
+        if (lseek(m_fd, 0, SEEK_SET) != 0 || fstat(m_fd, &info) != 0 || info.st_size < 0 || info.st_size >= INT32_MAX)
+            return false;
+        const size_t size = static_cast<size_t>(info.st_size);
+        char* buffer = out->GetBuffer(static_cast<int>(size));
+        if (!buffer)
+            return false;
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(m_fd, buffer + got, size - got);
+            if (n <= 0) {
+                out->ReleaseBuffer(0);
                 return false;
-            out->append(buffer, static_cast<size_t>(n));
+            }
+            got += static_cast<size_t>(n);
         }
+        out->ReleaseBuffer(static_cast<int>(size));
         return true;
     }
 
@@ -171,13 +207,16 @@ bool CGridCtrl::BuildClipboardText(CString* out)
 
 void CGridCtrl::BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>& columns, int32_t subrows)
 {
-    std::string html;
+    // One buffer for every record's rows: it keeps its capacity.
+    std::string& html = m_htmlRowsBuffer;
+    html.clear();
     const int32_t n = static_cast<int32_t>(columns.size());
     int32_t k = 0;
-    char number[64];
+    CEvalValue value;
     for (int32_t j = 0; j < subrows; ++j) {
-        std::snprintf(number, sizeof number, "<tr height=%d>\r\n", m_rowHeight);
-        html += number;
+        html += "<tr height=";
+        AppendHtmlNumber(&html, m_rowHeight);
+        html += ">\r\n";
         for (GridColumn* column : columns) {
             ++k;
             const int32_t own = column->GetSubrowCount();
@@ -186,18 +225,22 @@ void CGridCtrl::BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>
             GridRowCells* cells = column->GetRowCells(0);
             CGridCell* cell = cells ? cells->GetCell(j) : nullptr;
             if (k < n) {
-                std::snprintf(number, sizeof number, "<td colspan=1 width=%d", column->m_visible ? column->m_width : 0);
-                html += number;
+                html += "<td colspan=1 width=";
+                AppendHtmlNumber(&html, column->m_visible ? column->m_width : 0);
             } else {
                 html += "<td colspan=1 ";
             }
             if (own < subrows && j == own - 1) {
-                std::snprintf(number, sizeof number, " rowspan=%d ", subrows - own + 1);
-                html += number;
+                html += " rowspan=";
+                AppendHtmlNumber(&html, subrows - own + 1);
+                html += " ";
             }
-            CEvalValue value;
+            value.Clear();
             const bool hasValue = cell && cell->GetValue(&value);
-            const CellStyle style = cell ? cell->m_style : CellStyle();
+            std::unique_ptr<CellStyle> fallback;
+            if (!cell)
+                fallback = std::make_unique<CellStyle>();
+            const CellStyle& style = cell ? cell->m_style : *fallback;
             html += " style=\"border-left:0.5pt solid;border-right:0.5pt solid;border-top:0.5pt solid"
                     ";border-bottom:0.5pt solid;text-align:";
             html += kHorizontal[std::min<int32_t>(style.alignment % 3, 3)];
@@ -210,55 +253,58 @@ void CGridCtrl::BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>
             html += ";font-family:'";
             AppendEscaped(&html, style.font.lfFaceName);
             // The style's height is at 120 dots per inch.
-            std::snprintf(number, sizeof number, "';font-size:%ldpt",
-                          std::lround(std::abs(static_cast<double>(style.font.lfHeight)) * 72.0 / 120.0));
-            html += number;
+            html += "';font-size:";
+            AppendHtmlNumber(&html, std::lround(std::abs(static_cast<double>(style.font.lfHeight)) * 72.0 / 120.0));
+            html += "pt";
             html += style.font.lfWeight > 699 ? ";font-weight:700" : ";font-weight:400";
             html += style.font.lfItalic ? ";font-style:italic" : ";font-style:normal";
             if (style.font.lfUnderline)
                 html += ";text-decoration:underline";
             if (style.font.lfStrikeOut)
                 html += ";text-decoration:line-through";
-            std::string attribute;
             if (hasValue && value.IsInteger()) {
-                html += ";mso-number-format:'#0'";
-                std::snprintf(number, sizeof number, "x:num=\"%d\"", value.GetInt());
-                attribute = number;
+                html += ";mso-number-format:'#0'\" x:num=\"";
+                AppendHtmlNumber(&html, value.GetInt());
+                html += "\"";
             } else if (hasValue && value.IsFloat()) {
                 html += ";mso-number-format:'#0.";
                 html.append(static_cast<size_t>(LargestDecimals(style.formats)), '0');
-                html += "'";
-                std::snprintf(number, sizeof number, "x:num=\"%.8f\"", value.GetDouble());
-                attribute = number;
+                html += "'\" x:num=\"";
+                AppendHtmlDouble(&html, value.GetDouble());
+                html += "\"";
             } else if (hasValue && value.IsDate()) {
-                html += ";mso-number-format:'dd.mm.yy'";
-                const int32_t serial =
-                    DateToJulian(value.GetDate().date) - DateToJulian((1900u << 16) | (1u << 8) | 1u) + 2;
-                std::snprintf(number, sizeof number, "x:num=\"%d\"", serial);
-                attribute = number;
+                html += ";mso-number-format:'dd.mm.yy'\" x:num=\"";
+                AppendHtmlNumber(&html,
+                                 DateToJulian(value.GetDate().date) - DateToJulian((1900u << 16) | (1u << 8) | 1u) + 2);
+                html += "\"";
             } else if (hasValue && value.IsString()) {
-                attribute = "x:str=\"";
-                AppendEscaped(&attribute, value.GetText());
-                attribute += "\"";
+                html += "\" x:str=\"";
+                AppendEscaped(&html, value.GetText());
+                html += "\"";
+            } else {
+                html += "\" ";
             }
-            html += "\" ";
-            html += attribute;
             html += ">";
             const CString shown = cell ? cell->GetText() : CString();
             if (!hasValue || value.IsBinary() || shown.GetLength() == 0) {
                 html += "&nbsp";
             } else {
-                std::string content;
-                for (const char* p = shown.GetText(); *p; ++p)
-                    if (*p != '"')
-                        content += *p;
-                AppendEscaped(&html, content.c_str());
+                // The shown text without its quotes, escaped.
+                for (const char* p = shown.GetText(); *p; ++p) {
+                    switch (*p) {
+                    case '"': break;
+                    case '&': html += "&amp;"; break;
+                    case '<': html += "&lt;"; break;
+                    case '>': html += "&gt;"; break;
+                    default: html += *p;
+                    }
+                }
             }
             html += "</td>\r\n";
         }
         html += "</tr>\r\n";
     }
-    *out += html.c_str();
+    out->Append(html.data(), static_cast<int>(html.size()));
 }
 
 CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
@@ -335,11 +381,8 @@ CString CGridCtrl::BuildHtmlTable(bool fragmentOnly, bool selectionOnly)
             m_cursor->Go(std::min(remembered, records - 1), true);
     }
     out += "</table>\r\n";
-    if (spill.IsOpen() && !failed) {
-        std::string whole;
-        failed = !spill.Write(out.GetText(), static_cast<size_t>(out.GetLength())) || !spill.ReadAll(&whole);
-        out = whole.c_str();
-    }
+    if (spill.IsOpen() && !failed)
+        failed = !spill.Write(out.GetText(), static_cast<size_t>(out.GetLength())) || !spill.ReadAll(&out);
     if (failed)
         out = "";
     else if (!fragmentOnly)

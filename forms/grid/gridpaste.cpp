@@ -105,6 +105,9 @@ bool CGridCtrl::PasteText(const char* text)
         position = std::max(0, saved);
     }
     size_t nextSelected = rows.empty() ? 0 : 1;
+    // Every value's checks run with the grid's table and objects: set up
+    // once for the whole paste, not once per cell.
+    GridExpressionScope scope(this, true);
     const char* p = text;
     bool more = *p != 0;
     if (more && position >= m_cursor->GetRecordCount()) {

@@ -1,6 +1,8 @@
 #include "platform/kernel/codepage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/kernel/winerror.h"
 
@@ -237,21 +239,53 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR src, int srcLen, LPSTR dst
     return Deliver(out, dst, dstLen);
 }
 
-std::string Cp1251ToUtf8(std::string_view text)
+namespace {
+
+// Where the first byte at or after i that is not ASCII lies (n when none):
+// eight bytes at a time.
+size_t SkipAscii(std::string_view text, size_t i)
 {
-    std::string out;
-    out.reserve(text.size() * 2);
+    const size_t n = text.size();
+    for (uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
+size_t Cp1251Utf8Size(std::string_view text)
+{
+    size_t size = text.size();
+    for (size_t i = SkipAscii(text, 0); i < text.size(); i = SkipAscii(text, i + 1)) {
+        const char32_t cp = Cp1251ToUnicode(static_cast<unsigned char>(text[i]));
+        size += cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    }
+    return size;
+}
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view text)
+{
     // Runs of ASCII are the same bytes in both.
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        size_t j = i;
-        while (j < n && static_cast<unsigned char>(text[j]) < 0x80)
-            ++j;
+        const size_t j = SkipAscii(text, i);
         out.append(text.data() + i, j - i);
         if (j < n)
-            AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(text[j++])));
-        i = j;
+            AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(text[j])));
+        i = j + 1;
     }
+}
+
+std::string Cp1251ToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(Cp1251Utf8Size(text));
+    AppendCp1251AsUtf8(out, text);
     return out;
 }
 

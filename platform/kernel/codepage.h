@@ -35,6 +35,10 @@ unsigned char Cp1251Upper(unsigned char c);
 // Whole texts, for file names, terminal output and UTF-8 peers. Invalid
 // UTF-8 becomes U+FFFD on the way in and '?' in code page 1251.
 std::string Cp1251ToUtf8(std::string_view text);
+// The bytes Cp1251ToUtf8 makes of text, and the same conversion appended
+// to out (a large text converted straight into its place).
+size_t Cp1251Utf8Size(std::string_view text);
+void AppendCp1251AsUtf8(std::string& out, std::string_view text);
 std::string Utf8ToCp1251(std::string_view text);
 // The same into a caller's buffer with room for text.size() bytes (code
 // page 1251 never takes more bytes than UTF-8); returns the bytes written.

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/kernel/codepage.h"
@@ -83,6 +84,37 @@ TEST(CodePage, Utf8Texts)
     EXPECT_EQ(Utf8ToUtf16(Utf8(u8"я\U0001F600")), u"я\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(u"я\U0001F600"), Utf8(u8"я\U0001F600"));
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), Utf8(u8"\uFFFD"));
+}
+
+// Every byte at every place around the eight-byte steps of the ASCII scan:
+// the size asked first and the text appended agree with iconv's bytes.
+TEST(CodePage, Utf8SizeAndAppendAtEveryOffset)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int b = 1; b < 256; ++b) {
+        if (b == 0x98)
+            continue;
+        for (size_t at = 0; at < 19; ++at) {
+            std::string text(19, 'a');
+            text[at] = static_cast<char>(b);
+            char in[32], out[64];
+            std::memcpy(in, text.data(), text.size());
+            char* inp = in;
+            char* outp = out;
+            size_t inLeft = text.size(), outLeft = sizeof out;
+            ASSERT_NE(iconv(cd, &inp, &inLeft, &outp, &outLeft), static_cast<size_t>(-1));
+            const std::string expected(out, sizeof out - outLeft);
+            EXPECT_EQ(Cp1251Utf8Size(text), expected.size()) << b << " at " << at;
+            std::string appended = "<";
+            AppendCp1251AsUtf8(appended, text);
+            EXPECT_EQ(appended, "<" + expected) << b << " at " << at;
+            EXPECT_EQ(Cp1251ToUtf8(text), expected);
+        }
+    }
+    iconv_close(cd);
+    EXPECT_EQ(Cp1251Utf8Size(""), 0u);
+    EXPECT_EQ(Cp1251Utf8Size("\x98"), Cp1251ToUtf8("\x98").size()) << "the byte without a character";
 }
 
 TEST(CodePage, MultiByteToWideChar)

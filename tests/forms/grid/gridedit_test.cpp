@@ -369,6 +369,40 @@ TEST_F(GridEdit, PasteFillsCellsAndAppendsOnlyWhenAllowed)
     EXPECT_EQ(Field(1, 0), "e");
 }
 
+TEST_F(GridEdit, PastedValuesAreCheckedWithTheGridsTableAndObjectsWhichGoBackAfterwards)
+{
+    // The check reads a field of the grid's table and the bound objects;
+    // the event runs after it for every cell.
+    AddScriptRow("CTL", "EVENT_GRIDVALID", "THISFORM.SEEN = THISFORM.SEEN + 'e' + value + '|'; .T.");
+    Create(2, "<ColumnDescription><Id>9</Id><Width>80</Width><Cell><FieldName>label</FieldName><ValidEvent>"
+              "THISFORM.SEEN = THISFORM.SEEN + _FIELDVALUE + '|'; LEN(name) >= 0 AND THIS.NUMBER == 1 AND "
+              "_FIELDVALUE &lt;&gt; 'no'</ValidEvent></Cell></ColumnDescription>");
+    m_formObject->m_values["SEEN"].SetString("");
+    CDataCursor other;
+    ASSERT_EQ(other.Create("other(a int)"), 0);
+    m_eval.ExchangeCurrentTable(&other, "O");
+    ASSERT_TRUE(m_eval.SetVariableInt("THIS", 7));
+    m_grid->SetCurrentCell(GridCellAddress{0, 0, 9, false, false});
+    m_grid->m_allowAppend = true;
+    m_grid->GetDataCursor()->Go(0);
+    EXPECT_TRUE(m_grid->PasteText("x\r\nno\r\ny\r\nz"));
+    ASSERT_EQ(m_grid->GetDataCursor()->GetRecordCount(), 4);
+    EXPECT_EQ(Field(0, 6), "x");
+    EXPECT_EQ(Field(1, 6), "") << "refused by the check";
+    EXPECT_EQ(Field(2, 6), "y");
+    EXPECT_EQ(Field(3, 6), "z") << "in an appended record";
+    CString seen;
+    m_formObject->m_values.at("SEEN").Format(seen);
+    EXPECT_EQ(Text(seen), "x|ex|no|y|ey|z|ez|");
+    // The evaluator's table and THIS are as they were before the paste.
+    CString alias;
+    EXPECT_EQ(m_eval.ExchangeCurrentTable(nullptr, "", &alias), &other);
+    EXPECT_EQ(Text(alias), "O");
+    CEvalValue self;
+    ASSERT_TRUE(m_eval.GetVariable("THIS", &self));
+    EXPECT_EQ(self.GetInt(), 7);
+}
+
 TEST_F(GridEdit, CutCopiesThenClearsAndDoesNothingWhenReadOnly)
 {
     Create(3);
