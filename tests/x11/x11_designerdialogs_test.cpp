@@ -31,8 +31,15 @@ protected:
         if (IsSkipped())
             return;
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+        // The Russian letters come from the layout's second group, as a
+        // person with a Russian layout types them.
+        ASSERT_TRUE(Shell("setxkbmap -display " + ServerName() + " us,ru"));
     }
-    void TearDown() override { Settle(); }
+    void TearDown() override
+    {
+        Shell("setxkbmap -display " + ServerName() + " us");
+        Settle();
+    }
 
     // Gives the dialog the keyboard (no window manager runs here).
     static void Focus(HWND dialog)
