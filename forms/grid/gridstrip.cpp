@@ -248,12 +248,12 @@ struct StripPicture {
 };
 
 const StripPicture kPictures[] = {
-    {0, &kFunnel, false},        {1, &kFunnel, true},          {2, &kRemoveFilter, false}, {3, &kRemoveFilter, false},
-    {4, &kClose, false},         {5, &kClose, false},          {6, &kTick, false},         {7, &kTick, false},
-    {8, &kCut, false},           {9, &kCut, true},             {10, &kCopy, false},        {11, &kCopy, true},
-    {12, &kClear, false},        {13, &kClear, true},          {16, &kPaste, false},       {17, &kPaste, true},
-    {18, &kHideColumn, false},   {19, &kHideColumn, true},     {20, &kColumns, false},     {21, &kColumns, true},
-    {22, &kChecked, false},      {23, &kChecked, false},       {24, &kUnchecked, false},   {34, &kFromRecord, false},
+    {0, &kFunnel, false},      {1, &kFunnel, true},      {2, &kRemoveFilter, false}, {3, &kRemoveFilter, false},
+    {4, &kClose, false},       {5, &kClose, false},      {6, &kTick, false},         {7, &kTick, false},
+    {8, &kCut, false},         {9, &kCut, true},         {10, &kCopy, false},        {11, &kCopy, true},
+    {12, &kClear, false},      {13, &kClear, true},      {16, &kPaste, false},       {17, &kPaste, true},
+    {18, &kHideColumn, false}, {19, &kHideColumn, true}, {20, &kColumns, false},     {21, &kColumns, true},
+    {22, &kChecked, false},    {23, &kChecked, false},   {24, &kUnchecked, false},   {34, &kFromRecord, false},
     {35, &kFromRecord, false},
 };
 

@@ -212,6 +212,24 @@ TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEn
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(leftCaption, captionY) == background; }));
     ExpectShowsWhatWasDrawn(frame.id);
 
+    // The tool bar's «Каскадом» arranges the child anew: it shows painted.
+    ASSERT_TRUE(Click(left + 50, top + 34));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ExpectShowsWhatWasDrawn(frame.id);
+    // The frame made larger: the status bar at its new bottom says «Готово».
+    ASSERT_TRUE(Shell("xdotool windowsize " + std::to_string(frame.id) + " " +
+                      std::to_string(frame.rect.right - frame.rect.left + 100) + " " +
+                      std::to_string(frame.rect.bottom - frame.rect.top + 80)));
+    std::optional<ScreenWindow> larger;
+    ASSERT_TRUE(WaitFor([&] {
+        larger = FindTitled(U("Документы"));
+        return larger && larger->rect.bottom > frame.rect.bottom + 40;
+    }));
+    const RECT status{larger->rect.left + 2, larger->rect.bottom - 20, larger->rect.left + 80, larger->rect.bottom - 2};
+    const auto dark = [](uint32_t p) { return (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(status, dark) > 20; })) << "the status bar is blank";
+    ExpectShowsWhatWasDrawn(frame.id);
+
     // File, Exit: the window goes and the program ends.
     ASSERT_TRUE(Click(left + 20, top + 9));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -448,6 +466,11 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0x308040u; }, 10))
         << std::hex << ScreenPixel(x + 300, y + 190);
     ExpectShowsWhatWasDrawn(window.id);
+    // Two more clicks 0.3 s apart (a double click to the window) count as
+    // two: the third colour of the four.
+    ASSERT_TRUE(Shell("xdotool click 1 sleep 0.3 click 1"));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0xC88C1Eu; }, 10))
+        << std::hex << ScreenPixel(x + 300, y + 190);
     // The keyboard pane (20, 220, 520 x 110) writes white on blue below its
     // caption.
     const RECT body{x + 30, y + 250, x + 530, y + 322};
@@ -464,24 +487,23 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 
-// The check that the screen shows what the program drew sees a window of
-// another program over it, and passes again once that window goes.
-TEST_F(X11Desktop, TheScreenCheckSeesAWindowOverTheProgram)
+// The check that the screen shows what the program drew sees pixels put
+// onto the program's window that the program did not draw, and passes
+// again once the window is shown anew from what it drew.
+TEST_F(X11Desktop, TheScreenCheckSeesPixelsTheProgramDidNotDraw)
 {
     const ScreenWindow window = Start(std::string(TAVRO_WINHELLO) + " --seconds 60", "Привет из winhello");
     Steady(window.rect);
     ExpectShowsWhatWasDrawn(window.id);
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = 0x00FF00;
-    const Window cover =
-        XCreateWindow(display, DefaultRootWindow(display), window.rect.left + 50, window.rect.top + 50, 40, 30, 0,
-                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(display, cover);
+    GC gc = XCreateGC(display, window.id, 0, nullptr);
+    XSetForeground(display, gc, 0x00FF00);
+    XFillRectangle(display, window.id, gc, 50, 50, 40, 30);
+    XFreeGC(display, gc);
     XSync(display, False);
     EXPECT_FALSE(ShowsWhatWasDrawn(window.id, 40, 2));
     EXPECT_GE(pictureDifference, 40 * 30 - 40);
-    XDestroyWindow(display, cover);
+    // An exposure: the program shows the area again from its picture.
+    XClearArea(display, window.id, 0, 0, 0, 0, True);
     XSync(display, False);
     ExpectShowsWhatWasDrawn(window.id);
 }

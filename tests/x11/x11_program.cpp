@@ -264,6 +264,43 @@ int X11ProgramTest::CountPixels(const RECT& r, const std::function<bool(uint32_t
     return n;
 }
 
+std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
+{
+    std::vector<RECT> above;
+    const Window rootWindow = DefaultRootWindow(display);
+    // The window's own top-level window (a window manager's frame holds it).
+    Window top = id;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            return above;
+        if (children)
+            XFree(children);
+        if (parent == rootWindow || parent == 0)
+            break;
+        top = parent;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count))
+        return above;
+    // The root's children come bottom first.
+    bool seen = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == top) {
+            seen = true;
+            continue;
+        }
+        XWindowAttributes a{};
+        if (seen && XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+            above.push_back(RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width});
+    }
+    if (children)
+        XFree(children);
+    return above;
+}
+
 bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
 {
     pictureDifference = -1;
@@ -303,6 +340,7 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
                              std::min(x + a.width, DisplayWidth(display, DefaultScreen(display))),
                              std::min(y + a.height, DisplayHeight(display, DefaultScreen(display)))};
             const std::vector<uint32_t> screen = ScreenPixels(shown);
+            const std::vector<RECT> covers = WindowsAbove(id);
             cairo_surface_flush(picture);
             const unsigned char* data = cairo_image_surface_get_data(picture);
             const int stride = cairo_image_surface_get_stride(picture);
@@ -310,6 +348,12 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
             size_t i = 0;
             for (int sy = shown.top; sy < shown.bottom; ++sy)
                 for (int sx = shown.left; sx < shown.right; ++sx, ++i) {
+                    const POINT at{sx, sy};
+                    bool covered = false;
+                    for (const RECT& c : covers)
+                        covered = covered || PtInRect(&c, at);
+                    if (covered)
+                        continue;
                     const uint32_t drawn = reinterpret_cast<const uint32_t*>(data + (sy - y) * stride)[sx - x];
                     differing += i >= screen.size() || (drawn & 0xFFFFFF) != screen[i];
                 }
