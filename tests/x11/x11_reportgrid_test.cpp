@@ -13,6 +13,7 @@
 #include "x11/x11_program.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,4 +161,7 @@ TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheB
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " +
                       std::to_string(frame->top + 300) + " click 1 key alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+    // The office's profile made for the copy goes with the program.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("tavro-office-", 0), std::string::npos) << entry.path();
 }
