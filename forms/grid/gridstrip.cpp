@@ -263,7 +263,7 @@ uint32_t Greyed(uint32_t argb)
 {
     const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
     const uint32_t light = (r * 30 + g * 59 + b * 11) / 100;
-    const uint32_t grey = 96 + light * 160 / 255;
+    const uint32_t grey = 96 + light * 159 / 255;
     return (argb & 0xFF000000u) | (grey << 16) | (grey << 8) | grey;
 }
 
