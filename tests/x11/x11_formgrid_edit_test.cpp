@@ -158,6 +158,11 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
     const std::string size = Last("Размер таблицы: ");
     const int chooserLeft = gridLeft + (std::atoi(size.c_str()) - 350) / 2;
     const int chooserTop = gridTop + (std::atoi(size.c_str() + size.find(' ') + 1) - 340) / 2;
+    // Its buttons show their pictures: the green tick of "Сохранить", the
+    // red cross of "Отмена".
+    const RECT buttons{chooserLeft, chooserTop + 300, chooserLeft + 350, chooserTop + 340};
+    EXPECT_GT(CountPixels(buttons, [](uint32_t p) { return p == 0x208030u; }), 15) << "no tick";
+    EXPECT_GT(CountPixels(buttons, cross), 15) << "no cross";
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 332) + " " +
                       std::to_string(chooserTop + 33 + 15 * 4) + " sleep 0.3 click 1 sleep 0.4"));
     Shot("formgrid_edit_chooser_unchecked");
