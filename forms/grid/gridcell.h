@@ -122,3 +122,5 @@ private:
 // Glyph pictures of the grid drawn in code: the strip of 36 pictures
 // (registered once in the list under kGridImageStripName) and its id.
 int32_t EnsureGridImageStrip(class CGImageList* list);
+// The strip's pictures as a 32-bit bottom-up DIB (header and pixels).
+std::vector<uint8_t> MakeGridStripDib();

@@ -72,40 +72,6 @@ void DrawShadeGlyph(HDC dc, int x, int y, const GridGlyph& glyph)
     ApplyShadeMask(dc, x, y, amounts.data(), glyph.width, glyph.height);
 }
 
-// The 36 pictures of the grid's strip, 32 bits with alpha: picture 0 the
-// filter funnel, the others plain marks of the same size.
-std::vector<uint8_t> MakeGridStripDib()
-{
-    constexpr int kCount = 36, kSide = 16;
-    const int width = kCount * kSide;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * kSide, 0);
-    auto put = [&](int image, int x, int y, uint32_t argb) {
-        // Bottom-up rows.
-        pixels[static_cast<size_t>(kSide - 1 - y) * width + image * kSide + x] = argb;
-    };
-    // The funnel: a wide top narrowing to a stem.
-    for (int y = 2; y < 14; ++y) {
-        const int half = y < 9 ? 7 - (y - 2) : 1;
-        for (int x = 8 - half; x < 8 + half; ++x)
-            put(0, x, y, 0xFF204080u);
-    }
-    for (int image = 1; image < kCount; ++image)
-        for (int y = 5; y < 11; ++y)
-            for (int x = 5; x < 11; ++x)
-                put(image, x, y, 0xFF606060u);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = kSide;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biSizeImage = static_cast<DWORD>(pixels.size() * 4);
-    std::vector<uint8_t> dib(sizeof header + pixels.size() * 4);
-    std::memcpy(dib.data(), &header, sizeof header);
-    std::memcpy(dib.data() + sizeof header, pixels.data(), pixels.size() * 4);
-    return dib;
-}
-
 CGImageList* PaintList(const CCellPaintInfo* info)
 {
     return info->imageList ? info->imageList : GetSharedImageList();

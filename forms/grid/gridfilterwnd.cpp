@@ -10,6 +10,7 @@
 #include "platform/kernel/msgbox.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/button/button.h"
+#include "ui/controls/button/checkglyphs.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
 #include "ui/controls/textbox/textbox.h"
@@ -134,7 +135,9 @@ bool CGridFilter::Build(int x, int y, const DataCursorFilter* existing)
                               int w) {
         *slot = std::make_unique<CCButton>();
         (*slot)->CreateButton(this, id);
-        (*slot)->InitRadioButton(caption, tip, 1, -1, -1, -1);
+        // The built-in radio glyphs: without a picture the chosen operation
+        // would not show.
+        (*slot)->InitRadioButton(caption, tip, 1, kGlyphRadioEmpty, kGlyphRadioMarked, -1);
         (*slot)->MoveWindowClamped(x0, 31, w, 24, FALSE);
     };
     radio(&m_and, kAnd, "И", "Использовать логическую операцию И.", 35, 60);

@@ -73,7 +73,9 @@ bool CGridSelectColumns::Build(int x, int y)
         (*slot)->MoveWindowClamped(x0, y0, w, h, FALSE);
     };
     button(&m_checkAll, kCheckAllId, "", "Выбрать все колонки.", 22, 5, 307, 28, 24);
-    button(&m_uncheckAll, kUncheckAllId, "", "Отменить выбор для всех колонок.", -1, 35, 307, 28, 24);
+    // An empty box on the uncheck-all button, beside the ticked one of
+    // check-all: a button with neither caption nor picture says nothing.
+    button(&m_uncheckAll, kUncheckAllId, "", "Отменить выбор для всех колонок.", 24, 35, 307, 28, 24);
     button(&m_save, IDOK, "Сохранить", "Подтвердить выбор.", 6, 145, 305, 105, 29);
     button(&m_cancel, IDCANCEL, "Отмена", "Закрыть окно без сохранения изменений.", 4, 255, 305, 90, 29);
     ShowAndFocus(m_list.get());

@@ -59,6 +59,11 @@ public:
     // Copies what was drawn (and what the server lost) of the calling
     // thread's windows (all windows: allThreads) to their X windows.
     void Present(bool allThreads);
+    // Shows what was drawn of the window, then writes the part of its
+    // surface that its X window shows to a PNG file named after the X
+    // window and `number` in the picture folder (TAVRO_X11_PICTURES), so
+    // that a tool can compare the screen with what the program drew.
+    void SavePicture(HWND root, long number);
 
 private:
     struct XWin {
@@ -146,6 +151,10 @@ private:
     X11Clipboard clipboard_;
     std::thread reader_;
     Atom wakeAtom_ = 0;
+    // A request for a window's picture (_TAVRO_SAVE_PICTURE), answered
+    // only when the picture folder is set.
+    Atom pictureRequest_ = 0;
+    std::string pictureFolder_;
     std::atomic<bool> stop_{false};
     // Sync: a request number and the last one the reader has answered.
     std::mutex syncMutex_;

@@ -142,6 +142,9 @@ bool X11Backend::Open(const char* name)
     int shapeEvent = 0, shapeError = 0;
     shapeExtension_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError) != 0;
     wakeAtom_ = XInternAtom(dpy_, "TAVRO_WAKE", False);
+    pictureRequest_ = XInternAtom(dpy_, "_TAVRO_SAVE_PICTURE", False);
+    if (const char* folder = std::getenv("TAVRO_X11_PICTURES"))
+        pictureFolder_ = folder;
     int screen = DefaultScreen(dpy_);
     SetDisplaySize(DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen));
     keyboard_.Attach(dpy_);
@@ -861,6 +864,13 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
                 if (IsWindow(hWnd))
                     SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             });
+        else if (ev.xclient.message_type == pictureRequest_ && !pictureFolder_.empty()) {
+            const long number = ev.xclient.data.l[0];
+            winsys::PostDisplayTask(hWnd, false, [hWnd, number] {
+                if (X11Backend* backend = g_x11; backend && IsWindow(hWnd))
+                    backend->SavePicture(hWnd, number);
+            });
+        }
         break;
     case EnterNotify: {
         lastTime_ = ev.xcrossing.time;

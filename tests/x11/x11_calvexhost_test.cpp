@@ -51,6 +51,7 @@ TEST_P(X11CalvexHostBoth, AReportRunsInTheHostWindowAndGoesWhenDestroyed)
     ASSERT_TRUE(WaitFor([&] { return (host = FindTitled("calvexhost")).has_value(); }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("calvexhost_report");
+    ExpectShowsWhatWasDrawn(host->id);
     const RECT f = host->rect;
     // The report's texts and grid lines fill the host window.
     const RECT rows{f.left + 10, f.top + 80, f.left + 400, f.top + 300};
@@ -70,6 +71,7 @@ TEST_P(X11CalvexHostBoth, AReportRunsInTheHostWindowAndGoesWhenDestroyed)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("calvexhost_empty");
     EXPECT_EQ(CountPixels(rows, Dark), 0) << "the window is empty";
+    ExpectShowsWhatWasDrawn(host->id);
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }
 

@@ -226,8 +226,10 @@ TEST_P(X11DesignerBoth, LoginAsAPersonRemembersAllButThePassword)
     ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const std::string log = dir + "/login.log";
     ASSERT_TRUE(Designer("/e" + log, dir + "/out.txt"));
-    ASSERT_TRUE(WaitForWindow(kLoginTitle)) << File(dir + "/out.txt");
+    const auto login = WaitForWindow(kLoginTitle);
+    ASSERT_TRUE(login) << File(dir + "/out.txt");
     Shot("designer_login_empty");
+    ExpectShowsWhatWasDrawn(login->id);
     // The focus starts in the server box; a Russian user first, who has no
     // login on the server.
     ASSERT_TRUE(Type("127.0.0.1:" + port));
@@ -236,6 +238,7 @@ TEST_P(X11DesignerBoth, LoginAsAPersonRemembersAllButThePassword)
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type(password));
     Shot("designer_login_typed");
+    ExpectShowsWhatWasDrawn(login->id);
     ASSERT_TRUE(Key("ctrl+Return"));
     // The connection fails: the dialog comes back, and the values typed were
     // kept as typed (the registry file holds them as the hexadecimal bytes
@@ -253,8 +256,10 @@ TEST_P(X11DesignerBoth, LoginAsAPersonRemembersAllButThePassword)
     ASSERT_TRUE(Key("Tab"));
     ASSERT_TRUE(Type(password));
     ASSERT_TRUE(Key("ctrl+Return"));
-    ASSERT_TRUE(WaitForWindow(kMainTitle)) << File(log);
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(log);
     Shot("designer_after_login");
+    ExpectShowsWhatWasDrawn(main->id);
     const std::string registry = Registry();
     for (const char* value : {"login_server", "login_user", "login_database", "login_drivername"})
         EXPECT_NE(registry.find(value), std::string::npos) << value << "\n" << registry;

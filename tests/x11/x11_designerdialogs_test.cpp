@@ -31,8 +31,15 @@ protected:
         if (IsSkipped())
             return;
         InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+        // The Russian letters come from the layout's second group, as a
+        // person with a Russian layout types them.
+        ASSERT_TRUE(Shell("setxkbmap -display " + ServerName() + " us,ru"));
     }
-    void TearDown() override { Settle(); }
+    void TearDown() override
+    {
+        Shell("setxkbmap -display " + ServerName() + " us");
+        Settle();
+    }
 
     // Gives the dialog the keyboard (no window manager runs here).
     static void Focus(HWND dialog)
@@ -50,6 +57,14 @@ protected:
         GetClientRect(control, &r);
         ASSERT_TRUE(ClickAt(ScreenPoint(control, r.right / 2, r.bottom / 2)));
         Settle();
+    }
+    // What the screen shows of the dialog is what it drew (a blinking
+    // caret aside), once the drawing has reached the server.
+    static void ExpectShown(HWND dialog)
+    {
+        int differing = -1;
+        EXPECT_TRUE(PumpUntil([&] { return (differing = DifferingPixels(dialog, false)) >= 0 && differing <= 40; }))
+            << differing << " pixels differ";
     }
     // Typed into the box that has the focus.
     static void Type(const char* cp1251)
@@ -77,6 +92,7 @@ TEST_F(X11DesignerDialogsTest, ParametersAddedNamedAndTakenBack)
         ASSERT_TRUE(PumpUntil([&] { return s.Params()[1]->name == CString("Период"); }));
         ClickControl(s.m_hWnd, CR_ReportParams::kIntervalRadio);
         ASSERT_TRUE(PumpUntil([&] { return s.Params()[1]->paramType == kParamInterval; }));
+        ExpectShown(s.m_hWnd);
         Shot(s.m_hWnd, "designer-params.png");
         ClickControl(s.m_hWnd, IDOK);
     };
@@ -101,6 +117,7 @@ TEST_F(X11DesignerDialogsTest, AValueListTypedRowByRow)
         ClickControl(s.m_hWnd, CR_ParametersSource::kCodeId);
         Type("02");
         ASSERT_TRUE(PumpUntil([&] { return s.m_count == 2 && s.m_values[1]->code == CString("02"); }));
+        ExpectShown(s.m_hWnd);
         Shot(s.m_hWnd, "designer-source.png");
         ClickControl(s.m_hWnd, IDOK);
     };
@@ -124,6 +141,7 @@ TEST_F(X11DesignerDialogsTest, ALinkedQueryAddedAndNamed)
         Type("Остатки");
         ClickControl(s.m_hWnd, CR_CellReports::kQueryRadio);
         ASSERT_TRUE(PumpUntil([&] { return s.Items()[0].kind == 1; }));
+        ExpectShown(s.m_hWnd);
         Shot(s.m_hWnd, "designer-links.png");
         ClickControl(s.m_hWnd, IDOK);
     };
@@ -143,6 +161,7 @@ TEST_F(X11DesignerDialogsTest, AdditionalAttributesClicked)
         ASSERT_TRUE(
             PumpUntil([&] { return IsWindowEnabled(GetDlgItem(s.m_hWnd, CR_ExtendedCP::kDependent)) == FALSE; }));
         ClickControl(s.m_hWnd, CR_ExtendedCP::kSectionSize);
+        ExpectShown(s.m_hWnd);
         Shot(s.m_hWnd, "designer-extras.png");
         ClickControl(s.m_hWnd, IDOK);
     };

@@ -168,6 +168,7 @@ TEST_P(X11DesktopBoth, TheMdiDemoShowsItsFramePaintedWholeAtStart)
     int differing = 1000;
     WaitFor([&] { return (differing = DifferingPerMille(Steady(frame.rect), whole)) < 10; });
     EXPECT_LT(differing, 10);
+    ExpectShowsWhatWasDrawn(frame.id);
 }
 
 TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEnds)
@@ -185,10 +186,12 @@ TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEn
     ASSERT_TRUE(Click(left + 100, top + 250));
     EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(leftCaption, captionY); }));
     EXPECT_TRUE(WaitFor([&] { return !ActiveCaptionAt(rightCaption, captionY); }));
+    ExpectShowsWhatWasDrawn(frame.id);
 
     // Ctrl+F6 goes to the next child.
     ASSERT_TRUE(Key("ctrl+F6"));
     EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
+    ExpectShowsWhatWasDrawn(frame.id);
 
     // The window menu («Окно», the third) lists the children: the first
     // of them chosen becomes active, the other stays.
@@ -197,6 +200,7 @@ TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEn
     ASSERT_TRUE(Click(left + 110, top + 93));
     EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(leftCaption, captionY); }));
     EXPECT_FALSE(ActiveCaptionAt(rightCaption, captionY));
+    ExpectShowsWhatWasDrawn(frame.id);
 
     // Ctrl+F4 closes the active child; the other one is active then.
     ASSERT_TRUE(Key("ctrl+F4"));
@@ -206,6 +210,25 @@ TEST_P(X11DesktopBoth, MdiChildrenActivateByClickCtrlF6AndTheWindowMenuAndExitEn
     const uint32_t background = (static_cast<uint32_t>(GetRValue(workspace)) << 16) |
                                 (static_cast<uint32_t>(GetGValue(workspace)) << 8) | GetBValue(workspace);
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(leftCaption, captionY) == background; }));
+    ExpectShowsWhatWasDrawn(frame.id);
+
+    // The tool bar's «Каскадом» arranges the child anew: it shows painted.
+    ASSERT_TRUE(Click(left + 50, top + 34));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ExpectShowsWhatWasDrawn(frame.id);
+    // The frame made larger: the status bar at its new bottom says «Готово».
+    ASSERT_TRUE(Shell("xdotool windowsize " + std::to_string(frame.id) + " " +
+                      std::to_string(frame.rect.right - frame.rect.left + 100) + " " +
+                      std::to_string(frame.rect.bottom - frame.rect.top + 80)));
+    std::optional<ScreenWindow> larger;
+    ASSERT_TRUE(WaitFor([&] {
+        larger = FindTitled(U("Документы"));
+        return larger && larger->rect.bottom > frame.rect.bottom + 40;
+    }));
+    const RECT status{larger->rect.left + 2, larger->rect.bottom - 20, larger->rect.left + 80, larger->rect.bottom - 2};
+    const auto dark = [](uint32_t p) { return (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(status, dark) > 20; })) << "the status bar is blank";
+    ExpectShowsWhatWasDrawn(frame.id);
 
     // File, Exit: the window goes and the program ends.
     ASSERT_TRUE(Click(left + 20, top + 9));
@@ -234,21 +257,25 @@ TEST_P(X11DesktopBoth, AMaximisedChildsButtonsStandInTheMenuBar)
     ASSERT_TRUE(Click(right - 34, top + 63));  // the active child's maximise button
     ASSERT_TRUE(WaitFor([&] { return glyphs() > 20; }));
     EXPECT_FALSE(ActiveCaptionAt(rightCaption, captionY)) << "a maximised child shows no caption";
+    ExpectShowsWhatWasDrawn(frame.id);
     ASSERT_TRUE(Click(restoreX, buttonY));
     EXPECT_TRUE(WaitFor([&] { return ActiveCaptionAt(rightCaption, captionY); }));
     EXPECT_TRUE(WaitFor([&] { return glyphs() == 0; }));
+    ExpectShowsWhatWasDrawn(frame.id);
 
     ASSERT_TRUE(Click(right - 34, top + 63));
     ASSERT_TRUE(WaitFor([&] { return glyphs() > 20; }));
     ASSERT_TRUE(Click(closeX, buttonY));  // «Расход» closes, «Приход» follows maximised
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_GT(glyphs(), 20);
+    ExpectShowsWhatWasDrawn(frame.id);
     ASSERT_TRUE(Click(closeX, buttonY));
     EXPECT_TRUE(WaitFor([&] { return glyphs() == 0; }));
     const COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
     const uint32_t background = (static_cast<uint32_t>(GetRValue(workspace)) << 16) |
                                 (static_cast<uint32_t>(GetGValue(workspace)) << 8) | GetBValue(workspace);
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(rightCaption, captionY + 100) == background; }));
+    ExpectShowsWhatWasDrawn(frame.id);
     EXPECT_TRUE(ProgramRunning());
 }
 
@@ -304,6 +331,7 @@ TEST_P(X11DesktopBoth, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWi
     const POINT print = at(214, 21), landscape = at(214, 61);
     ASSERT_TRUE(Click(print.x, print.y));
     ASSERT_TRUE(Click(landscape.x, landscape.y));
+    ExpectShowsWhatWasDrawn(dialog.id);
     // The pointer leaves the dialog; the keys still go to it.
     ASSERT_TRUE(Shell("xdotool mousemove 1 1"));
     // Alt+Т («&Точки») moves to the list of shops: Down picks the second.
@@ -312,6 +340,7 @@ TEST_P(X11DesktopBoth, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWi
     // Alt+Н («&Название») moves to the name, whose text is selected.
     ASSERT_TRUE(Key("alt+Cyrillic_en"));
     ASSERT_TRUE(Shell("xdotool type --delay 40 '" + U("Северный") + "'"));
+    ExpectShowsWhatWasDrawn(dialog.id);
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitFor([&] { return Output().find("result=") != std::string::npos; })) << Output();
     const std::string out = Output();
@@ -323,18 +352,21 @@ TEST_P(X11DesktopBoth, ADialogTakesClicksInItsGroupBoxUnderlinedLettersAndKeysWi
     Shell("setxkbmap us");
 }
 
-TEST_F(X11Desktop, SpaceDownSpaceTicksTwoRowsOfTheList)
+TEST_P(X11DesktopBoth, SpaceDownSpaceTicksTwoRowsOfTheList)
 {
-    const ScreenWindow dialog = Start(std::string(TAVRO_CONTROLS) + " --seconds 60", "Элементы управления");
-    Steady(dialog.rect);
+    Start(std::string(TAVRO_CONTROLS) + " --seconds 60", "Элементы управления");
+    const std::optional<ScreenWindow> settled = Settled(U("Элементы управления"));
+    ASSERT_TRUE(settled);
+    const ScreenWindow dialog = *settled;
     ASSERT_TRUE(Key("space Down space"));
+    ExpectShowsWhatWasDrawn(dialog.id);
     // «Ввести», at the bottom right, prints the ticked goods.
     ASSERT_TRUE(Click(dialog.rect.right - 140, dialog.rect.bottom - 28));
     ASSERT_TRUE(WaitFor([&] { return Output().find(U("Скидка")) != std::string::npos; })) << Output();
     EXPECT_NE(Output().find(U("Товары: Апельсины, Бананы\n")), std::string::npos) << Output();
 }
 
-TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
+TEST_P(X11DesktopBoth, TheWheelScrollsTheListOfTheWidgetsWindow)
 {
     const ScreenWindow window = Start(std::string(TAVRO_WIDGETS) + " --seconds 60", "Виджеты");
     const RECT list{window.rect.left + 20, window.rect.top + 150, window.rect.left + 200, window.rect.bottom - 10};
@@ -342,14 +374,17 @@ TEST_F(X11Desktop, TheWheelScrollsTheListOfTheWidgetsWindow)
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(list.left + 40) + " " + std::to_string(list.top + 60) +
                       " click 5 click 5"));
     EXPECT_TRUE(WaitFor([&] { return Grab(list).pixels != before.pixels; })) << "the list did not scroll";
+    ExpectShowsWhatWasDrawn(window.id);
 }
 
 // A text typed past the right edge of windemo's text box moves left, so
 // that its end and the caret stay in sight.
-TEST_F(X11Desktop, TheTextBoxScrollsSidewaysAsTheTextGrows)
+TEST_P(X11DesktopBoth, TheTextBoxScrollsSidewaysAsTheTextGrows)
 {
-    const ScreenWindow window = Start(std::string(TAVRO_WINDEMO) + " --seconds 60", "windemo");
-    Steady(window.rect);
+    Start(std::string(TAVRO_WINDEMO) + " --seconds 60", "windemo");
+    const std::optional<ScreenWindow> settled = Settled("windemo");
+    ASSERT_TRUE(settled);
+    const ScreenWindow window = *settled;
     // The box lies at (20, 335) of the client area, 600 by 30 with its edge.
     const int left = window.rect.left + 20, top = window.rect.top + 335;
     ASSERT_TRUE(Click(left + 100, top + 15));
@@ -361,6 +396,7 @@ TEST_F(X11Desktop, TheTextBoxScrollsSidewaysAsTheTextGrows)
     // before them moved out at the left.
     EXPECT_TRUE(WaitFor([&] { return ink(left + 540) * 4 < ink(left + 300); }, 10))
         << ink(left + 540) << " " << ink(left + 300);
+    ExpectShowsWhatWasDrawn(window.id);
 }
 
 TEST_F(X11Desktop, ATooltipGoesAsSoonAsTheMouseLeavesItsControl)
@@ -429,6 +465,12 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     ASSERT_TRUE(Click(x + 415, y + 120));
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0x308040u; }, 10))
         << std::hex << ScreenPixel(x + 300, y + 190);
+    ExpectShowsWhatWasDrawn(window.id);
+    // Two more clicks 0.3 s apart (a double click to the window) count as
+    // two: the third colour of the four.
+    ASSERT_TRUE(Shell("xdotool click 1 sleep 0.3 click 1"));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0xC88C1Eu; }, 10))
+        << std::hex << ScreenPixel(x + 300, y + 190);
     // The keyboard pane (20, 220, 520 x 110) writes white on blue below its
     // caption.
     const RECT body{x + 30, y + 250, x + 530, y + 322};
@@ -436,12 +478,34 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     ASSERT_TRUE(Click(x + 280, y + 300));
     ASSERT_TRUE(Shell("xdotool type --delay 40 abc"));
     EXPECT_TRUE(WaitFor([&] { return white() > 0; }, 10));
+    ExpectShowsWhatWasDrawn(window.id);
     ASSERT_TRUE(Key("BackSpace BackSpace BackSpace"));
     EXPECT_TRUE(WaitFor([&] { return white() == 0; }, 10)) << white();
     // Esc on the window (its heading clicked) ends the program.
     ASSERT_TRUE(Click(x + 400, y + 30));
     ASSERT_TRUE(Key("Escape"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+}
+
+// The check that the screen shows what the program drew sees pixels put
+// onto the program's window that the program did not draw, and passes
+// again once the window is shown anew from what it drew.
+TEST_F(X11Desktop, TheScreenCheckSeesPixelsTheProgramDidNotDraw)
+{
+    const ScreenWindow window = Start(std::string(TAVRO_WINHELLO) + " --seconds 60", "Привет из winhello");
+    Steady(window.rect);
+    ExpectShowsWhatWasDrawn(window.id);
+    GC gc = XCreateGC(display, window.id, 0, nullptr);
+    XSetForeground(display, gc, 0x00FF00);
+    XFillRectangle(display, window.id, gc, 50, 50, 40, 30);
+    XFreeGC(display, gc);
+    XSync(display, False);
+    EXPECT_FALSE(ShowsWhatWasDrawn(window.id, 40, 2));
+    EXPECT_GE(pictureDifference, 40 * 30 - 40);
+    // An exposure: the program shows the area again from its picture.
+    XClearArea(display, window.id, 0, 0, 0, 0, True);
+    XSync(display, False);
+    ExpectShowsWhatWasDrawn(window.id);
 }
 
 // The code editor demo: typed text lands at the caret, Ctrl+Space opens the
@@ -460,6 +524,7 @@ TEST_P(X11DesktopBoth, TheCodeEditorCompletesAWordFromItsList)
     ASSERT_TRUE(Shell("xdotool type --delay 40 'x = AB'"));
     const Picture typed = Steady(line);
     EXPECT_NE(typed.pixels, empty.pixels) << "the typed text is not on the line";
+    ExpectShowsWhatWasDrawn(window.id);
     // The list opens over the lines around the caret's (not the caret's
     // own, whose blinking would count as a change, nor the few pixels
     // above it that a completed bold word reaches) and goes again.
@@ -472,6 +537,7 @@ TEST_P(X11DesktopBoth, TheCodeEditorCompletesAWordFromItsList)
     ASSERT_TRUE(Key("Return"));
     EXPECT_TRUE(WaitFor([&] { return areas() == closed; }, 10)) << "the list stays";
     EXPECT_NE(Steady(line).pixels, typed.pixels) << "the chosen word did not complete the text";
+    ExpectShowsWhatWasDrawn(window.id);
     ASSERT_TRUE(Key("alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
 }

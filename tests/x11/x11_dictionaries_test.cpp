@@ -76,10 +76,12 @@ TEST_P(X11DictionariesBoth, TheChooseButtonInsertsAFunctionPickedByDoubleClick)
     ASSERT_TRUE(Shell("xdotool type --delay 40 ABS"));
     ASSERT_TRUE(Click(*picker, 559, 45));
     Shot("dictionaries_picker_filtered");
+    ExpectShowsWhatWasDrawn(picker->id);
     // A double click on "ABS(Число)" inserts it at the caret.
     ASSERT_TRUE(Click(*picker, 106, 96, 2));
     ASSERT_TRUE(Gone("Выбор понятия/функции"));
     Shot("dictionaries_inserted");
+    ExpectShowsWhatWasDrawn(editor->id);
     ASSERT_TRUE(Click(*editor, 387, 278));
     ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }));
     EXPECT_NE(testsupport::ReadFileBytes(output).find(U("ABS(Число)СУММА(Продажи.Сумма) * 1.2")), std::string::npos)

@@ -29,6 +29,9 @@ protected:
 
 TEST_F(X11FormControls, TabTypeChooseAndSwitchPages)
 {
+    // The Russian letters come from the layout's second group, as a person
+    // with a Russian layout types them.
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
     const std::string output = testsupport::TempDir() + "/formcontrols.txt";
     const std::string demo = std::string(TAVRO_SOURCE_DIR) + "/examples/formdemo/";
     ASSERT_TRUE(StartProgram(

@@ -37,6 +37,7 @@ TEST_P(X11FormDemoBoth, APopupFormIsMovedResizedAndClosed)
     ASSERT_TRUE(WaitFor([&] { return (form = Form()).has_value(); }, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("formdemo_open");
+    ExpectShowsWhatWasDrawn(form->id);
     const RECT start = form->rect;
     // The client is 460 by 300; the frame adds its caption and bands.
     EXPECT_EQ(460 + 2 * 4, start.right - start.left);
@@ -54,6 +55,7 @@ TEST_P(X11FormDemoBoth, APopupFormIsMovedResizedAndClosed)
         << (form ? form->rect.left : -1) << " from " << start.left;
     EXPECT_EQ(start.top + 60, form->rect.top);
     Shot("formdemo_moved");
+    ExpectShowsWhatWasDrawn(form->id);
 
     // Resized by its right edge.
     const RECT moved = form->rect;
@@ -65,6 +67,7 @@ TEST_P(X11FormDemoBoth, APopupFormIsMovedResizedAndClosed)
         << (form ? form->rect.right - form->rect.left : -1);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("formdemo_resized");
+    ExpectShowsWhatWasDrawn(form->id);
 
     // The close button ends the run with 0.
     const RECT r = form->rect;

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(, X11FormGridChoosersBoth, ::testing::Values(false, tru
 
 TEST_P(X11FormGridChoosersBoth, TheStoredFormsBoxesTakeTheirChoices)
 {
+    // The Russian letters come from the layout's second group, as a person
+    // with a Russian layout types them.
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
     output = testsupport::TempDir() + "/formgrid_choosers.txt";
     testsupport::UseTestOdbcIni();
     testsupport::OdbcSession pg(testsupport::PgConnect());

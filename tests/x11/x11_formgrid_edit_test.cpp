@@ -127,8 +127,16 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
 
     // A right click on the code header opens its filter window; a code
     // typed into the value box and Enter narrow the rows to it.
+    // Its buttons show their pictures: the blue funnel of "set filter" and
+    // the red cross of "close" (the window lies below the header's top).
+    const RECT below{header[1].first - 100, header[1].second, header[1].first + 500, header[1].second + 140};
+    const auto funnel = [](uint32_t p) { return p == 0x204080u; };
+    const auto cross = [](uint32_t p) { return p == 0xC02828u; };
+    const int funnelBefore = CountPixels(below, funnel), crossBefore = CountPixels(below, cross);
     ASSERT_TRUE(Shell("xdotool sleep 0.3 mousemove " + top(1) + " sleep 0.3 click 3 sleep 0.8"));
     Shot("formgrid_edit_filterwindow");
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(below, funnel) > funnelBefore + 40; }, 10)) << "no funnel";
+    EXPECT_GT(CountPixels(below, cross), crossBefore + 20) << "no cross";
     ASSERT_TRUE(Shell("xdotool type --delay 80 '000012'"));
     Shot("formgrid_edit_filtertyped");
     ASSERT_TRUE(Shell("xdotool sleep 0.3 key Return"));
@@ -150,6 +158,11 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
     const std::string size = Last("Размер таблицы: ");
     const int chooserLeft = gridLeft + (std::atoi(size.c_str()) - 350) / 2;
     const int chooserTop = gridTop + (std::atoi(size.c_str() + size.find(' ') + 1) - 340) / 2;
+    // Its buttons show their pictures: the green tick of "Сохранить", the
+    // red cross of "Отмена".
+    const RECT buttons{chooserLeft, chooserTop + 300, chooserLeft + 350, chooserTop + 340};
+    EXPECT_GT(CountPixels(buttons, [](uint32_t p) { return p == 0x208030u; }), 15) << "no tick";
+    EXPECT_GT(CountPixels(buttons, cross), 15) << "no cross";
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(chooserLeft + 332) + " " +
                       std::to_string(chooserTop + 33 + 15 * 4) + " sleep 0.3 click 1 sleep 0.4"));
     Shot("formgrid_edit_chooser_unchecked");

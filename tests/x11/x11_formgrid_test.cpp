@@ -48,6 +48,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Printed(firstLoad); }, 20)) << testsupport::ReadFileBytes(output);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         Shot((std::string(shot) + "_open").c_str());
+        ExpectShowsWhatWasDrawn(form->id);
         // The grid stands at (8, 8) of the client, 704 by 444; its vertical
         // bar is the 16 pixels along its right edge.
         const RECT r = form->rect;
@@ -60,6 +61,7 @@ protected:
         ASSERT_TRUE(Shell("xdotool mousemove " + At(barX, barLow) + " sleep 0.2 click 1"));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         Shot((std::string(shot) + "_paged").c_str());
+        ExpectShowsWhatWasDrawn(form->id);
         const std::string text = testsupport::ReadFileBytes(output);
         const size_t last = text.rfind(U("Верхняя строка: "));
         ASSERT_NE(last, std::string::npos);
@@ -78,6 +80,7 @@ protected:
             10))
             << testsupport::ReadFileBytes(output);
         Shot((std::string(shot) + "_keys").c_str());
+        ExpectShowsWhatWasDrawn(form->id);
         ASSERT_TRUE(Shell("xdotool key alt+F4"));
     }
 

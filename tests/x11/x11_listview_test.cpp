@@ -118,8 +118,8 @@ TEST_F(X11ListViewTest, CopiedCellsReachOtherProgramsAsTextAndHtml)
     Settle();
     const std::string targets = Output("xclip -selection clipboard -o -t TARGETS");
     EXPECT_NE(targets.find("text/html"), std::string::npos) << targets;
-    // One line per row band from the document's top, the empty ones too.
-    EXPECT_EQ(Output("xclip -selection clipboard -o"), Cp1251ToUtf8("\nИтого\tМай\n\n"));
+    // One line per row of the selection, no lines for the space around it.
+    EXPECT_EQ(Output("xclip -selection clipboard -o"), Cp1251ToUtf8("Итого\tМай\n"));
     const std::string html = Output("xclip -selection clipboard -o -t text/html");
     EXPECT_EQ(html.rfind("<html", 0), 0u) << html;
     EXPECT_NE(html.find("<!--StartFragment-->"), std::string::npos) << html;

@@ -80,6 +80,7 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("ready\n") != std::string::npos; }));
     const RECT f = frame->rect;
     Shot("frame");
+    ExpectShowsWhatWasDrawn(frame->id);
 
     // Ctrl+Shift+P: the print-setup window, with the default queue chosen.
     ASSERT_TRUE(Click((f.left + f.right) / 2, (f.top + f.bottom) / 2));
@@ -90,6 +91,7 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(WaitFor([&] { return (setup = FindTitled(setupTitle)).has_value(); })) << "the setup window";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("setup");
+    ExpectShowsWhatWasDrawn(setup->id);
     // Clicks land on the window's client area, below the caption the
     // layer draws.
     const POINT sc{setup->rect.left + 4, setup->rect.top + 23};
@@ -103,6 +105,7 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(Click(sc.x + 230, sc.y + 175 + 52 + 3 + 26));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("chosen");
+    ExpectShowsWhatWasDrawn(setup->id);
     // "Сохранить" keeps the choice and closes the window.
     ASSERT_TRUE(Click(sc.x + 80, sc.y + 70));
     ASSERT_TRUE(WaitFor([&] { return !FindTitled(setupTitle); })) << "the setup window closed";
@@ -115,6 +118,7 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     ASSERT_TRUE(WaitFor([&] { return (preview = FindTitled(title, frame->id)).has_value(); })) << "the preview";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("preview1");
+    ExpectShowsWhatWasDrawn(preview->id);
     const RECT p = preview->rect;
     // The page: white paper with the lines of text at its top left.
     const std::string lines = Dark(p.left + 230, p.top + 80, p.left + 430, p.top + 260);
@@ -135,6 +139,7 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
     })) << "page 2";
     EXPECT_EQ(ScreenPixel(p.left + 400, p.top + 500), 0xFFFFFFu);
     Shot("preview2");
+    ExpectShowsWhatWasDrawn(preview->id);
     // Print: the preview closes and the print-setup window comes up to
     // print, on the PDF printer chosen before.
     ASSERT_TRUE(Click(button(6).x, button(6).y));

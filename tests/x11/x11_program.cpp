@@ -5,10 +5,12 @@
 #include "support/test_server.h"
 
 #include <X11/Xutil.h>
+#include <cairo.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,7 @@ void X11ProgramTest::SetUp()
     display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     XSetErrorHandler(&IgnoreVanishedWindow);
+    picturesDir = testsupport::TempDir();
     if (windowManager) {
         // The window manager keeps its cache in a folder of the test's own.
         const std::string dir = testsupport::TempDir();
@@ -99,7 +102,7 @@ int X11ProgramTest::StartBackground(const std::string& commandLine, const std::s
 
 bool X11ProgramTest::StartProgram(const std::string& commandLine, const std::string& output)
 {
-    programPid = StartBackground(commandLine, output);
+    programPid = StartBackground("TAVRO_X11_PICTURES=" + picturesDir + " " + commandLine, output);
     programOutput = output;
     return programPid > 0;
 }
@@ -259,6 +262,112 @@ int X11ProgramTest::CountPixels(const RECT& r, const std::function<bool(uint32_t
     for (uint32_t p : ScreenPixels(r))
         n += match(p) ? 1 : 0;
     return n;
+}
+
+std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
+{
+    std::vector<RECT> above;
+    const Window rootWindow = DefaultRootWindow(display);
+    // The window's own top-level window (a window manager's frame holds it).
+    Window top = id;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            return above;
+        if (children)
+            XFree(children);
+        if (parent == rootWindow || parent == 0)
+            break;
+        top = parent;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count))
+        return above;
+    // The root's children come bottom first.
+    bool seen = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == top) {
+            seen = true;
+            continue;
+        }
+        XWindowAttributes a{};
+        if (seen && XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+            above.push_back(RECT{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width});
+    }
+    if (children)
+        XFree(children);
+    return above;
+}
+
+bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
+{
+    pictureDifference = -1;
+    const Atom request = XInternAtom(display, "_TAVRO_SAVE_PICTURE", False);
+    return WaitFor(
+        [&] {
+            const long number = ++pictureNumber;
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = id;
+            e.xclient.message_type = request;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = number;
+            // No event mask: the event goes to the program that made the window.
+            XSendEvent(display, id, False, NoEventMask, &e);
+            XFlush(display);
+            const std::string file =
+                picturesDir + "/picture-" + std::to_string(id) + "-" + std::to_string(number) + ".png";
+            if (!WaitFor([&] { return access(file.c_str(), F_OK) == 0; }, 5))
+                return false;
+            cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
+            std::remove(file.c_str());
+            XWindowAttributes a{};
+            Window child = 0;
+            int x = 0, y = 0;
+            const bool placed = cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS &&
+                                XGetWindowAttributes(display, id, &a) &&
+                                XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child) &&
+                                cairo_image_surface_get_width(picture) == a.width &&
+                                cairo_image_surface_get_height(picture) == a.height;
+            if (!placed) {
+                cairo_surface_destroy(picture);
+                return false;
+            }
+            // The part of the window that is on the screen.
+            const RECT shown{std::max(x, 0), std::max(y, 0),
+                             std::min(x + a.width, DisplayWidth(display, DefaultScreen(display))),
+                             std::min(y + a.height, DisplayHeight(display, DefaultScreen(display)))};
+            const std::vector<uint32_t> screen = ScreenPixels(shown);
+            const std::vector<RECT> covers = WindowsAbove(id);
+            cairo_surface_flush(picture);
+            const unsigned char* data = cairo_image_surface_get_data(picture);
+            const int stride = cairo_image_surface_get_stride(picture);
+            int differing = 0;
+            size_t i = 0;
+            for (int sy = shown.top; sy < shown.bottom; ++sy)
+                for (int sx = shown.left; sx < shown.right; ++sx, ++i) {
+                    const POINT at{sx, sy};
+                    bool covered = false;
+                    for (const RECT& c : covers)
+                        covered = covered || PtInRect(&c, at);
+                    if (covered)
+                        continue;
+                    const uint32_t drawn = reinterpret_cast<const uint32_t*>(data + (sy - y) * stride)[sx - x];
+                    differing += i >= screen.size() || (drawn & 0xFFFFFF) != screen[i];
+                }
+            cairo_surface_destroy(picture);
+            pictureDifference = differing;
+            return differing <= tolerance;
+        },
+        seconds);
+}
+
+void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance)
+{
+    EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance))
+        << "the screen differs from what the program drew in " << pictureDifference << " pixels";
 }
 
 }  // namespace x11test

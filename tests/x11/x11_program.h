@@ -74,6 +74,21 @@ protected:
     std::vector<uint32_t> ScreenPixels(const RECT& r);
     // How many pixels of a screen rectangle match.
     int CountPixels(const RECT& r, const std::function<bool(uint32_t)>& match);
+    // What X shows of the program's window (the X window `id`, as far as it
+    // is on the screen and no other window lies over it) equals what the
+    // program drew into it: the program
+    // writes the picture of its window's surface on request, and at most
+    // `tolerance` pixels of the screen differ from it (a blinking caret).
+    // Asks again for a few seconds while the program is still drawing;
+    // `pictureDifference` then holds the last count of differing pixels
+    // (-1: no picture came, or it had another size).
+    bool ShowsWhatWasDrawn(Window id, int tolerance = 40, int seconds = 10);
+    // Where the top-level windows above the window's own stand on the
+    // screen (tooltips, menus, other programs): what they hide of it is
+    // theirs to show.
+    std::vector<RECT> WindowsAbove(Window id);
+    // The same as a test's expectation, saying how many pixels differ.
+    void ExpectShowsWhatWasDrawn(Window id, int tolerance = 40);
 
     // Set before SetUp: the test runs under a window manager (openbox).
     bool windowManager = false;
@@ -82,6 +97,10 @@ protected:
     int managerPid = -1;
     int programPid = -1;
     std::string programOutput;
+    // Where the started program writes its windows' pictures.
+    std::string picturesDir;
+    long pictureNumber = 0;
+    int pictureDifference = -1;
 };
 
 // The name of a pass of a test that runs on the plain display (false) and

@@ -13,8 +13,10 @@
 #include "x11/x11_program.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,9 @@ TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheB
     }
     EXPECT_EQ(black, 200);
     EXPECT_EQ(ScreenPixel(frame->left + 440, frame->top + 80), 0xFFFFFFu);
+    const std::optional<x11test::ScreenWindow> reportFrame = FindTitled(U("Отчет: Продажи за квартал"));
+    ASSERT_TRUE(reportFrame);
+    ExpectShowsWhatWasDrawn(reportFrame->id);
 
     // Printed: three pages, the rows in order, one row a line.
     const std::string pdf = Line("printed");
@@ -126,8 +131,37 @@ TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheB
     EXPECT_NE(shown.find("soffice\t" + workbook + "\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("chromium\t" + page + "\n"), std::string::npos) << shown;
 
+    // A click on a row's name, then Page Down and the wheel move through
+    // the report; Ctrl+C gives another program the current cell's text,
+    // one line without the rows above it.
+    const RECT upper{frame->left + 10, frame->top + 40, frame->left + 400, frame->top + 120};
+    const std::vector<uint32_t> unmoved = ScreenPixels(upper);
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 100) + " " +
+                      std::to_string(frame->top + 150) + " sleep 0.2 click 1 sleep 0.3 key Next"));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixels(upper) != unmoved; }, 10)) << "Page Down";
+    ExpectShowsWhatWasDrawn(reportFrame->id);
+    const std::vector<uint32_t> paged = ScreenPixels(upper);
+    ASSERT_TRUE(Shell("xdotool click 5 click 5 click 5"));
+    EXPECT_TRUE(WaitFor([&] { return ScreenPixels(upper) != paged; }, 10)) << "the wheel";
+    ExpectShowsWhatWasDrawn(reportFrame->id);
+    if (testsupport::OnPath("xclip")) {
+        ASSERT_TRUE(Shell("xdotool key ctrl+c"));
+        std::string clip;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                testsupport::RunCommand("DISPLAY=" + server.name() + " timeout 5 xclip -o -selection clipboard", &clip);
+                return clip.rfind(U("Товар № "), 0) == 0;
+            },
+            10))
+            << clip.substr(0, 200);
+        EXPECT_EQ(std::count(clip.begin(), clip.end(), '\n'), 1) << clip.substr(0, 200);
+    }
+
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(frame->left + 300) + " " +
                       std::to_string(frame->top + 300) + " click 1 key alt+F4"));
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
+    // The office's profile made for the copy goes with the program.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("tavro-office-", 0), std::string::npos) << entry.path();
 }

@@ -84,6 +84,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Продажи за квартал"))).has_value(); }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_report");
+    ExpectShowsWhatWasDrawn(frame->id);
     // The line between the first two columns (9000 units: 425 pixels) runs
     // down the rows; the animation is gone.
     int black = 0;
@@ -102,6 +103,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     ASSERT_TRUE(Click(f.left + 300, rowY, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_click");
+    ExpectShowsWhatWasDrawn(frame->id);
     EXPECT_EQ(ScreenPixel(f.left + 1, rowY), 0u);
     EXPECT_EQ(ScreenPixel(f.left + 1, rowY + 28), 0xFFFFFFu);
 
@@ -125,6 +127,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     ASSERT_TRUE(Key("ctrl+a"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_all");
+    ExpectShowsWhatWasDrawn(frame->id);
     EXPECT_EQ(ScreenPixel(f.left + 300, rowY + 5 * 28), kSelectionFill);
     EXPECT_EQ(ScreenPixel(f.left + 500, rowY + 5 * 28), kSelectionFill);
     EXPECT_NE(ScreenPixel(f.left + 300, rowY), kSelectionFill);
@@ -138,6 +141,7 @@ TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)
     ASSERT_TRUE(Key("Home"));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(ScreenPixels(title), top);
+    ExpectShowsWhatWasDrawn(frame->id);
 
     // Alt+F4 closes the frame and the program ends.
     ASSERT_TRUE(Key("alt+F4"));
@@ -177,6 +181,7 @@ TEST_P(X11ReportViewDemoBoth, EscapeDuringALongRunAsksAndStopsIt)
     ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Продажи за квартал")).has_value(); }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("reportview_stopped");
+    ExpectShowsWhatWasDrawn(frame->id);
     // What was made so far is shown: the title, no progress screen.
     EXPECT_GT(CountPixels(RECT{f.left + 230, f.top + 8, f.left + 480, f.top + 40}, Dark), 30);
     EXPECT_EQ(CountPixels(bar, [](uint32_t p) { return p == kBarColour; }), 0);
@@ -212,6 +217,7 @@ TEST_P(X11ReportViewDemoBoth, CopyingALargeReportAsksFirstThenTakesTheClipboard)
         30))
         << clip.substr(0, 200);
     EXPECT_EQ(clip.find("before"), std::string::npos);
+    ExpectShowsWhatWasDrawn(frame->id);
     EXPECT_NE(clip.find(U("Товар № 1") + "\t2\t206\n"), std::string::npos) << clip.substr(0, 400);
     // The headings above the rows, the total of the amounts below them.
     long total = 0;

@@ -25,7 +25,7 @@ protected:
         const std::string dir = testsupport::TempDir();
         std::ofstream(dir + "/script.txt", std::ios::binary) << script;
         output = dir + "/out.txt";
-        EXPECT_TRUE(Shell(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt >" + output + " 2>&1 &"));
+        EXPECT_TRUE(StartProgram(std::string(TAVRO_SCRIPTWIN) + " " + dir + "/script.txt", output));
         return Settled(Cp1251ToUtf8("Пример"));
     }
     // The program's output once it has ended.
@@ -52,6 +52,7 @@ TEST_P(X11ScriptWindowsBoth, ProgressAndMessageBoxAnsweredByKeyAndMouse)
     const char* script = "PROGRESSBAR('Загрузка', 3); PROGRESSBAR(1, 'Шаг 1'); MESSAGEBOX('Готово', 'Пример', 1)";
     auto box = Start(script);
     ASSERT_TRUE(box) << testsupport::ReadFileBytes(output);
+    ExpectShowsWhatWasDrawn(box->id);
     // The progress window behind it shows its share in the title and a
     // third of its bar in the selection colour.
     const auto progress = FindTitled(Cp1251ToUtf8("Загрузка (33%)"));
@@ -67,6 +68,7 @@ TEST_P(X11ScriptWindowsBoth, ProgressAndMessageBoxAnsweredByKeyAndMouse)
     // A click on "Отмена" (the right-hand button) cancels.
     box = Start(script);
     ASSERT_TRUE(box) << testsupport::ReadFileBytes(output);
+    ExpectShowsWhatWasDrawn(box->id);
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(box->rect.left + 138) + " " +
                       std::to_string(box->rect.top + 77) + " click 1"));
     EXPECT_EQ(Result(), "2\n");

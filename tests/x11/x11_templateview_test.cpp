@@ -72,6 +72,7 @@ TEST_P(X11TemplateViewDemoBoth, DrawACellWithTheToolAndSaveIt)
     ASSERT_TRUE(frame.has_value()) << testsupport::ReadFileBytes(output);
     const RECT f = frame->rect;
     Shot("templateview_opened");
+    ExpectShowsWhatWasDrawn(frame->id);
     // The strips of the two sections below the title band carry navy
     // markers; the view's client starts below the tool bar and the child's
     // caption.
@@ -87,6 +88,7 @@ TEST_P(X11TemplateViewDemoBoth, DrawACellWithTheToolAndSaveIt)
     ASSERT_TRUE(Click(f.left + 256, f.top + 337));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Shot("templateview_cell");
+    ExpectShowsWhatWasDrawn(frame->id);
     EXPECT_GT(CountPixels(target, dark), 60);
     // The status bar tells the new cell's place.
     const RECT status{f.left + 2, f.bottom - 22, f.left + 500, f.bottom - 2};

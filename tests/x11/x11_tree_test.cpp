@@ -293,7 +293,9 @@ TEST_F(X11FormGridTree, TheGoodsGroupsExpandMarkFindAndEdit)
     const std::string dir = testsupport::TempDir();
     const std::string output = dir + "/formgrid_tree.txt";
     const std::string connect = testsupport::SqliteConnect(dir + "/groups.db");
-    ASSERT_TRUE(Shell("setxkbmap -display " + x11test::ServerName() + " us,ru"));
+    // The program's own display (not the shared one of the other tests)
+    // gets the Russian layout as its second group.
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
     ASSERT_TRUE(StartProgram(
         std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 200 --seconds 120", output));
     std::optional<x11test::ScreenWindow> form;

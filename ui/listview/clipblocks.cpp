@@ -165,6 +165,11 @@ std::string CLVDocument::BuildClipboardText() const
         return std::string();
     std::string out;
     for (const LVBand& band : rows.bands) {
+        // The layout's bands follow the document from its top, in steps
+        // finer than a row: only those that hold selected cells are rows
+        // of the text.
+        if (band.cells.empty())
+            continue;
         bool first = true;
         for (const CCell* cell : band.cells) {
             if (cell->IsEmpty())

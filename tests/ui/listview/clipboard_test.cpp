@@ -92,19 +92,20 @@ TEST(ListViewClipboard, CellBlockByteForByte)
     EXPECT_EQ(Get32(b, cell + 32), 0u);
 }
 
-TEST(ListViewClipboard, PlainTextRowsFromDocumentTop)
+// The text of a selection is its rows, the cells of a row tab-separated:
+// no lines for the document above it or for the space between its rows.
+TEST(ListViewClipboard, PlainTextIsTheSelectedRowsOnly)
 {
     FakeView v;
     const CellId a = v.Add(0, 5000, 1000, 5100), b = v.Add(1000, 5000, 2000, 5100), c = v.Add(2000, 5000, 3000, 5100);
+    const CellId d = v.Add(0, 5400, 1000, 5500), e = v.Add(1000, 5400, 2000, 5500);
     v.SetCellText(a, "один\r\nдва", false);
     v.SetCellText(c, "три", false);
-    for (CellId id : {a, b, c})
+    v.SetCellText(d, "4", false);
+    v.SetCellText(e, "5", false);
+    for (CellId id : {a, b, c, d, e})
         v.SelectCell(id, false, true);
-    std::string expected;
-    for (int i = 0; i < 50; ++i)
-        expected += "\r\n";
-    expected += "один  два\t\tтри\r\n\r\n";
-    EXPECT_EQ(v.BuildClipboardText(), expected);
+    EXPECT_EQ(v.BuildClipboardText(), "один  два\t\tтри\r\n4\t5\r\n");
 }
 
 TEST(ListViewClipboard, HtmlFormatHeaderOffsets)
