@@ -31,7 +31,8 @@ TEST(TsqlStatementScan, StatementsAndTheirTransactionControl)
         {"BEGIN", true, {B}},
         {"begin work; start transaction isolation level serializable", true, {B, B}},
         {"COMMIT ; END ;rollback transaction; ABORT WORK", true, {E, E, E, E}},
-        {"ROLLBACK TO SAVEPOINT a; ROLLBACK TRANSACTION TO a; COMMIT PREPARED 'x'; COMMIT AND CHAIN", true,
+        {"ROLLBACK TO SAVEPOINT a; ROLLBACK TRANSACTION TO a; COMMIT PREPARED 'x'; COMMIT AND CHAIN",
+         true,
          {C, C, C, C}},
         {"SAVEPOINT a; RELEASE a; PREPARE TRANSACTION 'x'; SET TRANSACTION READ ONLY; SET SESSION "
          "CHARACTERISTICS AS TRANSACTION READ ONLY; SET search_path = x",
