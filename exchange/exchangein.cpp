@@ -299,6 +299,12 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
     m_readBuffer.clear();
     m_readPos = 0;
     m_readEnd = false;
+    m_pending.clear();
+    m_pendingBytes = 0;
+    m_pendingOpen = false;
+    m_pendingBegin = 0;
+    m_mainInTransaction = false;
+    m_copyInTransaction = false;
 
     if (!Execute("SET DATEFORMAT DMY"))
         return LogError(-4, LastSqlDetail());
@@ -317,7 +323,11 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
             continue;
         const std::string key(keyView);
         const std::string value(valueView);
-        switch (ClassifyKey(key)) {
+        const int keyCode = ClassifyKey(key);
+        // Requests waiting for a batch run before anything else of the file.
+        if (keyCode != kKeyReq && !FlushBatch())
+            return false;
+        switch (keyCode) {
         case kKeyTable: m_tableName = value; break;
         case kKeyReq: {
             m_request = UnescapeRequest(value);
@@ -327,13 +337,8 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
                 SetMessage(
                     ("Состояние: обработка таблицы " + m_tableName + ". Строка " + std::to_string(m_line) + lineOf)
                         .c_str());
-            if (m_detailedLog)
-                WriteErrorLog(nullptr, m_logFileName, "", "", (m_request + "\nGO").c_str(), "");
-            if (!Execute(m_request)) {
-                const CString detail = LastSqlDetail();
-                Execute("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
-                return LogError(-4, detail);
-            }
+            if (!RunRequest(m_request))
+                return false;
             break;
         }
         case kKeyTime: m_time = value; break;
@@ -353,6 +358,8 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
         }
     }
 
+    if (!FlushBatch())
+        return false;
     // Rows the package's statements logged, in the main database and in a
     // copy it switched to.
     CDatabase* copy = m_copy.get();
@@ -656,6 +663,7 @@ bool CExchangeIN::UseDatabase(const std::string& name, CString& detail)
     }
     m_copy = std::move(copy);
     m_copyName = name;
+    m_copyInTransaction = false;
     m_current = m_copy.get();
     return true;
 }

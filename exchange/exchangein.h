@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exchange/exchangerun.h"
 
@@ -59,6 +60,21 @@ private:
 
     // Statements on the current connection; "USE name" switches it.
     bool Execute(const std::string& sql);
+    // One request of the package: joined to the pending batch where it can
+    // be, else run on its own after the batch. False (logged) on a failure.
+    bool RunRequest(const std::string& sql);
+    struct PendingRequest;
+    // Runs one request by itself; a failure rolls back an open transaction
+    // and is logged with the request's line (m_line).
+    bool RunAlone(const PendingRequest& request);
+    // Sends the pending batch in one call; when it fails (and so changed
+    // nothing) its requests run one by one to find and log the failing one.
+    bool FlushBatch();
+    // Runs requests in one call (one by one after a failure); leavesOpen:
+    // they end inside the transaction they opened.
+    bool SendRequests(const PendingRequest* requests, size_t count, bool leavesOpen);
+    bool CanJoinRequests() const;
+    bool& InTransaction();
     // Only an identifier names a database; detail says why a switch failed.
     bool UseDatabase(const std::string& name, CString& detail);
     bool CreateWorkTables(CDatabase* db);
@@ -85,6 +101,23 @@ private:
     bool m_detailedLog = false;
     bool m_headerComplete = false;
     bool m_infoOnly = false;
+
+    // Requests waiting to be sent together: each with its package line and
+    // what it does to the transaction (+1 opens, -1 ends, 0 neither).
+    struct PendingRequest {
+        std::string sql;
+        std::string rendered;  // empty: rendered when run
+        int line = 0;
+        int transactionEffect = 0;
+    };
+    std::vector<PendingRequest> m_pending;
+    size_t m_pendingBytes = 0;
+    bool m_pendingOpen = false;  // the batch opened a transaction it has not ended
+    size_t m_pendingBegin = 0;   // the request that opened it
+    // Whether a transaction may be open on the main or the copy connection
+    // (then requests run one by one until it ends).
+    bool m_mainInTransaction = false;
+    bool m_copyInTransaction = false;
 
     CDatabase* m_current = nullptr;
     std::unique_ptr<CDatabase> m_copy;

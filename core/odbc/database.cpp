@@ -280,6 +280,18 @@ bool CDatabase::ExecuteSQL(const char* sql)
 {
     if (!sql || !m_hdbc)
         return false;
+    return Run(RenderSQL(sql), sql);
+}
+
+bool CDatabase::ExecuteRendered(const char* text, const char* sql)
+{
+    if (!text || !m_hdbc)
+        return false;
+    return Run(CString(text), sql ? sql : text);
+}
+
+bool CDatabase::Run(const CString& text, const char* sql)
+{
     Lock();
     m_lastSQL.Empty();
     SQLHSTMT statement = nullptr;
@@ -290,7 +302,6 @@ bool CDatabase::ExecuteSQL(const char* sql)
     }
     BindParameters(statement);
     OnSetOptions(statement);
-    const CString text = RenderSQL(sql);
     SetCurrentStatement(statement);
     do
         rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.GetText())), SQL_NTS);

@@ -60,6 +60,9 @@ public:
     // Runs a batch and drains all its results. False when any statement of
     // the batch fails; the failed text is kept as the last failed SQL.
     bool ExecuteSQL(const char* sql);
+    // The same for a text already rendered for the server (RenderSQL),
+    // sent unchanged; sql (the text when null) is kept as the failed SQL.
+    bool ExecuteRendered(const char* text, const char* sql = nullptr);
     // Cancels the statement running on the connection (from any thread).
     SQLRETURN Cancel();
     void Lock();
@@ -113,6 +116,8 @@ public:
 private:
     void CollectDiagnostics(SQLHSTMT statement);
     void ReadCapabilities();
+    // Runs text (sent as it is); sql is kept as the last failed SQL.
+    bool Run(const CString& text, const char* sql);
 
     SQLHDBC m_hdbc = nullptr;
     uint8_t m_reserved1 = 0;

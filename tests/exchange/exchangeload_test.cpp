@@ -260,6 +260,80 @@ TEST_F(ExchangeLoad, FailingStatementRollsBackAndKeepsTheFile)
     EXPECT_TRUE(m_branch.ExecuteSQL("SELECT 1"));
 }
 
+// Requests may reach the server several at a time; a failure still names
+// its own line, keeps what ran before it outside a transaction and rolls
+// back the transaction it broke; a request that only fails beside others
+// runs alone, and a text that does not end where it seems to never joins
+// the request after it.
+TEST_F(ExchangeLoad, RequestsKeepTheirOwnOutcomeWhenSentTogether)
+{
+    const auto insert = [](const std::string& code) {
+        return std::pair<std::string, std::string>{"REQ", "INSERT INTO pkgitems (code) VALUES ('" + code + "')"};
+    };
+    const std::pair<std::string, std::string> begin{"REQ", "BEGIN TRANSACTION"};
+    const std::pair<std::string, std::string> commit{"REQ", "COMMIT TRANSACTION "};
+    const struct {
+        const char* name;
+        Lines requests;   // from line 8 on
+        int failingLine;  // 0: the load succeeds
+        const char* rows;
+    } cases[] = {
+        {"later transaction",
+         {begin,
+          insert("a"),
+          commit,
+          insert("b"),
+          begin,
+          insert("c"),
+          {"REQ", "INSERT INTO pkgitems (code, qty) VALUES ('d', 1 / 0)"},
+          insert("e"),
+          commit},
+         14,
+         "a|<null>|<null>|<null>|\nb|<null>|<null>|<null>|\n"},
+        {"transaction across a table line",
+         {insert("a"),
+          begin,
+          insert("b"),
+          {"TABLE", "pkgitems"},
+          insert("c"),
+          {"REQ", "INSERT INTO nosuchtable (code) VALUES ('x')"},
+          commit},
+         13,
+         "a|<null>|<null>|<null>|\n"},
+        {"alone only",
+         {insert("a"), {"REQ", "VACUUM pkgitems"}, insert("b"), begin, insert("c"), commit},
+         0,
+         "a|<null>|<null>|<null>|\nb|<null>|<null>|<null>|\nc|<null>|<null>|<null>|\n"},
+        {"open literal",
+         {insert("a"), {"REQ", "INSERT INTO pkgitems (code, name) VALUES ('q', 'open"}, {"REQ", "x')"}},
+         9,
+         "a|<null>|<null>|<null>|\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(*m_branchSql, "DELETE FROM pkgitems; DELETE FROM errorlog");
+        Lines lines = Header("COMMAND", "2026-06-01 10:00:00");
+        lines.insert(lines.end(), c.requests.begin(), c.requests.end());
+        const std::string file = PackByHand(
+            std::string("together_") + (c.failingLine ? "f" : "s") + std::to_string(c.requests.size()), lines);
+        CExchangeIN in(&m_branch, "pkg_branch", 1);
+        EXPECT_EQ(in.LoadFile(file.c_str(), false), c.failingLine == 0) << in.GetMessage().GetText();
+        EXPECT_EQ(BranchRows(), c.rows);
+        const std::string error = One(*m_branchSql, "SELECT errortext FROM errorlog WHERE code = 'E304'");
+        if (c.failingLine == 0) {
+            EXPECT_EQ(error, "<none>");
+            continue;
+        }
+        EXPECT_EQ(in.GetResult(), -4);
+        const std::string head = "Ошибка выполнения SQL запроса (строка № " + std::to_string(c.failingLine) + ") ";
+        EXPECT_EQ(error.rfind(head, 0), 0u) << error;
+        // The detail holds the failing request as the package wrote it.
+        const std::string& failing = lines[static_cast<size_t>(c.failingLine) - 1].second;
+        EXPECT_NE(error.find(failing), std::string::npos) << error;
+        EXPECT_TRUE(m_branch.ExecuteSQL("SELECT 1"));
+    }
+}
+
 // Files that are not bzip2, cut short or empty give their code, then -3,
 // and load nothing.
 TEST_F(ExchangeLoad, BrokenFilesLoadNothing)
