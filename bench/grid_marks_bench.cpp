@@ -113,11 +113,13 @@ int main(int argc, char** argv)
                 sortedPy, sqlite);
     const SetTimes one = MeasureSets(rows, file);
     const SetTimes two = MeasureSets(rows * 2, file);
-    std::printf("  SelectAllLines:        grid %.3f s (sorted %.3f s)   python sorted set %.3f s\n", one.selectAll,
-                one.selectSorted, one.python);
-    std::printf("  MarkAll(1):            grid %.3f s (sorted %.3f s)\n", one.markAll, one.markSorted);
-    std::printf("  at %d rows:       SelectAllLines %.3f s (x%.2f)   MarkAll(1) %.3f s (x%.2f)   python %.3f s\n",
-                rows * 2, two.selectAll, two.selectAll / one.selectAll, two.markAll, two.markAll / one.markAll,
-                two.python);
+    // The grid's set figures in milliseconds: they are far below Python's.
+    std::printf("  SelectAllLines:        grid %.2f ms (sorted %.2f ms)   python sorted set %.3f s\n",
+                one.selectAll * 1e3, one.selectSorted * 1e3, one.python);
+    std::printf("  MarkAll(1):            grid %.2f ms (sorted %.2f ms)\n", one.markAll * 1e3, one.markSorted * 1e3);
+    std::printf("  at %d rows:       SelectAllLines %.2f ms (x%.2f)   MarkAll(1) %.2f ms (x%.2f)   python %.3f s "
+                "(x%.2f)\n",
+                rows * 2, two.selectAll * 1e3, two.selectAll / one.selectAll, two.markAll * 1e3,
+                two.markAll / one.markAll, two.python, two.python / one.python);
     return 0;
 }

@@ -151,6 +151,10 @@ public:
     int GetRecordCount() const { return m_logicalCount; }
     int GetPhysicalCount() const { return m_physicalCount; }
     int GetPhysicalRow() const { return m_physicalRow; }
+    // The stored row of each visible row (GetRecordCount() entries), in
+    // the visible rows' own order whatever the sort; null without rows.
+    // Valid until the rows or the filter change.
+    const int32_t* GetVisibleRecords() const { return m_logicalCount > 0 ? m_logical : nullptr; }
     bool IsEof() const { return m_logicalPosition >= m_logicalCount; }
 
     // Setters of field i of the current row (see the conversion rules in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -73,9 +74,45 @@ bool SortedIntSet::Reserve(int32_t count)
     return true;
 }
 
+namespace {
+
+// Sorts the values and folds repeats; values that come in order (a
+// cursor's records mostly do) skip the sort.
+void SortUnique(std::vector<int32_t>& values)
+{
+    if (!std::is_sorted(values.begin(), values.end()))
+        std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+}  // namespace
+
 void SortedIntSet::Assign(std::vector<int32_t> values)
 {
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
+    SortUnique(values);
     m_values = std::move(values);
+}
+
+bool SortedIntSet::Assign(const int32_t* values, int32_t count)
+{
+    m_values.clear();
+    if (!values || count <= 0)
+        return true;
+    if (!Reserve(count))
+        return false;
+    m_values.assign(values, values + count);
+    SortUnique(m_values);
+    return true;
+}
+
+bool SortedIntSet::AssignFirst(int32_t count)
+{
+    m_values.clear();
+    if (count <= 0)
+        return true;
+    if (!Reserve(count))
+        return false;
+    m_values.resize(static_cast<size_t>(count));
+    std::iota(m_values.begin(), m_values.end(), 0);
+    return true;
 }

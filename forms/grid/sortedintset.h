@@ -30,6 +30,13 @@ public:
     int32_t GetCapacity() const { return static_cast<int32_t>(m_values.capacity()); }
     // The set becomes exactly these values (in any order, repeats folded).
     void Assign(std::vector<int32_t> values);
+    // The same from an array, kept in the set's own storage (no new block
+    // while the capacity suffices); false (the set empty) when memory
+    // fails.
+    bool Assign(const int32_t* values, int32_t count);
+    // The set becomes 0 ... count - 1; false (the set empty) when memory
+    // fails.
+    bool AssignFirst(int32_t count);
     const std::vector<int32_t>& Values() const { return m_values; }
 
 private:
