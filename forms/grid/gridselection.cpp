@@ -134,8 +134,7 @@ bool CGridCtrl::SelectAllLines()
     if (!m_allowSelection)
         return false;
     const int32_t records = m_cursor ? m_cursor->GetRecordCount() : 0;
-    if (!m_selectedRows.AssignFirst(records))
-        return false;
+    m_selectedRows.AssignFirst(records);
     FireSelectedEvent(1, -1);
     return IsLiveObject(this);
 }
