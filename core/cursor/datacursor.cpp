@@ -114,6 +114,7 @@ void CDataCursor::Close()
     m_physicalRow = 0;
     m_logicalPosition = 0;
     m_logicalCount = 0;
+    m_visibleInPlace = 1;
     m_scanStarted = 0;
     SetOpen(false);
     FreeFields();
@@ -369,6 +370,8 @@ bool CDataCursor::AppendBlank()
     }
     int32_t physical = m_physicalCount++;
     int32_t logical = m_logicalCount++;
+    if (logical != physical)
+        m_visibleInPlace = 0;
     m_logical[logical] = physical;
     m_logical[logical + 1] = m_physicalCount;
     m_logicalPosition = logical;

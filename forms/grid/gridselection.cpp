@@ -286,11 +286,14 @@ bool CGridCtrl::MarkAllWithoutEvents(int32_t state)
 {
     // The records of every row, read in the visible rows' own order (the
     // set does not depend on the sort): one pass over an array that is
-    // mostly ascending already.
+    // mostly ascending already, or none when the rows are every stored
+    // row in place.
     const int32_t records = m_cursor->GetRecordCount();
     const int32_t* visible = m_cursor->GetVisibleRecords();
     if (state > 0) {
-        if (!m_markedRecords.Assign(visible, records))
+        if (m_cursor->VisibleRowsAreStoredRows())
+            m_markedRecords.AssignFirst(records);
+        else if (!m_markedRecords.Assign(visible, records))
             return false;
     } else {
         // Each row's mark inverted once: marks outside the rows stay.

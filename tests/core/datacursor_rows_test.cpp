@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -306,6 +307,74 @@ TEST(CursorRows, SortRefusesTextFieldsAndKeepsEqualKeysInOrder)
     c.Sort(0);
     EXPECT_TRUE(c.FindIndexText("база", true));
     EXPECT_FALSE(c.FindIndexText(nullptr, false));
+}
+
+TEST(CursorRows, KnowsWhenTheVisibleRowsAreEveryStoredRowInPlace)
+{
+    CDataCursor c;
+    Fill(c, 6);
+    // Whether visible row i is stored row i for every stored row.
+    auto inPlace = [&c] {
+        const int32_t* records = c.GetVisibleRecords();
+        if (c.GetRecordCount() != c.GetPhysicalCount())
+            return false;
+        for (int i = 0; i < c.GetRecordCount(); ++i)
+            if (!records || records[i] != i)
+                return false;
+        return true;
+    };
+    // x is 0, 0.5, 1, ...: x >= 1 leaves rows out, x >= -1 keeps them all.
+    DataCursorFilter some;
+    some.fieldName = "x";
+    some.valueFrom = "1";
+    some.conditionFrom = kFilterGreaterOrEqual;
+    DataCursorFilter all = some;
+    all.valueFrom = "-1";
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool expected;
+    } steps[] = {
+        {"filled", [] {}, true},
+        {"sorted descending",
+         [&] {
+             c.Sort(1);
+             c.SetAscending(false);
+         },
+         true},
+        {"a filter keeping every row, in the order's sequence", [&] { c.ApplyFilter(&all); }, false},
+        {"filter cleared", [&] { c.ClearFilter(); }, true},
+        {"unsorted", [&] { c.Sort(-1); }, true},
+        {"a filter keeping every row", [&] { c.ApplyFilter(&all); }, true},
+        {"a filter leaving rows out", [&] { c.ApplyFilter(&some); }, false},
+        {"filter cleared again", [&] { c.ClearFilter(); }, true},
+        {"a row moved", [&] { c.MoveRow(4, 1); }, true},
+        {"a row appended", [&] { c.AppendBlank(); }, true},
+        {"a row deleted and hidden",
+         [&] {
+             c.Go(2);
+             c.DeleteCurrent();
+         },
+         false},
+        {"a row appended after the gap", [&] { c.AppendBlank(); }, false},
+        {"deleted rows shown", [&] { c.SetProcessDeleted(true); }, true},
+        {"deleted rows hidden", [&] { c.SetProcessDeleted(false); }, false},
+        {"every row deleted", [&] { c.DeleteAll(false); }, false},
+        {"zapped", [&] { c.DeleteAll(true); }, true},
+        {"appended after zap",
+         [&] {
+             c.AppendBlank();
+             c.AppendBlank();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(c.VisibleRowsAreStoredRows(), step.expected) << step.name;
+        if (c.VisibleRowsAreStoredRows()) {
+            EXPECT_TRUE(inPlace()) << step.name;
+        }
+    }
 }
 
 TEST(CursorRows, SortOrdersLongKeysThatAgreeInTheirFirstBytes)
