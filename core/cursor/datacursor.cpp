@@ -11,6 +11,7 @@
 
 #include "core/base/opengate.h"
 #include "core/text/charclass.h"
+#include "platform/kernel/bigblock.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/trynew.h"
 
@@ -347,13 +348,23 @@ bool CDataCursor::GrowOrder(int32_t entries)
         capacity = ((needed >> m_orderShift) + 1) << m_orderShift;
     if (capacity > INT32_MAX)
         return false;
-    auto* order = static_cast<int32_t*>(std::realloc(m_order, static_cast<size_t>(capacity)));
-    if (!order)
+    // On big pages: a sort of millions of rows writes both arrays at once.
+    const size_t size = static_cast<size_t>(capacity);
+    auto* order = static_cast<int32_t*>(BigPagesAllocate(size));
+    auto* inverse = static_cast<int32_t*>(BigPagesAllocate(size));
+    if (!order || !inverse) {
+        BigPagesFree(order, size);
+        BigPagesFree(inverse, size);
         return false;
+    }
+    const size_t kept = static_cast<size_t>(m_orderCapacity);
+    if (m_order && m_orderInverse && kept > 0) {
+        std::memcpy(order, m_order, kept);
+        std::memcpy(inverse, m_orderInverse, kept);
+    }
+    BigPagesFree(m_order, kept);
+    BigPagesFree(m_orderInverse, kept);
     m_order = order;
-    auto* inverse = static_cast<int32_t*>(std::realloc(m_orderInverse, static_cast<size_t>(capacity)));
-    if (!inverse)
-        return false;
     m_orderInverse = inverse;
     m_orderCapacity = static_cast<int32_t>(capacity);
     return true;

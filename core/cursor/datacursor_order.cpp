@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/text/charclass.h"
+#include "platform/kernel/bigblock.h"
 
 namespace {
 
@@ -70,13 +71,13 @@ uint8_t MultiKeyKind(int type, bool ignoreCase)
 
 // Sorts logical indexes by (key, index) pairs: a stable order of the keys.
 template <class T, class Read>
-std::vector<int32_t> SortPairs(int32_t n, Read read)
+BigPageVector<int32_t> SortPairs(int32_t n, Read read)
 {
-    std::vector<std::pair<T, int32_t>> pairs(static_cast<size_t>(n));
+    BigPageVector<std::pair<T, int32_t>> pairs(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         pairs[static_cast<size_t>(i)] = {read(i), i};
     std::sort(pairs.begin(), pairs.end());
-    std::vector<int32_t> sorted(static_cast<size_t>(n));
+    BigPageVector<int32_t> sorted(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         sorted[static_cast<size_t>(i)] = pairs[static_cast<size_t>(i)].second;
     return sorted;
@@ -100,16 +101,18 @@ uint64_t KeyChunk(const uint8_t* key, size_t offset, size_t width)
 
 // Sorts logical indexes by keys of `width` bytes compared as memcmp does,
 // equal keys in index order. The keys are compared 8 bytes at a time,
-// each held beside its index, so the sort runs over one compact array;
-// only rows whose first chunks tie read their next chunk, once per row.
+// each held beside its index, so the sort runs over one compact array (on
+// big pages, which do not fault in 4 KB at a time); only rows whose
+// first chunks tie read their next chunk, once per row.
 template <class KeyOf>
-std::vector<int32_t> SortByteKeys(int32_t n, size_t width, KeyOf keyOf)
+BigPageVector<int32_t> SortByteKeys(int32_t n, size_t width, KeyOf keyOf)
 {
     struct Item {
         uint64_t chunk;
         int32_t logical;
     };
-    std::vector<Item> items(static_cast<size_t>(n));
+    const size_t count = static_cast<size_t>(n);
+    BigPageVector<Item> items(count);
     for (int32_t l = 0; l < n; ++l)
         items[static_cast<size_t>(l)] = {KeyChunk(keyOf(l), 0, width), l};
     const auto byChunk = [](const Item& a, const Item& b) {
@@ -119,14 +122,14 @@ std::vector<int32_t> SortByteKeys(int32_t n, size_t width, KeyOf keyOf)
     struct Range {
         size_t begin, end, offset;
     };
-    std::vector<Range> pending{{0, items.size(), 0}};
+    std::vector<Range> pending{{0, count, 0}};
     while (!pending.empty()) {
         const Range range = pending.back();
         pending.pop_back();
-        const auto first = items.begin() + static_cast<ptrdiff_t>(range.begin);
-        const auto last = items.begin() + static_cast<ptrdiff_t>(range.end);
+        Item* const first = items.data() + range.begin;
+        Item* const last = items.data() + range.end;
         if (range.offset > 0)
-            for (auto it = first; it != last; ++it)
+            for (Item* it = first; it != last; ++it)
                 it->chunk = KeyChunk(keyOf(it->logical), range.offset, width);
         std::sort(first, last, byChunk);
         const size_t next = range.offset + 8;
@@ -142,8 +145,8 @@ std::vector<int32_t> SortByteKeys(int32_t n, size_t width, KeyOf keyOf)
             b = e;
         }
     }
-    std::vector<int32_t> sorted(static_cast<size_t>(n));
-    for (size_t i = 0; i < items.size(); ++i)
+    BigPageVector<int32_t> sorted(count);
+    for (size_t i = 0; i < count; ++i)
         sorted[i] = items[i].logical;
     return sorted;
 }
@@ -194,8 +197,8 @@ void CDataCursor::SortKeys::RemoveLogical(int32_t p)
 
 void CDataCursor::DropOrder(bool withSaved)
 {
-    std::free(m_order);
-    std::free(m_orderInverse);
+    BigPagesFree(m_order, static_cast<size_t>(m_orderCapacity));
+    BigPagesFree(m_orderInverse, static_cast<size_t>(m_orderCapacity));
     m_order = nullptr;
     m_orderInverse = nullptr;
     m_orderCapacity = 0;
