@@ -2,7 +2,8 @@
 // (SortByColumn), beside Python's sorted() of the same values and SQLite's
 // in-memory ORDER BY (both in python3, timed there in CPU time); then
 // SelectAllLines and MarkAll(1) without an EVENT_MARK script, with and
-// without a sort order, beside Python building the same sorted set; and the
+// without a sort order (and MarkAll under a filter that leaves gaps between
+// the records), beside Python building the same sorted set; and the
 // same at twice the rows for how the time grows. An optional argument
 // sets the rows (1,000,000 by default).
 #include <cstdio>
@@ -68,7 +69,8 @@ double Python(const std::string& file, const std::string& body)
 }
 
 struct SetTimes {
-    double selectAll, markAll, selectSorted, markSorted, python;
+    double selectAll, markAll, selectSorted, markSorted, markFiltered, python;
+    int filteredRows;
 };
 
 SetTimes MeasureSets(int rows, const std::string& file)
@@ -80,6 +82,15 @@ SetTimes MeasureSets(int rows, const std::string& file)
     g.grid.SortByColumn(0, 0, 1);
     t.selectSorted = bench::BestCpu(3, [&] { g.grid.SelectAllLines(); });
     t.markSorted = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
+    // A filter leaves gaps between the records: the marks become a list.
+    DataCursorFilter filter;
+    filter.fieldName = "name";
+    filter.conditionFrom = kFilterContains;
+    filter.valueFrom = "a";
+    g.grid.ClearSorting();
+    g.grid.GetDataCursor()->ApplyFilter(&filter);
+    t.filteredRows = g.grid.GetDataCursor()->GetRecordCount();
+    t.markFiltered = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
     t.python = Python(file, "t = time.process_time(); s = sorted(set(range(" + std::to_string(rows) +
                                 "))); best = min(best, time.process_time() - t)");
     return t;
@@ -113,11 +124,16 @@ int main(int argc, char** argv)
                 sortedPy, sqlite);
     const SetTimes one = MeasureSets(rows, file);
     const SetTimes two = MeasureSets(rows * 2, file);
-    std::printf("  SelectAllLines:        grid %.3f s (sorted %.3f s)   python sorted set %.3f s\n", one.selectAll,
-                one.selectSorted, one.python);
-    std::printf("  MarkAll(1):            grid %.3f s (sorted %.3f s)\n", one.markAll, one.markSorted);
-    std::printf("  at %d rows:       SelectAllLines %.3f s (x%.2f)   MarkAll(1) %.3f s (x%.2f)   python %.3f s\n",
-                rows * 2, two.selectAll, two.selectAll / one.selectAll, two.markAll, two.markAll / one.markAll,
-                two.python);
+    // The grid's set figures in milliseconds: they are far below Python's.
+    std::printf("  SelectAllLines:        grid %.2f ms (sorted %.2f ms)   python sorted set %.3f s\n",
+                one.selectAll * 1e3, one.selectSorted * 1e3, one.python);
+    std::printf("  MarkAll(1):            grid %.2f ms (sorted %.2f ms)\n", one.markAll * 1e3, one.markSorted * 1e3);
+    std::printf("  MarkAll(1) filtered:   grid %.2f ms (%d rows left)   at %d rows %.2f ms (%d left, x%.2f)\n",
+                one.markFiltered * 1e3, one.filteredRows, rows * 2, two.markFiltered * 1e3, two.filteredRows,
+                two.markFiltered / one.markFiltered);
+    std::printf("  at %d rows:       SelectAllLines %.2f ms (x%.2f)   MarkAll(1) %.2f ms (x%.2f)   python %.3f s "
+                "(x%.2f)\n",
+                rows * 2, two.selectAll * 1e3, two.selectAll / one.selectAll, two.markAll * 1e3,
+                two.markAll / one.markAll, two.python, two.python / one.python);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "core/base/opengate.h"
 #include "core/text/charclass.h"
+#include "platform/kernel/bigblock.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/trynew.h"
 
@@ -122,6 +123,7 @@ void CDataCursor::Close()
     m_physicalRow = 0;
     m_logicalPosition = 0;
     m_logicalCount = 0;
+    m_visibleInPlace = 1;
     m_scanStarted = 0;
     SetOpen(false);
     FreeFields();
@@ -355,13 +357,23 @@ bool CDataCursor::GrowOrder(int32_t entries)
         capacity = ((needed >> m_orderShift) + 1) << m_orderShift;
     if (capacity > INT32_MAX)
         return false;
-    auto* order = static_cast<int32_t*>(std::realloc(m_order, static_cast<size_t>(capacity)));
-    if (!order)
+    // On big pages: a sort of millions of rows writes both arrays at once.
+    const size_t size = static_cast<size_t>(capacity);
+    auto* order = static_cast<int32_t*>(BigPagesAllocate(size));
+    auto* inverse = static_cast<int32_t*>(BigPagesAllocate(size));
+    if (!order || !inverse) {
+        BigPagesFree(order, size);
+        BigPagesFree(inverse, size);
         return false;
+    }
+    const size_t kept = static_cast<size_t>(m_orderCapacity);
+    if (m_order && m_orderInverse && kept > 0) {
+        std::memcpy(order, m_order, kept);
+        std::memcpy(inverse, m_orderInverse, kept);
+    }
+    BigPagesFree(m_order, kept);
+    BigPagesFree(m_orderInverse, kept);
     m_order = order;
-    auto* inverse = static_cast<int32_t*>(std::realloc(m_orderInverse, static_cast<size_t>(capacity)));
-    if (!inverse)
-        return false;
     m_orderInverse = inverse;
     m_orderCapacity = static_cast<int32_t>(capacity);
     return true;
@@ -378,6 +390,8 @@ bool CDataCursor::AppendBlank()
     }
     int32_t physical = m_physicalCount++;
     int32_t logical = m_logicalCount++;
+    if (logical != physical)
+        m_visibleInPlace = 0;
     m_logical[logical] = physical;
     m_logical[logical + 1] = m_physicalCount;
     m_logicalPosition = logical;

@@ -155,6 +155,14 @@ public:
     int GetRecordCount() const { return m_logicalCount; }
     int GetPhysicalCount() const { return m_physicalCount; }
     int GetPhysicalRow() const { return m_physicalRow; }
+    // The stored row of each visible row (GetRecordCount() entries), in
+    // the visible rows' own order whatever the sort; null without rows.
+    // Valid until the rows or the filter change.
+    const int32_t* GetVisibleRecords() const { return m_logicalCount > 0 ? m_logical : nullptr; }
+    // True when the visible rows, apart from any sort, are known to be every
+    // stored row in stored order (GetVisibleRecords() lists 0 ... n - 1): no
+    // row filtered out or deleted and hidden. False may also mean not known.
+    bool VisibleRowsAreStoredRows() const { return m_visibleInPlace != 0; }
     bool IsEof() const { return m_logicalPosition >= m_logicalCount; }
 
     // Setters of field i of the current row (see the conversion rules in
@@ -424,6 +432,7 @@ private:
     int32_t m_logicalPosition = 0;
     int32_t m_logicalCount = 0;
     int32_t m_logicalCapacity = 0;
+    uint8_t m_visibleInPlace = 1;  // m_logical is 0 ... m_physicalCount - 1 (see VisibleRowsAreStoredRows)
     uint8_t m_scanStarted = 0;
     uint8_t m_processDeleted = 0;
     uint8_t m_filterActive = 0;

@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <numeric>
 #include <utility>
 
 #include "core/text/charclass.h"
+#include "platform/kernel/bigblock.h"
 
 namespace {
 
@@ -71,15 +71,83 @@ uint8_t MultiKeyKind(int type, bool ignoreCase)
 
 // Sorts logical indexes by (key, index) pairs: a stable order of the keys.
 template <class T, class Read>
-std::vector<int32_t> SortPairs(int32_t n, Read read)
+BigPageVector<int32_t> SortPairs(int32_t n, Read read)
 {
-    std::vector<std::pair<T, int32_t>> pairs(static_cast<size_t>(n));
+    BigPageVector<std::pair<T, int32_t>> pairs(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         pairs[static_cast<size_t>(i)] = {read(i), i};
     std::sort(pairs.begin(), pairs.end());
-    std::vector<int32_t> sorted(static_cast<size_t>(n));
+    BigPageVector<int32_t> sorted(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         sorted[static_cast<size_t>(i)] = pairs[static_cast<size_t>(i)].second;
+    return sorted;
+}
+
+// Up to 8 bytes of a key from `offset` as a big-endian number, zeros
+// after the key's end: numbers compare as the bytes do.
+uint64_t KeyChunk(const uint8_t* key, size_t offset, size_t width)
+{
+    const size_t available = width - offset;
+    if (available >= 8) {
+        uint64_t v;
+        std::memcpy(&v, key + offset, 8);
+        return __builtin_bswap64(v);
+    }
+    uint64_t v = 0;
+    for (size_t j = 0; j < 8; ++j)
+        v = v << 8 | (j < available ? key[offset + j] : 0);
+    return v;
+}
+
+// Sorts logical indexes by keys of `width` bytes compared as memcmp does,
+// equal keys in index order. The keys are compared 8 bytes at a time,
+// each held beside its index, so the sort runs over one compact array (on
+// big pages, which do not fault in 4 KB at a time); only rows whose
+// first chunks tie read their next chunk, once per row.
+template <class KeyOf>
+BigPageVector<int32_t> SortByteKeys(int32_t n, size_t width, KeyOf keyOf)
+{
+    struct Item {
+        uint64_t chunk;
+        int32_t logical;
+    };
+    const size_t count = static_cast<size_t>(n);
+    BigPageVector<Item> items(count);
+    for (int32_t l = 0; l < n; ++l)
+        items[static_cast<size_t>(l)] = {KeyChunk(keyOf(l), 0, width), l};
+    const auto byChunk = [](const Item& a, const Item& b) {
+        return a.chunk != b.chunk ? a.chunk < b.chunk : a.logical < b.logical;
+    };
+    // Ranges whose keys agree in their first `offset` bytes, still to sort.
+    struct Range {
+        size_t begin, end, offset;
+    };
+    std::vector<Range> pending{{0, count, 0}};
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        Item* const first = items.data() + range.begin;
+        Item* const last = items.data() + range.end;
+        if (range.offset > 0)
+            for (Item* it = first; it != last; ++it)
+                it->chunk = KeyChunk(keyOf(it->logical), range.offset, width);
+        std::sort(first, last, byChunk);
+        const size_t next = range.offset + 8;
+        if (next >= width)
+            continue;
+        // Runs of one chunk go on by the next; single rows are in place.
+        for (size_t b = range.begin; b < range.end;) {
+            size_t e = b + 1;
+            while (e < range.end && items[e].chunk == items[b].chunk)
+                ++e;
+            if (e - b > 1)
+                pending.push_back({b, e, next});
+            b = e;
+        }
+    }
+    BigPageVector<int32_t> sorted(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = items[i].logical;
     return sorted;
 }
 
@@ -129,8 +197,8 @@ void CDataCursor::SortKeys::RemoveLogical(int32_t p)
 
 void CDataCursor::DropOrder(bool withSaved)
 {
-    std::free(m_order);
-    std::free(m_orderInverse);
+    BigPagesFree(m_order, static_cast<size_t>(m_orderCapacity));
+    BigPagesFree(m_orderInverse, static_cast<size_t>(m_orderCapacity));
     m_order = nullptr;
     m_orderInverse = nullptr;
     m_orderCapacity = 0;
@@ -218,14 +286,7 @@ bool CDataCursor::Sort(int i)
         case kValueDateTime:
             keys->sorted = SortPairs<int64_t>(n, [&](int32_t l) { return ReadRaw<int64_t>(k.Key(l)); });
             break;
-        default: {
-            keys->sorted.resize(static_cast<size_t>(n));
-            std::iota(keys->sorted.begin(), keys->sorted.end(), 0);
-            std::sort(keys->sorted.begin(), keys->sorted.end(), [&](int32_t a, int32_t b) {
-                const int r = std::memcmp(k.Key(a), k.Key(b), width);
-                return r != 0 ? r < 0 : a < b;
-            });
-        }
+        default: keys->sorted = SortByteKeys(n, width, [&](int32_t l) { return k.Key(l); }); break;
         }
         if (!InstallOrder(keys->sorted.data(), n)) {
             DropOrder(true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cursor/datacursor.h"
+#include "platform/kernel/bigblock.h"
 
 struct CDataCursor::SortKeys {
     int32_t kind = 0;   // CursorValueKind of the keys
@@ -15,8 +16,8 @@ struct CDataCursor::SortKeys {
     // The key of logical index i at i * width: integers, doubles and logical
     // bytes as stored, dates as Julian day << 32 | time, char fields in
     // upper case with zeros after their end, binary fields as stored.
-    std::vector<uint8_t> bytes;
-    std::vector<int32_t> sorted;  // logical indexes in ascending key order
+    BigPageVector<uint8_t> bytes;
+    BigPageVector<int32_t> sorted;  // logical indexes in ascending key order
 
     const uint8_t* Key(int32_t logical) const { return bytes.data() + static_cast<size_t>(logical) * width; }
     // Logical index p left the visible rows: the indexes above move down.

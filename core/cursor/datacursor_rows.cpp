@@ -45,6 +45,7 @@ bool CDataCursor::BuildVisibleRows(bool showDeleted)
         for (int32_t i = 0; i <= stored; ++i)
             m_logical[i] = i;
         m_logicalCount = stored;
+        m_visibleInPlace = 1;
         m_logicalPosition = std::clamp(m_physicalRow, 0, stored);
         return true;
     }
@@ -70,6 +71,8 @@ bool CDataCursor::BuildVisibleRows(bool showDeleted)
     m_logical = map;
     m_logicalCapacity = stored + 1;
     m_logicalCount = n;
+    // The live rows in stored order: all of them means every stored row.
+    m_visibleInPlace = n == stored ? 1 : 0;
     m_logicalPosition = position < 0 ? n : position;
     return true;
 }
@@ -123,6 +126,7 @@ int CDataCursor::DeleteCurrent()
     const int32_t n = m_logicalCount;
     std::memmove(m_logical + p, m_logical + p + 1, sizeof(int32_t) * static_cast<size_t>(n - p - 1));
     m_logicalCount = n - 1;
+    m_visibleInPlace = 0;
     m_logical[m_logicalCount] = m_physicalCount;
     if (m_orderActive && m_order && m_orderInverse) {
         // The next row in the order takes the deleted row's place.
@@ -168,6 +172,7 @@ int CDataCursor::DeleteAll(bool zap)
             m_physicalCount = 0;
             m_physicalRow = 0;
             m_logicalCount = 0;
+            m_visibleInPlace = 1;
             m_logicalPosition = 0;
             m_scanStarted = 0;
             m_filterActive = 0;
@@ -180,6 +185,7 @@ int CDataCursor::DeleteAll(bool zap)
                     row[0] = kDeletedMark;
             if (!m_processDeleted) {
                 m_logicalCount = 0;
+                m_visibleInPlace = m_physicalCount == 0 ? 1 : 0;
                 if (m_logical)
                     m_logical[0] = m_physicalCount;
                 DropOrder(false);  // no row to order

@@ -327,6 +327,9 @@ bool CDataCursor::ApplyFilter(DataCursorFilter* filter)
         m_logical = map;
         m_logicalCapacity = m_physicalCount + 1;
         m_logicalCount = kept;
+        // Rows left out, or the rows taken in the order's sequence.
+        if (kept != m_physicalCount || ordered)
+            m_visibleInPlace = 0;
     } else {
         KeepOrderForFilter();
     }

@@ -134,13 +134,7 @@ bool CGridCtrl::SelectAllLines()
     if (!m_allowSelection)
         return false;
     const int32_t records = m_cursor ? m_cursor->GetRecordCount() : 0;
-    m_selectedRows.Clear();
-    if (!m_selectedRows.Reserve(records))
-        return false;
-    // Ascending values go on at the end: no element moves.
-    for (int32_t i = 0; i < records; ++i)
-        if (m_selectedRows.Insert(i) < 0)
-            return false;
+    m_selectedRows.AssignFirst(records);
     FireSelectedEvent(1, -1);
     return IsLiveObject(this);
 }
@@ -290,21 +284,24 @@ bool CGridCtrl::HasEventScript(int event) const
 
 bool CGridCtrl::MarkAllWithoutEvents(int32_t state)
 {
-    // The records of every row in one pass over the cursor.
+    // The records of every row, read in the visible rows' own order (the
+    // set does not depend on the sort): one pass over an array that is
+    // mostly ascending already, or none when the rows are every stored
+    // row in place.
     const int32_t records = m_cursor->GetRecordCount();
-    const int32_t current = m_cursor->GetPosition();
-    std::vector<int32_t> rows;
-    rows.reserve(static_cast<size_t>(records));
-    for (int32_t p = 0; p < records; ++p) {
-        m_cursor->Go(p, false);
-        rows.push_back(m_cursor->GetPhysicalRow());
-    }
-    m_cursor->Go(current, false);
+    const int32_t* visible = m_cursor->GetVisibleRecords();
     if (state > 0) {
-        m_markedRecords.Assign(std::move(rows));
+        if (m_cursor->VisibleRowsAreStoredRows())
+            m_markedRecords.AssignFirst(records);
+        else if (!m_markedRecords.Assign(visible, records))
+            return false;
     } else {
         // Each row's mark inverted once: marks outside the rows stay.
-        std::sort(rows.begin(), rows.end());
+        std::vector<int32_t> rows;
+        if (visible)
+            rows.assign(visible, visible + records);
+        if (!std::is_sorted(rows.begin(), rows.end()))
+            std::sort(rows.begin(), rows.end());
         std::vector<int32_t> inverted;
         inverted.reserve(rows.size() + static_cast<size_t>(m_markedRecords.GetCount()));
         std::set_symmetric_difference(rows.begin(), rows.end(), m_markedRecords.Values().begin(),

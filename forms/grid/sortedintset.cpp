@@ -1,15 +1,87 @@
 #include "forms/grid/sortedintset.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
+namespace {
+
+// Sorts the values and folds repeats; values that come in order (a
+// cursor's records mostly do) skip the sort.
+void SortUnique(std::vector<int32_t>& values)
+{
+    if (!std::is_sorted(values.begin(), values.end()))
+        std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Whether the values are first, first + 1, ...: read until the first gap.
+bool Consecutive(const int32_t* values, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i)
+        if (int64_t{values[i]} != int64_t{values[0]} + i)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void SortedIntSet::SetRange(int32_t first, int32_t count)
+{
+    m_values.clear();
+    m_isRange = count > 0;
+    m_rangeFirst = first;
+    m_rangeCount = count > 0 ? count : 0;
+}
+
+bool SortedIntSet::WriteOut() const
+{
+    if (!m_isRange)
+        return true;
+    try {
+        m_values.resize(static_cast<size_t>(m_rangeCount));
+    } catch (const std::bad_alloc&) {
+        m_values.clear();
+        return false;
+    } catch (const std::length_error&) {
+        m_values.clear();
+        return false;
+    }
+    std::iota(m_values.begin(), m_values.end(), m_rangeFirst);
+    m_isRange = false;
+    return true;
+}
+
+const std::vector<int32_t>& SortedIntSet::Values() const
+{
+    WriteOut();
+    return m_values;
+}
+
+void SortedIntSet::Clear()
+{
+    m_values.clear();
+    m_isRange = false;
+    m_rangeCount = 0;
+}
+
 int32_t SortedIntSet::Find(int32_t value, int32_t* below, int32_t* above) const
 {
-    const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
-    const int32_t index = static_cast<int32_t>(at - m_values.begin());
-    if (at != m_values.end() && *at == value)
+    int32_t index;
+    bool present;
+    if (m_isRange) {
+        const int64_t offset = int64_t{value} - m_rangeFirst;
+        present = offset >= 0 && offset < m_rangeCount;
+        index = offset < 0 ? 0 : present ? static_cast<int32_t>(offset) : m_rangeCount;
+    } else {
+        const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
+        index = static_cast<int32_t>(at - m_values.begin());
+        present = at != m_values.end() && *at == value;
+    }
+    if (present)
         return index;
     if (below || above) {
         const int32_t count = GetCount();
@@ -30,6 +102,18 @@ int32_t SortedIntSet::Find(int32_t value, int32_t* below, int32_t* above) const
 
 int32_t SortedIntSet::Insert(int32_t value)
 {
+    if (m_isRange) {
+        // Inside or just after the run: the run stays a run.
+        const int64_t offset = int64_t{value} - m_rangeFirst;
+        if (offset >= 0 && offset < m_rangeCount)
+            return static_cast<int32_t>(offset);
+        if (offset == m_rangeCount && m_rangeCount < INT32_MAX) {
+            ++m_rangeCount;
+            return m_rangeCount - 1;
+        }
+        if (!WriteOut())
+            return -1;
+    }
     const auto at = std::lower_bound(m_values.begin(), m_values.end(), value);
     const int32_t index = static_cast<int32_t>(at - m_values.begin());
     if (at != m_values.end() && *at == value)
@@ -46,6 +130,18 @@ int32_t SortedIntSet::Insert(int32_t value)
 
 int32_t SortedIntSet::Remove(int32_t value)
 {
+    if (m_isRange) {
+        const int64_t offset = int64_t{value} - m_rangeFirst;
+        if (offset < 0 || offset >= m_rangeCount)
+            return -1;
+        // Either end: the rest is still a run.
+        if (offset == 0 || offset == m_rangeCount - 1) {
+            SetRange(offset == 0 ? m_rangeFirst + 1 : m_rangeFirst, m_rangeCount - 1);
+            return m_rangeCount;
+        }
+        if (!WriteOut())
+            return -1;
+    }
     const int32_t index = Find(value);
     if (index < 0)
         return -1;
@@ -55,7 +151,9 @@ int32_t SortedIntSet::Remove(int32_t value)
 
 int32_t SortedIntSet::GetAt(int32_t index) const
 {
-    return index >= 0 && index < GetCount() ? m_values[static_cast<size_t>(index)] : -1;
+    if (index < 0 || index >= GetCount())
+        return -1;
+    return m_isRange ? m_rangeFirst + index : m_values[static_cast<size_t>(index)];
 }
 
 bool SortedIntSet::Reserve(int32_t count)
@@ -75,7 +173,31 @@ bool SortedIntSet::Reserve(int32_t count)
 
 void SortedIntSet::Assign(std::vector<int32_t> values)
 {
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
+    SortUnique(values);
+    m_isRange = false;
     m_values = std::move(values);
+}
+
+bool SortedIntSet::Assign(const int32_t* values, int32_t count)
+{
+    Clear();
+    if (!values || count <= 0)
+        return true;
+    if (Consecutive(values, count)) {
+        SetRange(values[0], count);
+        return true;
+    }
+    if (!Reserve(count))
+        return false;
+    m_values.assign(values, values + count);
+    SortUnique(m_values);
+    return true;
+}
+
+void SortedIntSet::AssignFirst(int32_t count)
+{
+    if (count > 0)
+        SetRange(0, count);
+    else
+        Clear();
 }

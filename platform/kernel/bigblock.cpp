@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -49,5 +52,41 @@ void* BigBlockResize(void* block, size_t oldSize, size_t newSize)
 void BigBlockFree(void* block, size_t size)
 {
     if (block)
+        munmap(block, PageRounded(size));
+}
+
+void* BigPagesAllocate(size_t size)
+{
+    if (size < kBigBlockThreshold)
+        return std::malloc(size > 0 ? size : 1);
+    // A huge page more than asked, then the ends cut off, so that the block
+    // starts on a huge-page boundary.
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t pages = PageRounded(size);
+    if (pages > SIZE_MAX - kHugePage)
+        return nullptr;
+    const size_t mapped = pages + kHugePage;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const size_t tail = mapped - (aligned - start) - pages;
+    if (tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + pages), tail);
+    // Refused by a kernel without transparent huge pages: small pages then.
+    madvise(reinterpret_cast<void*>(aligned), pages, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void BigPagesFree(void* block, size_t size)
+{
+    if (!block)
+        return;
+    if (size < kBigBlockThreshold)
+        std::free(block);
+    else
         munmap(block, PageRounded(size));
 }

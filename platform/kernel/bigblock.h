@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 // Sizes below this are better served by the heap.
 inline constexpr size_t kBigBlockThreshold = size_t{1} << 20;
@@ -15,3 +18,38 @@ inline constexpr size_t kBigBlockThreshold = size_t{1} << 20;
 // old block then unchanged.
 void* BigBlockResize(void* block, size_t oldSize, size_t newSize);
 void BigBlockFree(void* block, size_t size);
+
+// Blocks for arrays of millions of entries (sort keys and orders): from the
+// big-block threshold up they are mapped on 2 MB pages where the kernel
+// allows them, so that first writes do not fault in every 4 KB page;
+// smaller ones come from the heap. Null when memory fails; the contents
+// start undefined. BigPagesFree takes the size that was asked for.
+void* BigPagesAllocate(size_t size);
+void BigPagesFree(void* block, size_t size);
+
+template <class T>
+struct BigPageAllocator {
+    using value_type = T;
+    BigPageAllocator() = default;
+    template <class U>
+    BigPageAllocator(const BigPageAllocator<U>&)
+    {}
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        void* block = BigPagesAllocate(n * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t n) { BigPagesFree(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BigPageAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+template <class T>
+using BigPageVector = std::vector<T, BigPageAllocator<T>>;

@@ -3,6 +3,9 @@
 // refusals, Locate with its flags and tolerances, and the scan loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -304,6 +307,132 @@ TEST(CursorRows, SortRefusesTextFieldsAndKeepsEqualKeysInOrder)
     c.Sort(0);
     EXPECT_TRUE(c.FindIndexText("база", true));
     EXPECT_FALSE(c.FindIndexText(nullptr, false));
+}
+
+TEST(CursorRows, KnowsWhenTheVisibleRowsAreEveryStoredRowInPlace)
+{
+    CDataCursor c;
+    Fill(c, 6);
+    // Whether visible row i is stored row i for every stored row.
+    auto inPlace = [&c] {
+        const int32_t* records = c.GetVisibleRecords();
+        if (c.GetRecordCount() != c.GetPhysicalCount())
+            return false;
+        for (int i = 0; i < c.GetRecordCount(); ++i)
+            if (!records || records[i] != i)
+                return false;
+        return true;
+    };
+    // x is 0, 0.5, 1, ...: x >= 1 leaves rows out, x >= -1 keeps them all.
+    DataCursorFilter some;
+    some.fieldName = "x";
+    some.valueFrom = "1";
+    some.conditionFrom = kFilterGreaterOrEqual;
+    DataCursorFilter all = some;
+    all.valueFrom = "-1";
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool expected;
+    } steps[] = {
+        {"filled", [] {}, true},
+        {"sorted descending",
+         [&] {
+             c.Sort(1);
+             c.SetAscending(false);
+         },
+         true},
+        {"a filter keeping every row, in the order's sequence", [&] { c.ApplyFilter(&all); }, false},
+        {"filter cleared", [&] { c.ClearFilter(); }, true},
+        {"unsorted", [&] { c.Sort(-1); }, true},
+        {"a filter keeping every row", [&] { c.ApplyFilter(&all); }, true},
+        {"a filter leaving rows out", [&] { c.ApplyFilter(&some); }, false},
+        {"filter cleared again", [&] { c.ClearFilter(); }, true},
+        {"a row moved", [&] { c.MoveRow(4, 1); }, true},
+        {"a row appended", [&] { c.AppendBlank(); }, true},
+        {"a row deleted and hidden",
+         [&] {
+             c.Go(2);
+             c.DeleteCurrent();
+         },
+         false},
+        {"a row appended after the gap", [&] { c.AppendBlank(); }, false},
+        {"deleted rows shown", [&] { c.SetProcessDeleted(true); }, true},
+        {"deleted rows hidden", [&] { c.SetProcessDeleted(false); }, false},
+        {"every row deleted", [&] { c.DeleteAll(false); }, false},
+        {"zapped", [&] { c.DeleteAll(true); }, true},
+        {"appended after zap",
+         [&] {
+             c.AppendBlank();
+             c.AppendBlank();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(c.VisibleRowsAreStoredRows(), step.expected) << step.name;
+        if (c.VisibleRowsAreStoredRows()) {
+            EXPECT_TRUE(inPlace()) << step.name;
+        }
+    }
+}
+
+TEST(CursorRows, SortOrdersLongKeysThatAgreeInTheirFirstBytes)
+{
+    // Texts and binaries of 20 and 12 bytes built from a few stems, so that
+    // keys tie over 0, 8, 16 and 19 bytes, differ only in case, or repeat.
+    CDataCursor c;
+    ASSERT_EQ(c.Create("t(s char(20), b binary(12), n int)"), 0);
+    const std::string stems[] = {"", "ABCDEFGH", "abcdefghIJKLMNOP", "ABCDEFGHijklmnopQRS"};
+    const char tails[] = {'a', 'B', 'b', 'A', 'z'};
+    std::vector<std::string> texts;
+    std::vector<std::vector<unsigned char>> binaries;
+    unsigned seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < 600; ++i) {
+        std::string text = stems[next() % 4];
+        const size_t extra = next() % 3;
+        for (size_t j = 0; j < extra && text.size() < 20; ++j)
+            text += tails[next() % 5];
+        std::vector<unsigned char> binary(12, 0);
+        for (size_t j = next() % 12; j < 12; ++j)
+            binary[j] = static_cast<unsigned char>(next() % 3 == 0 ? 0xFF : next() % 2);
+        ASSERT_TRUE(c.AppendBlank());
+        c.SetText(0, text.c_str());
+        c.SetBinary(1, binary.data(), 12);
+        c.SetInt(2, i);
+        texts.push_back(text);
+        binaries.push_back(binary);
+    }
+    auto upper = [](std::string t) {
+        for (char& ch : t)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    std::vector<int> byText(600), byBinary(600);
+    for (int i = 0; i < 600; ++i)
+        byText[i] = byBinary[i] = i;
+    std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) { return upper(texts[a]) < upper(texts[b]); });
+    std::stable_sort(byBinary.begin(), byBinary.end(), [&](int a, int b) { return binaries[a] < binaries[b]; });
+    struct Case {
+        int field;
+        const std::vector<int>& expected;
+    } cases[] = {{0, byText}, {1, byBinary}};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(c.Sort(k.field));
+        std::vector<int> order;
+        for (int p = 0; p < 600; ++p) {
+            c.Go(p);
+            order.push_back(c.GetInt(2));
+        }
+        EXPECT_EQ(order, k.expected) << "field " << k.field;
+    }
+    ASSERT_TRUE(c.Sort(0));
+    EXPECT_TRUE(c.FindIndexText("abcdefghijklmnopqrs", false));
+    EXPECT_EQ(upper(texts[static_cast<size_t>(c.GetInt(2))]).substr(0, 19), "ABCDEFGHIJKLMNOPQRS");
 }
 
 TEST(CursorLocate, FlagsAndTolerancesPerFieldType)

@@ -74,6 +74,98 @@ TEST(SortedIntSet, FindGivesTheNeighboursOfAnAbsentValue)
     EXPECT_EQ(above, -1);
 }
 
+// Every lookup of two sets agrees over the values around them.
+void ExpectSameLookups(const SortedIntSet& a, const SortedIntSet& b, const char* step)
+{
+    ASSERT_EQ(a.GetCount(), b.GetCount()) << step;
+    for (int32_t v = -3; v < 40; ++v) {
+        int32_t belowA = 99, aboveA = 99, belowB = 99, aboveB = 99;
+        EXPECT_EQ(a.Find(v, &belowA, &aboveA), b.Find(v, &belowB, &aboveB)) << step << " " << v;
+        EXPECT_EQ(belowA, belowB) << step << " " << v;
+        EXPECT_EQ(aboveA, aboveB) << step << " " << v;
+    }
+    for (int32_t i = -1; i <= a.GetCount(); ++i)
+        EXPECT_EQ(a.GetAt(i), b.GetAt(i)) << step << " " << i;
+}
+
+TEST(SortedIntSet, ARunOfValuesAnswersAsTheListDoesThroughEveryChange)
+{
+    // `run` starts as 10 ... 29 held as a run; `list` holds the same values
+    // inserted one by one. Each step is applied to both.
+    struct Step {
+        const char* name;
+        bool insert;
+        int32_t value;
+        int32_t result;  // the index Insert gives, the count Remove gives
+    } steps[] = {
+        {"append after the run", true, 30, 20}, {"present", true, 12, 2},         {"remove the last", false, 30, 20},
+        {"remove the first", false, 10, 19},    {"absent below", false, 3, -1},   {"absent above", false, 35, -1},
+        {"insert before the run", true, 9, 0},  {"remove inside", false, 20, 19}, {"insert into the gap", true, 20, 10},
+        {"insert far above", true, 39, 20},
+    };
+    for (const bool fromArray : {false, true}) {
+        SortedIntSet run;
+        std::vector<int32_t> values;
+        for (int32_t v = 10; v < 30; ++v)
+            values.push_back(v);
+        if (fromArray) {
+            ASSERT_TRUE(run.Assign(values.data(), static_cast<int32_t>(values.size())));
+        } else {
+            run.AssignFirst(30);
+            for (int32_t v = 0; v < 10; ++v)
+                ASSERT_EQ(run.Remove(v), 29 - v);
+        }
+        SortedIntSet list;
+        for (int32_t v : values)
+            list.Insert(v);
+        ExpectSameLookups(run, list, "start");
+        for (const Step& step : steps) {
+            if (step.insert) {
+                EXPECT_EQ(run.Insert(step.value), step.result) << step.name;
+                EXPECT_EQ(list.Insert(step.value), step.result) << step.name;
+            } else {
+                EXPECT_EQ(run.Remove(step.value), step.result) << step.name;
+                EXPECT_EQ(list.Remove(step.value), step.result) << step.name;
+            }
+            ExpectSameLookups(run, list, step.name);
+            EXPECT_EQ(run.Values(), Values(list)) << step.name;
+        }
+    }
+}
+
+TEST(SortedIntSet, AssignFromAnArrayOrdersFoldsAndEmpties)
+{
+    struct Case {
+        std::vector<int32_t> values, expected;
+    } cases[] = {
+        {{4, 5, 6, 7}, {4, 5, 6, 7}},
+        {{7, 5, 6, 4}, {4, 5, 6, 7}},
+        {{2, 9, 2, 5, 9}, {2, 5, 9}},
+        {{1, 2, 4}, {1, 2, 4}},
+        {{-2, -1, 0}, {-2, -1, 0}},
+        {{5}, {5}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SortedIntSet set = Of({100, 200});
+        ASSERT_TRUE(set.Assign(c.values.data(), static_cast<int32_t>(c.values.size())));
+        EXPECT_EQ(Values(set), c.expected);
+        EXPECT_EQ(set.Values(), c.expected);
+        EXPECT_FALSE(set.Contains(100));
+    }
+    SortedIntSet set;
+    set.AssignFirst(3);
+    EXPECT_EQ(Values(set), (std::vector<int32_t>{0, 1, 2}));
+    set.AssignFirst(0);
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_EQ(set.Find(0), -1);
+    set.AssignFirst(2);
+    set.Clear();
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_EQ(set.Insert(7), 0) << "a cleared run starts a list";
+    EXPECT_EQ(Values(set), (std::vector<int32_t>{7}));
+}
+
 TEST(SortedIntSet, CapacityGrowsInStepsAndAReservedSetGivesTheSameResults)
 {
     SortedIntSet grown;
