@@ -49,7 +49,8 @@ CTreeRunner::Outcome CTreeRunner::EvalDirect(Node* node, CEvalValue* out)
     Node* kid = node->kids[0];
     const CEvalValue* arg = (node->directInPlace & 1) ? PeekOperand(kid) : nullptr;
     if (!arg || !ReadsAsCopy(arg)) {
-        const Outcome outcome = EvalTo(kid, out);
+        // A built-in of a direct form below (UPPER(ALLTRIM(x))) straight.
+        const Outcome outcome = kid->direct ? EvalDirect(kid, out) : EvalTo(kid, out);
         if (outcome != kOk)
             return outcome;
         arg = out;

@@ -361,7 +361,18 @@ CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
     // As PushStatement with ExecIfWith, the comparison decided in place.
     const int32_t stackBefore = m_ev.m_stack.GetCount();
     m_ev.m_currentToken = node->token;
-    const int holds = Condition(node->parts[0], false);
+    // The condition is one comparison (QuickIf): decided here as
+    // Condition decides it, without the call.
+    int holds = -1;
+    if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+    } else {
+        const int32_t poolCount = m_ev.m_pool.GetUsed();
+        Outcome outcome = kOk;
+        holds = EvalCompare(node->parts[0]->single, outcome);
+        m_ev.m_pool.Release(poolCount);
+        m_ev.m_stack.CutTo(stackBefore);
+    }
     int32_t status = holds < 0 ? kRunError : kRunNormal;
     Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2];
     Node* single = part && !part->tokens ? part->single : nullptr;
