@@ -68,7 +68,7 @@ bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
 constexpr int kKeptScratchText = 256;
 
 // A small plain text that no other value holds.
-bool KeptForNextPass(const CEvalValue& value)
+[[gnu::always_inline]] inline bool KeptForNextPass(const CEvalValue& value)
 {
     if (value.m_type != kEvalString || !value.m_value.str)
         return false;
@@ -324,7 +324,20 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
         if (!target->plainTarget)
             return false;
         CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
-        return place && FastChange(node, place, nullptr, 0, out);
+        if (!place)
+            return false;
+        // A long variable moved on by a long constant (n += 1): the
+        // counters of loops and IFs, without the general road's set-up.
+        if (node->kind == Kind::kCompound && node->op <= kOpSubtractAssign && place->m_type == kEvalLong &&
+            node->kids[1]->kind == Kind::kConst && node->kids[1]->literal.m_type == kEvalLong) {
+            const int32_t step = node->kids[1]->literal.m_value.i;
+            place->m_value.i =
+                node->op == kOpAddAssign ? WrapAdd(place->m_value.i, step) : WrapSub(place->m_value.i, step);
+            if (out)
+                out->Clear();
+            return true;
+        }
+        return FastChange(node, place, nullptr, 0, out);
     }
     if (target->kind != Kind::kTarget)
         return false;
@@ -348,19 +361,6 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
 
 bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out)
 {
-    // A long variable moved on by a long (n += 1): the counters of loops
-    // and IFs, first and without the general road's set-up.
-    if (!array && node->kind == Kind::kCompound && node->op <= kOpSubtractAssign && place->m_type == kEvalLong) {
-        Node* source = node->kids[1];
-        Number number;
-        if (source->numeric && FastNumber(source, number) && number.type == kEvalLong) {
-            place->m_value.i =
-                node->op == kOpAddAssign ? WrapAdd(place->m_value.i, number.i) : WrapSub(place->m_value.i, number.i);
-            if (out)
-                out->Clear();
-            return true;
-        }
-    }
     // An element of a compact array is changed in a copy that goes back
     // at the end (made only then: a variable's change needs none).
     std::optional<CEvalValue> element;
