@@ -177,6 +177,12 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
     return status;
 }
 
+[[gnu::always_inline]] inline bool CTreeRunner::QuickIf(const Node* node) const
+{
+    const Block* condition = node->parts[0];
+    return condition && condition->single && condition->single->kind == Kind::kCompare;
+}
+
 int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop, size_t first)
 {
     const auto failed = [this] { return m_ev.m_errors.insideTry ? kRunRaise : kRunError; };
@@ -330,12 +336,6 @@ int32_t CTreeRunner::LoopPass(Block* block, CEvalValue* result, bool& usable)
     m_ev.m_pool.Release(poolCount);
     m_ev.m_stack.CutTo(stackTop);
     return status;
-}
-
-bool CTreeRunner::QuickIf(const Node* node) const
-{
-    const Block* condition = node->parts[0];
-    return condition && condition->single && condition->single->kind == Kind::kCompare;
 }
 
 CTreeRunner::Outcome CTreeRunner::RunReturn(Node* node)
