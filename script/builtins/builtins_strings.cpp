@@ -43,6 +43,13 @@ std::string_view UpToNul(std::string_view text)
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
+// A numeric operand as GetInt reads it; a long without the call (the
+// counts and places of the cutting built-ins, mostly longs).
+int32_t IntOperand(const CEvalValue* value)
+{
+    return value->m_type == kEvalLong ? value->m_value.i : value->GetInt();
+}
+
 // out holds the n bytes at from: copied straight into its own text when
 // no other value shares that (SetStringBytes inline, for the short
 // results of the text built-ins).
@@ -102,7 +109,7 @@ bool CutInto(const CEvalValue* const* args, CEvalValue* out, bool left)
 {
     if (!args[1]->IsNumeric())
         return false;
-    const int32_t count = args[1]->GetInt();
+    const int32_t count = IntOperand(args[1]);
     std::optional<CString> scratch;
     const std::string_view text = ArgumentView(args[0], scratch);
     // As CString::Left and Right: a negative count takes nothing, the cut
@@ -128,8 +135,8 @@ bool DirectSUBSTR(const CEvalValue* const* args, int32_t argCount, CEvalValue* o
 {
     if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
         return false;
-    int32_t start = args[1]->GetInt();
-    const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
+    int32_t start = IntOperand(args[1]);
+    const int32_t count = argCount == 3 ? IntOperand(args[2]) : -1;
     if (count == 0 || count < -1) {
         out->SetString("");
         return true;
