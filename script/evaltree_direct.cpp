@@ -26,7 +26,25 @@ bool ReadsAsCopy(const CEvalValue* value)
 
 }  // namespace
 
-const CEvalValue* CTreeRunner::PeekOperand(Node* kid)
+// Inline in both callers: three calls of a direct built-in are a few
+// instructions each.
+[[gnu::always_inline]] inline CTreeRunner::Outcome
+CTreeRunner::CallDirectBuiltin(Node* node, const CEvalValue* const* args, CEvalValue* out)
+{
+    const DirectBuiltinRow* row = node->direct;
+    m_ev.m_currentToken = node->token;
+    // Before every built-in the error variables are reset (lazily).
+    m_ev.m_errors.resetPending = true;
+    // The handler is the direct form's unless the registry changed since
+    // the tree was built (which builds new trees for later runs).
+    const bool registered = g_tokenTextVersion.load(std::memory_order_relaxed) == m_tree.TextVersion() ||
+                            FindBuiltinHandler(node->op) == row->handler;
+    if (registered && row->direct(args, node->argCount, out))
+        return StopAfter(node);
+    return CallBuiltinOnStack(node, args, out);
+}
+
+[[gnu::always_inline]] inline const CEvalValue* CTreeRunner::PeekOperand(Node* kid)
 {
     if (kid->kind != Kind::kElement)
         return Peek(kid);
@@ -49,7 +67,8 @@ CTreeRunner::Outcome CTreeRunner::EvalDirect(Node* node, CEvalValue* out)
     Node* kid = node->kids[0];
     const CEvalValue* arg = (node->directInPlace & 1) ? PeekOperand(kid) : nullptr;
     if (!arg || !ReadsAsCopy(arg)) {
-        const Outcome outcome = EvalTo(kid, out);
+        // A built-in of a direct form below (UPPER(ALLTRIM(x))) straight.
+        const Outcome outcome = kid->direct ? EvalDirect(kid, out) : EvalTo(kid, out);
         if (outcome != kOk)
             return outcome;
         arg = out;
@@ -78,21 +97,6 @@ CTreeRunner::Outcome CTreeRunner::EvalDirectOperands(Node* node, CEvalValue* out
         args[i] = place;
     }
     return CallDirectBuiltin(node, args, out);
-}
-
-CTreeRunner::Outcome CTreeRunner::CallDirectBuiltin(Node* node, const CEvalValue* const* args, CEvalValue* out)
-{
-    const DirectBuiltinRow* row = node->direct;
-    m_ev.m_currentToken = node->token;
-    // Before every built-in the error variables are reset (lazily).
-    m_ev.m_errors.resetPending = true;
-    // The handler is the direct form's unless the registry changed since
-    // the tree was built (which builds new trees for later runs).
-    const bool registered = g_tokenTextVersion.load(std::memory_order_relaxed) == m_tree.TextVersion() ||
-                            FindBuiltinHandler(node->op) == row->handler;
-    if (registered && row->direct(args, node->argCount, out))
-        return StopAfter(node);
-    return CallBuiltinOnStack(node, args, out);
 }
 
 CTreeRunner::Outcome CTreeRunner::CallBuiltinOnStack(Node* node, const CEvalValue* const* args, CEvalValue* out)

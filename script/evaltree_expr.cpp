@@ -68,7 +68,7 @@ bool JoinText(const CEvalValue& l, const CEvalValue& r, CEvalValue* out)
 constexpr int kKeptScratchText = 256;
 
 // A small plain text that no other value holds.
-bool KeptForNextPass(const CEvalValue& value)
+[[gnu::always_inline]] inline bool KeptForNextPass(const CEvalValue& value)
 {
     if (value.m_type != kEvalString || !value.m_value.str)
         return false;
@@ -110,6 +110,43 @@ void TakeValue(CEvalValue& place, CEvalValue& from)
     std::swap(place.m_type, from.m_type);
     std::swap(place.m_value, from.m_value);
     place.m_byRef = 0;
+}
+
+// The order of two texts as strcmp gives it (bytes unsigned, up to the
+// first NUL): the first bytes compared in place, which decides most
+// comparisons of short texts without a call.
+inline int TextOrder(const char* a, const char* b)
+{
+    constexpr int kInPlace = 16;
+    for (int i = 0; i < kInPlace; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (!x)
+            return 0;
+    }
+    return std::strcmp(a + kInPlace, b + kInPlace);
+}
+
+// A comparison of two texts decided byte by byte in place: ordering as
+// IsGreater takes it (a text without a buffer reads as "", never the
+// greater), equality as EvalValuesEqual; -1 when the operands are not two
+// texts or the operator is not an ordering or equality.
+inline int ComparesTexts(int32_t op, const CEvalValue& l, const CEvalValue& r)
+{
+    if (l.m_type != kEvalString || r.m_type != kEvalString || !l.m_value.str || !r.m_value.str || op > kOpNotEqual ||
+        op < kOpGreater)
+        return -1;
+    const int order = TextOrder(l.m_value.str->GetText(), r.m_value.str->GetText());
+    switch (op) {
+    case kOpGreater: return order > 0;
+    case kOpLess: return order < 0;
+    case kOpNotGreater: return order <= 0;
+    case kOpNotLess: return order >= 0;
+    case kOpEqual: return order == 0;
+    default: return order != 0;
+    }
 }
 
 }  // namespace
@@ -204,19 +241,8 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
         case kOpNotGreater: return !(b < a);
         default: return !(a < b);
         }
-    } else if (lt == kEvalString && rt == kEvalString && l.m_value.str && r.m_value.str && op <= kOpNotEqual) {
-        // Two texts, byte by byte in place, with one strcmp: ordering as
-        // IsGreater takes it (a text without a buffer reads as "", never
-        // the greater), equality as EvalValuesEqual.
-        const int order = std::strcmp(l.m_value.str->GetText(), r.m_value.str->GetText());
-        switch (op) {
-        case kOpGreater: return order > 0;
-        case kOpLess: return order < 0;
-        case kOpNotGreater: return order <= 0;
-        case kOpNotLess: return order >= 0;
-        case kOpEqual: return order == 0;
-        default: return order != 0;
-        }
+    } else if (const int holds = ComparesTexts(op, l, r); holds >= 0) {
+        return holds != 0;
     }
     switch (op) {
     case kOpGreater: return l.IsGreater(r);
@@ -298,7 +324,20 @@ bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
         if (!target->plainTarget)
             return false;
         CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
-        return place && FastChange(node, place, nullptr, 0, out);
+        if (!place)
+            return false;
+        // A long variable moved on by a long constant (n += 1): the
+        // counters of loops and IFs, without the general road's set-up.
+        if (node->kind == Kind::kCompound && node->op <= kOpSubtractAssign && place->m_type == kEvalLong &&
+            node->kids[1]->kind == Kind::kConst && node->kids[1]->literal.m_type == kEvalLong) {
+            const int32_t step = node->kids[1]->literal.m_value.i;
+            place->m_value.i =
+                node->op == kOpAddAssign ? WrapAdd(place->m_value.i, step) : WrapSub(place->m_value.i, step);
+            if (out)
+                out->Clear();
+            return true;
+        }
+        return FastChange(node, place, nullptr, 0, out);
     }
     if (target->kind != Kind::kTarget)
         return false;
@@ -747,6 +786,8 @@ int CTreeRunner::EvalCompare(Node* node, Outcome& fail)
     const CEvalValue* r = l ? Peek(right) : nullptr;
     if (!l || !r)
         return EvalCompareWorkedOut(node, fail);
+    if (const int holds = ComparesTexts(node->op, *l, *r); holds >= 0)
+        return holds;
     return Compares(node->op, *l, *r) ? 1 : 0;
 }
 
@@ -758,7 +799,8 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
     CScratch scratch(m_tree);
     std::optional<CEvalValue> local;
     CEvalValue& value = scratch.value ? *scratch.value : local.emplace();
-    const Outcome outcome = EvalTo(node->kids[1], &value);
+    Node* source = node->kids[1];
+    const Outcome outcome = source->direct ? EvalDirect(source, &value) : EvalTo(source, &value);
     if (outcome != kOk)
         return outcome;
     if (CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue)) {
@@ -781,7 +823,8 @@ int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
     std::optional<CEvalValue> leftLocal;
     std::optional<CEvalValue> rightValue;
     CEvalValue* left = scratch.value ? scratch.value : &leftLocal.emplace();
-    fail = EvalTo(node->kids[0], left);
+    Node* leftNode = node->kids[0];
+    fail = leftNode->direct ? EvalDirect(leftNode, left) : EvalTo(leftNode, left);
     if (fail != kOk)
         return -1;
     const CEvalValue* r = Peek(node->kids[1]);
@@ -791,6 +834,8 @@ int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
             return -1;
         r = &*rightValue;
     }
+    if (const int holds = ComparesTexts(node->op, *left, *r); holds >= 0)
+        return holds;
     return Compares(node->op, *left, *r) ? 1 : 0;
 }
 

@@ -177,6 +177,54 @@ int32_t CTreeRunner::RunBlock(Block* block, CEvalValue* result, bool keepCache)
     return status;
 }
 
+[[gnu::always_inline]] inline bool CTreeRunner::QuickIf(const Node* node) const
+{
+    const Block* condition = node->parts[0];
+    return condition && condition->single && condition->single->kind == Kind::kCompare;
+}
+
+[[gnu::always_inline]] inline CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
+{
+    // As PushStatement with ExecIfWith, the comparison decided in place.
+    const int32_t stackBefore = m_ev.m_stack.GetCount();
+    m_ev.m_currentToken = node->token;
+    // The condition is one comparison (QuickIf): decided here as
+    // Condition decides it, without the call.
+    int holds = -1;
+    if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+        m_ev.m_inEvaluation = false;
+    } else {
+        const int32_t poolCount = m_ev.m_pool.GetUsed();
+        Outcome outcome = kOk;
+        holds = EvalCompare(node->parts[0]->single, outcome);
+        m_ev.m_pool.Release(poolCount);
+        m_ev.m_stack.CutTo(stackBefore);
+    }
+    int32_t status = holds < 0 ? kRunError : kRunNormal;
+    Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2];
+    Node* single = part && !part->tokens ? part->single : nullptr;
+    if (single && (single->kind == Kind::kAssign || single->kind == Kind::kCompound) &&
+        !m_ev.m_stopRequest.load(std::memory_order_relaxed) && FastAssign(single, nullptr)) {
+        // As RunBlock runs a part of one assignment done through the
+        // caches: its value is empty, so nothing is pushed.
+    } else if (part) {
+        CEvalValue* slot = m_ev.m_pool.Alloc();
+        status = slot ? RunBlock(part, slot, false) : kRunError;
+        if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))
+            m_ev.m_stack.Push(slot);
+    }
+    m_ev.m_currentToken = node->token;
+    if (IsRunFailure(status))
+        return kFail;
+    if (StopAfter(node) == kStop)
+        return kStop;
+    if (status != kRunNormal) {
+        m_endStatus = status;
+        return kUnwind;
+    }
+    return m_ev.m_stack.GetCount() > stackBefore ? kOk : kNothing;
+}
+
 int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop, size_t first)
 {
     const auto failed = [this] { return m_ev.m_errors.insideTry ? kRunRaise : kRunError; };
@@ -332,12 +380,6 @@ int32_t CTreeRunner::LoopPass(Block* block, CEvalValue* result, bool& usable)
     return status;
 }
 
-bool CTreeRunner::QuickIf(const Node* node) const
-{
-    const Block* condition = node->parts[0];
-    return condition && condition->single && condition->single->kind == Kind::kCompare;
-}
-
 CTreeRunner::Outcome CTreeRunner::RunReturn(Node* node)
 {
     // As PushStatement with ExecReturnWith.
@@ -354,37 +396,6 @@ CTreeRunner::Outcome CTreeRunner::RunReturn(Node* node)
         return kStop;
     m_endStatus = kRunReturn;
     return kUnwind;
-}
-
-CTreeRunner::Outcome CTreeRunner::RunIf(Node* node)
-{
-    // As PushStatement with ExecIfWith, the comparison decided in place.
-    const int32_t stackBefore = m_ev.m_stack.GetCount();
-    m_ev.m_currentToken = node->token;
-    const int holds = Condition(node->parts[0], false);
-    int32_t status = holds < 0 ? kRunError : kRunNormal;
-    Block* part = holds < 0 ? nullptr : node->parts[holds ? 1 : 2];
-    Node* single = part && !part->tokens ? part->single : nullptr;
-    if (single && (single->kind == Kind::kAssign || single->kind == Kind::kCompound) &&
-        !m_ev.m_stopRequest.load(std::memory_order_relaxed) && FastAssign(single, nullptr)) {
-        // As RunBlock runs a part of one assignment done through the
-        // caches: its value is empty, so nothing is pushed.
-    } else if (part) {
-        CEvalValue* slot = m_ev.m_pool.Alloc();
-        status = slot ? RunBlock(part, slot, false) : kRunError;
-        if (!IsRunFailure(status) && (!slot->IsEmpty() || status == kRunReturn))
-            m_ev.m_stack.Push(slot);
-    }
-    m_ev.m_currentToken = node->token;
-    if (IsRunFailure(status))
-        return kFail;
-    if (StopAfter(node) == kStop)
-        return kStop;
-    if (status != kRunNormal) {
-        m_endStatus = status;
-        return kUnwind;
-    }
-    return m_ev.m_stack.GetCount() > stackBefore ? kOk : kNothing;
 }
 
 int32_t CTreeRunner::Continue(Block* block, int32_t resume, int32_t stackTop)

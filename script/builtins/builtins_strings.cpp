@@ -6,6 +6,7 @@
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
+#include "core/value/evaltext.h"
 #include "script/builtins/builtin_args.h"
 #include "script/builtins/builtin_packages.h"
 #include "script/builtins/builtins_numbers.h"
@@ -42,6 +43,27 @@ std::string_view UpToNul(std::string_view text)
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
+// A numeric operand as GetInt reads it; a long without the call (the
+// counts and places of the cutting built-ins, mostly longs).
+int32_t IntOperand(const CEvalValue* value)
+{
+    return value->m_type == kEvalLong ? value->m_value.i : value->GetInt();
+}
+
+// out holds the n bytes at from: copied straight into its own text when
+// no other value shares that (SetStringBytes inline, for the short
+// results of the text built-ins).
+void PutBytes(CEvalValue* out, const char* from, size_t n)
+{
+    if (out->m_type == kEvalString && out->m_value.str && !CEvalText::Of(out->m_value.str)->IsShared() &&
+        out->m_value.str->AssignBytes(from, static_cast<int>(n))) {
+        out->m_value.str->ResetStart();
+        out->m_byRef = 0;
+        return;
+    }
+    out->SetStringBytes(from, static_cast<int>(n));
+}
+
 // ALLTRIM, LTRIM, RTRIM: blanks cut at the chosen ends of the value's
 // text (any value's text with 8 decimals).
 bool TrimInto(const CEvalValue* value, CEvalValue* out, bool left, bool right)
@@ -63,7 +85,7 @@ bool TrimInto(const CEvalValue* value, CEvalValue* out, bool left, bool right)
         out->m_byRef = 0;
         return true;
     }
-    out->SetStringBytes(text.data() + begin, static_cast<int>(end - begin));
+    PutBytes(out, text.data() + begin, end - begin);
     return true;
 }
 
@@ -87,7 +109,7 @@ bool CutInto(const CEvalValue* const* args, CEvalValue* out, bool left)
 {
     if (!args[1]->IsNumeric())
         return false;
-    const int32_t count = args[1]->GetInt();
+    const int32_t count = IntOperand(args[1]);
     std::optional<CString> scratch;
     const std::string_view text = ArgumentView(args[0], scratch);
     // As CString::Left and Right: a negative count takes nothing, the cut
@@ -113,8 +135,8 @@ bool DirectSUBSTR(const CEvalValue* const* args, int32_t argCount, CEvalValue* o
 {
     if (!args[1]->IsNumeric() || (argCount == 3 && !args[2]->IsNumeric()))
         return false;
-    int32_t start = args[1]->GetInt();
-    const int32_t count = argCount == 3 ? args[2]->GetInt() : -1;
+    int32_t start = IntOperand(args[1]);
+    const int32_t count = argCount == 3 ? IntOperand(args[2]) : -1;
     if (count == 0 || count < -1) {
         out->SetString("");
         return true;
@@ -151,14 +173,19 @@ bool MapCaseInto(const CEvalValue* value, CEvalValue* out, const std::array<unsi
         return false;
     if (out != value || value->m_value.str->GetStartOffset() != 0) {
         const std::string_view bytes = StringBytes(value);
-        out->SetStringBytes(bytes.data(), static_cast<int>(bytes.size()));
+        PutBytes(out, bytes.data(), bytes.size());
     }
     // The value's own text (a copy only when other values share it) is
     // mapped in place.
-    CString* text = out->MutableText();
-    char* data = text->GetData();
-    for (int i = 0; data && i < text->GetLength(); ++i)
-        data[i] = static_cast<char>(map[static_cast<unsigned char>(data[i])]);
+    CString* text = out->m_type == kEvalString && out->m_value.str && !CEvalText::Of(out->m_value.str)->IsShared()
+                        ? out->m_value.str
+                        : out->MutableText();
+    if (!text)
+        return false;
+    auto* data = reinterpret_cast<unsigned char*>(text->GetData());
+    const int length = data ? text->GetLength() : 0;
+    for (int i = 0; i < length; ++i)
+        data[i] = map[data[i]];
     out->m_byRef = 0;
     return true;
 }

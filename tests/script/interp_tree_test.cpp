@@ -1052,6 +1052,33 @@ TEST(InterpTreeTest, TextBuiltinsComputedFromTheirOperands)
     ExpectSameWith(scripts, {"MESSAGEBOX", TestSilent}, {"WAIT", TestGreedyless});
 }
 
+// Comparisons of texts decided in place, byte by byte up to the first NUL
+// (long texts whose first difference lies far in, bytes above 127, texts
+// that begin alike), case built-ins whose operand other values share, and
+// counters moved by IFs (overflow, a double or a text among them).
+TEST(InterpTreeTest, TextComparisonsAndCountersInIfs)
+{
+    const char* const scripts[] = {
+        "x = REPLICATE('a', 20) + 'b'; y = REPLICATE('a', 20) + 'c'; n = 0; IF (x < y) n += 1; IF (x == y) n += 10; "
+        "IF (y > x) n += 100; IF (x >= x + '') n += 1000; n",
+        "x = REPLICATE('q', 16); y = x + 'r'; n = 0; IF (x < y) n += 1; IF (y != x) n += 2; IF (x <= y) n += 4; n",
+        "x = REPLICATE('z', 15); y = x + 'z'; n = 0; IF (x < y) n += 1; IF (y > x) n += 2; n",
+        "x = 'абв'; y = 'abc'; n = 0; IF (x > y) n += 1; IF (LOWER(x) < 'я') n += 10; IF (UPPER(y) > x) n += 100; n",
+        "x = 'ab' + CHR(0) + 'z'; y = 'ab' + CHR(0) + 'a'; n = 0; IF (x == y) n += 1; IF (x > y) n += 2; n",
+        "x = ''; n = 0; IF (x < 'a') n += 1; IF ('' == x) n += 2; IF (LOWER(x) >= '') n += 4; n",
+        "n = 2147483647; IF (a > b) n += 1; IF (a > b) n -= 3; n",
+        "n = 1; IF (a > b) n += d; IF (a > b) n -= 1; n",
+        "n = 'x'; IF (a > b) n += 1; n",
+        "n = 5; IF (a > b) n += b; IF (a > b) n -= a; n",
+        "x = 'Ab'; y = x; z = UPPER(y); z + y + x",
+        "x = ' Ab '; FOR (i = 0; i < 3; i += 1) { y = LOWER(x); z = UPPER(ALLTRIM(y)); } x + y + z + LEN(y)",
+        "x = REPLICATE(' a', 200); FOR (i = 0; i < 3; i += 1) { y = ALLTRIM(x); z = LOWER(y); x = UPPER(x); } LEN(y) + "
+        "z",
+    };
+    for (const char* script : scripts)
+        ExpectSame(kSetup, script);
+}
+
 // Date built-ins computed from their operands, as the handlers compute
 // them: parts of dates and of other values, dates moved, failures.
 TEST(InterpTreeTest, DateBuiltinsComputedFromTheirOperands)
