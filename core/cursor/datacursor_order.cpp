@@ -15,6 +15,7 @@
 #include "core/cursor/datacursor_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -27,6 +28,17 @@ namespace {
 template <class T>
 int KeyOrder(T a, T b)
 {
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// A field may hold NaN: it sorts after every number and equal to another
+// NaN, so that the comparison stays a total order the sort can rely on.
+template <>
+int KeyOrder<double>(double a, double b)
+{
+    const bool nanA = std::isnan(a), nanB = std::isnan(b);
+    if (nanA || nanB)
+        return static_cast<int>(nanA) - static_cast<int>(nanB);
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
@@ -76,7 +88,10 @@ BigPageVector<int32_t> SortPairs(int32_t n, Read read)
     BigPageVector<std::pair<T, int32_t>> pairs(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         pairs[static_cast<size_t>(i)] = {read(i), i};
-    std::sort(pairs.begin(), pairs.end());
+    std::sort(pairs.begin(), pairs.end(), [](const std::pair<T, int32_t>& a, const std::pair<T, int32_t>& b) {
+        const int r = KeyOrder(a.first, b.first);
+        return r != 0 ? r < 0 : a.second < b.second;
+    });
     BigPageVector<int32_t> sorted(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         sorted[static_cast<size_t>(i)] = pairs[static_cast<size_t>(i)].second;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -94,6 +95,46 @@ TEST(CursorRows, DeletingUnderAnOrderKeepsTheOrderInsideTheRows)
         c.DeleteCurrent();
     EXPECT_FALSE(c.IsSorted());
     EXPECT_TRUE(c.IsEof());
+}
+
+// A NaN among the keys used to break the sort's ordering rule (undefined
+// behaviour: a crash or rows lost). NaN sorts after every number, and rows
+// with equal keys keep their order, by one field and by several.
+TEST(CursorRows, NotANumberSortsLastAndKeepsTheSortSound)
+{
+    CDataCursor c;
+    const int n = 3000;
+    ASSERT_EQ(c.Create("t(k int, x double)"), 0);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(c.AppendBlank());
+        c.SetInt(0, i);
+        c.SetDouble(1, i % 3 == 0 ? std::nan("") : static_cast<double>((i * 7919) % 1000) - 500.0);
+    }
+    auto check = [&](const char* how) {
+        std::vector<int> numbers, nans;
+        for (int k = 0; k < c.GetRecordCount(); ++k) {
+            c.Go(k, false);
+            (std::isnan(c.GetDouble(1)) ? nans : numbers).push_back(c.GetInt(0));
+        }
+        ASSERT_EQ(c.GetRecordCount(), n) << how;
+        ASSERT_EQ(static_cast<int>(nans.size()), n / 3) << how;
+        // Every NaN row stands after every number row, in stored order.
+        for (int k = 0; k < static_cast<int>(numbers.size()); ++k) {
+            c.Go(k, false);
+            ASSERT_FALSE(std::isnan(c.GetDouble(1))) << how << " row " << k;
+        }
+        EXPECT_TRUE(std::is_sorted(nans.begin(), nans.end())) << how;
+        for (size_t k = 1; k < numbers.size(); ++k) {
+            const double a = (numbers[k - 1] * 7919) % 1000 - 500.0, b = (numbers[k] * 7919) % 1000 - 500.0;
+            ASSERT_TRUE(a < b || (a == b && numbers[k - 1] < numbers[k])) << how << " at " << k;
+        }
+    };
+    ASSERT_TRUE(c.Sort(1));
+    check("one field");
+    CursorSortSpec spec;
+    spec.fieldName = "x";
+    ASSERT_TRUE(c.SortByFields(&spec, 1));
+    check("several fields");
 }
 
 TEST(CursorRows, DeleteAllMarksOrZaps)
