@@ -142,6 +142,9 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             searchKey = translated;
     }
 
+    // The rows' linked rows are read many rows at a time.
+    if (!BeginLinkedRows(header, objectIdentity, rows))
+        return false;
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
