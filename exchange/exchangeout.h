@@ -38,11 +38,14 @@ public:
     bool BeginRun();
     // The package text file (created anew) and its log file "outex.log".
     bool OpenPackageFile(const char* fileName);
+    // Closes the package file; a failure to write its last lines logs -5.
     void ClosePackageFile();
 
     bool MarkSection(const char* section);
     bool WriteItem(const char* key, const char* value, int condition = -1);
     bool WriteEmptyLine();
+    // Lines made by AppendPackageLine, written as they are.
+    bool WriteLines(const std::string& lines);
     // Writes TIME, SOURCE, DESTINATION, PERIOD, BASEVER, RULE_CODE and
     // RULE_NAME (when the rule has one) and gives the condition of the
     // period (empty: all rows). Period kinds: 0 all data, 1 from..to, 2
@@ -241,4 +244,5 @@ private:
     std::map<std::string, CatalogRows> m_catalogQueries;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
+    std::string m_line;
 };

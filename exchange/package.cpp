@@ -1,6 +1,7 @@
 #include "exchange/package.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "platform/kernel/codepage.h"
@@ -100,6 +101,18 @@ namespace {
 // between special bytes at once.
 void AppendEscaped(std::string& out, std::string_view value, bool keepTabs)
 {
+    // Most values hold no line break: copied whole, their TABs then turned
+    // into blanks in place.
+    if (std::memchr(value.data(), '\n', value.size()) == nullptr &&
+        std::memchr(value.data(), '\r', value.size()) == nullptr) {
+        const size_t from = out.size();
+        out.append(value.data(), value.size());
+        if (!keepTabs)
+            for (size_t i = from; i < out.size(); ++i)
+                if (out[i] == '\t')
+                    out[i] = ' ';
+        return;
+    }
     size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
@@ -147,20 +160,28 @@ std::string ConditionWrapped(std::string_view value, int condition)
 std::string PackageLine(std::string_view key, std::string_view value, int condition)
 {
     std::string line;
-    line.reserve(key.size() + value.size() + 64);
+    AppendPackageLine(line, key, value, condition);
+    return line;
+}
+
+void AppendPackageLine(std::string& line, std::string_view key, std::string_view value, int condition)
+{
+    line.reserve(line.size() + key.size() + value.size() + 64);
     line += '#';
     for (char c : key)
         line += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     line += ' ';
     // The condition's head and tail hold no byte that escaping changes.
     const bool wrapped = condition >= 0 && !value.empty();
-    if (wrapped)
-        line += "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN ";
+    if (wrapped) {
+        line += "IF dbo.fn_exchangecondition ( ";
+        line += std::to_string(condition);
+        line += ") > 0 BEGIN ";
+    }
     AppendEscaped(line, value, false);
     if (wrapped)
         line += " END ";
     line += "\r\n";
-    return line;
 }
 
 bool SplitPackageLine(std::string_view line, std::string_view& key, std::string_view& value)

@@ -2,12 +2,15 @@
 // the branch by its global identity (sprmain) or its search key, inserted
 // with a new or its own code or updated, and recorded in exchangelist.
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "exchange/package.h"
 #include "exchange/unloadrows.h"
 #include "script/evaluate.h"
 
@@ -145,6 +148,23 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     // The rows' linked rows are read many rows at a time.
     if (!BeginLinkedRows(header, objectIdentity, rows))
         return false;
+    // The lines every row starts and ends with, made once.
+    std::string rowHead, rowTail, newCode;
+    AppendPackageLine(rowHead, "REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions");
+    AppendPackageLine(rowHead, "REQ", "BEGIN TRANSACTION");
+    AppendPackageLine(rowHead, "REQ",
+                      "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1) ");
+    AppendPackageLine(rowHead, "REQ", varScript.GetText());
+    AppendPackageLine(rowTail, "REQ", "DELETE FROM stoptriggers ");
+    AppendPackageLine(rowTail, "REQ", "COMMIT TRANSACTION ");
+    AppendPackageLine(newCode, "REQ",
+                      ("DECLARE @newCode varchar(50) SELECT @newCode= dbo.fn_getnewsprcode( '" + code +
+                       "' )\tEXECUTE sp_addexchangevar '@codedata', 0, @newCode, 0\t\t\t\t")
+                          .GetText());
+    // Where each field's literal stands in the row's values, so that the
+    // update list takes it from there rather than format it again.
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(rows.GetFieldCount()), {-1, 0});
+
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
@@ -152,10 +172,7 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         SetCurrentLine(position);
         SetMessage("Состояние: Обрабатывается справочник " + name + ", строка " + IntToString(position) + " из " +
                    IntToString(count));
-        if (!WriteItem("REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions") ||
-            !WriteItem("REQ", "BEGIN TRANSACTION") ||
-            !WriteItem("REQ", "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1) ") ||
-            !WriteItem("REQ", varScript))
+        if (!WriteLines(rowHead))
             return false;
 
         // The search condition: the key column's own value when codes are
@@ -179,9 +196,7 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         }
         const CString maindb = SqlLiteralText(Field(rows, "sprmain_maindb"));
         const CString mainic = IntToString(IntField(rows, "sprmain_mainic"));
-        if (fCode == 0 &&
-            !WriteItem("REQ", "DECLARE @newCode varchar(50) SELECT @newCode= dbo.fn_getnewsprcode( '" + code +
-                                  "' )\tEXECUTE sp_addexchangevar '@codedata', 0, @newCode, 0\t\t\t\t"))
+        if (fCode == 0 && !WriteLines(newCode))
             return false;
         if (!WriteItem("REQ", "DECLARE @itm int SELECT @itm =\t\t\t\t\t\t\t\t\t\t\t\t( SELECT MAX(ic) FROM sprmain "
                               "WHERE scode ='" +
@@ -206,7 +221,10 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         for (const ListColumn& c : insertColumns) {
             if (!values.IsEmpty())
                 values += ",";
-            values += ColumnLiteral(c, rows);
+            const int start = values.GetLength();
+            unloadrows::AppendColumnLiteral(values, c, rows);
+            if (!c.substitution && c.field >= 0)
+                spans[static_cast<size_t>(c.field)] = {start, values.GetLength() - start};
         }
         for (const ListColumn& c : updateColumns) {
             if (!assignments.IsEmpty())
@@ -220,9 +238,17 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             } else {
                 assignments += c.name;
                 assignments += " = ";
-                assignments += ColumnLiteral(c, rows);
+                const std::pair<int, int> span =
+                    !c.substitution && c.field >= 0 ? spans[static_cast<size_t>(c.field)] : std::make_pair(-1, 0);
+                if (span.first >= 0)
+                    assignments.Append(values.GetData() + span.first, span.second);
+                else
+                    unloadrows::AppendColumnLiteral(assignments, c, rows);
             }
         }
+        for (const ListColumn& c : insertColumns)
+            if (c.field >= 0)
+                spans[static_cast<size_t>(c.field)] = {-1, 0};
         CString statement;
         statement.Reserve(insertHead.GetLength() + values.GetLength() + updateHead.GetLength() +
                           assignments.GetLength() + 2 * maindb.GetLength() + 1024);
@@ -261,7 +287,7 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         if (!WriteLinkedTables(header, IntField(rows, "identity_column"), fCode != 0, 1, objectIdentity, 1, rawCode,
                                ruleCode))
             return false;
-        if (!WriteItem("REQ", "DELETE FROM stoptriggers ") || !WriteItem("REQ", "COMMIT TRANSACTION "))
+        if (!WriteLines(rowTail))
             return false;
     }
     return true;

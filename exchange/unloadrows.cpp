@@ -36,8 +36,17 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
 
 CString ColumnLiteral(const ListColumn& c, CTable& rows)
 {
-    if (c.substitution)
-        return c.substitution->expression;
+    CString out;
+    AppendColumnLiteral(out, c, rows);
+    return out;
+}
+
+void AppendColumnLiteral(CString& out, const ListColumn& c, CTable& rows)
+{
+    if (c.substitution) {
+        out += c.substitution->expression;
+        return;
+    }
     // A NULL number stays empty and is written as NULL, not as 0.
     CString text;
     if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field))) {
@@ -45,7 +54,7 @@ CString ColumnLiteral(const ListColumn& c, CTable& rows)
         rows.GetFieldAsValue(c.field, &value);
         value.Format(text, 8, 4, true);
     }
-    return ExchangeLiteral(text, c.typeClass);
+    AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
 }
 
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator)
@@ -67,7 +76,7 @@ CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i)
             out += separator;
-        out += ColumnLiteral(columns[i], rows);
+        AppendColumnLiteral(out, columns[i], rows);
     }
     return out;
 }

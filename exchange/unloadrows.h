@@ -32,6 +32,7 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
 // The column's value in the current row as a T-SQL literal, or its
 // substitution's expression.
 CString ColumnLiteral(const ListColumn& c, CTable& rows);
+void AppendColumnLiteral(CString& out, const ListColumn& c, CTable& rows);
 // "name1, name2, ..." of a list.
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator);
 // The current row's literals joined by the separator.

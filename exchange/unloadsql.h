@@ -40,6 +40,8 @@ const ExchangeVarRecord* FindExchangeVar(const ExchangeVarList* list, const char
 // they are, an empty one (a NULL read) as NULL. Apostrophes inside quotes
 // are doubled.
 CString ExchangeLiteral(const CString& text, int typeClass);
+// The same literal appended to a text.
+void AppendExchangeLiteral(CString& out, const char* text, int length, int typeClass);
 
 // The exchange-variable script of an object and its substitutions: fields
 // are (variable, column) pairs as the schema's procedure lists them.

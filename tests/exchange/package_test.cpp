@@ -46,6 +46,7 @@ TEST(PackageFormat, ValuesAreEscapedInOrder)
         EXPECT_EQ(EscapePackageValue(c.value), c.written) << c.value;
     // The answer package keeps TABs.
     EXPECT_EQ(EscapePackageValue("a\tb\n", true), "a\tb$$CHR(13)$$");
+    EXPECT_EQ(EscapePackageValue("a\tb", true), "a\tb");
 }
 
 TEST(PackageFormat, RequestsComeBackButTabsDoNot)
@@ -66,6 +67,10 @@ TEST(PackageFormat, ConditionWrapper)
               "#REQ IF dbo.fn_exchangecondition ( 1) > 0 BEGIN a$$CHR(10)$$$$CHR(13)$$b END \r\n");
     // The blank stands also before an empty value.
     EXPECT_EQ(PackageLine("period", ""), "#PERIOD \r\n");
+    // Lines appended one after the other.
+    std::string lines = "#TABLE t\r\n";
+    AppendPackageLine(lines, "req", "a\tb", 2);
+    EXPECT_EQ(lines, "#TABLE t\r\n#REQ IF dbo.fn_exchangecondition ( 2) > 0 BEGIN a b END \r\n");
 }
 
 TEST(PackageFormat, LinesSplitIntoKeyAndValue)
