@@ -36,12 +36,12 @@ const ExchangeVarRecord* FindExchangeVar(const ExchangeVarList* list, const char
 
 CString ExchangeLiteral(const CString& text, int typeClass)
 {
-    CString out;
+    std::string out;
     AppendExchangeLiteral(out, text.GetData(), text.GetLength(), typeClass);
-    return out;
+    return CString(out.data(), static_cast<int>(out.size()));
 }
 
-void AppendExchangeLiteral(CString& out, const char* text, int length, int typeClass)
+void AppendExchangeLiteral(std::string& out, const char* text, int length, int typeClass)
 {
     if (!text)
         length = 0;
@@ -76,7 +76,7 @@ void AppendExchangeLiteral(CString& out, const char* text, int length, int typeC
         if (length == 0)
             out += "0x00";
         else
-            out.Append(text, length);
+            out.append(text, static_cast<size_t>(length));
         return;
     case kClassGuid:
         if (length == 0)
@@ -90,7 +90,7 @@ void AppendExchangeLiteral(CString& out, const char* text, int length, int typeC
         if (length == 0)
             out += "NULL";
         else
-            out.Append(text, length);
+            out.append(text, static_cast<size_t>(length));
         return;
     }
 }
