@@ -199,6 +199,9 @@ private:
         int mainic = 0;
     };
     std::map<std::string, ReferenceIdentity> m_referenceIdentities;
+    // Reference fragments that depend on the referenced row alone, by its
+    // identity, variable and level.
+    std::unordered_map<std::string, CString> m_referenceFragments;
     // The enabled links of a parent table under a parent object, read once
     // per run (by table and object identity).
     std::map<std::string, std::vector<Link>> m_links;
