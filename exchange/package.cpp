@@ -1,5 +1,6 @@
 #include "exchange/package.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -99,6 +100,27 @@ namespace {
 
 // Appends the value escaped as EscapePackageValue does, copying the runs
 // between special bytes at once.
+// TAB -> blank, eight bytes at a time: a TAB byte (09) becomes 20 by
+// adding 17 to it alone, found as the zero bytes of the word XOR 09...09.
+void TabsToBlanks(char* p, char* const end)
+{
+    constexpr uint64_t kTabs = 0x0909090909090909ULL;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ kTabs;
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        if (zero == 0)
+            continue;
+        word += (zero >> 7) * 0x17;
+        std::memcpy(p, &word, 8);
+    }
+    for (; p < end; ++p)
+        if (*p == '\t')
+            *p = ' ';
+}
+
 void AppendEscaped(std::string& out, std::string_view value, bool keepTabs)
 {
     // Most values hold no line break: copied whole, their TABs then turned
@@ -108,9 +130,7 @@ void AppendEscaped(std::string& out, std::string_view value, bool keepTabs)
         const size_t from = out.size();
         out.append(value.data(), value.size());
         if (!keepTabs)
-            for (size_t i = from; i < out.size(); ++i)
-                if (out[i] == '\t')
-                    out[i] = ' ';
+            TabsToBlanks(out.data() + from, out.data() + out.size());
         return;
     }
     size_t run = 0;

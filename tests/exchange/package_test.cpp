@@ -39,6 +39,9 @@ TEST(PackageFormat, ValuesAreEscapedInOrder)
         // CR LF of a multi-line batch: the marker naming 10 first, then 13.
         {"SELECT 1\r\nGO", "SELECT 1$$CHR(10)$$$$CHR(13)$$GO"},
         {"a\tb\t", "a b "},
+        // Long values go eight bytes at a time: TABs at every place of a
+        // word, beside bytes that differ from TAB in one bit only.
+        {"\t\t\t\t\t\t\t\t\t\x08\x0b\x19\x89\tx\t\t\t\t\t\t\t\ty\t", "         \x08\x0b\x19\x89 x        y "},
         {"", ""},
         {"no change '$$'", "no change '$$'"},
     };
