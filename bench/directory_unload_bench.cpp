@@ -1,6 +1,7 @@
 // Unloading a directory for a branch beside pg_dump --inserts --table of
 // the same table, in one run: 100,000 rows without references, then the
-// same rows with five reference columns (rows per second of each).
+// same rows with five reference columns (rows per second of each), each
+// the best of three runs in turns with the peer.
 // Argument: the row count.
 #include <unistd.h>
 
@@ -32,20 +33,18 @@ void Exec(CDatabase& db, const std::string& sql)
         bench::Fail(kProgram, sql + ": " + CDatabase::GetLastErrorText(&db).GetText());
 }
 
-double UnloadOnce(CDatabase& db, const std::string& file, const char* rule)
+void UnloadOnce(CDatabase& db, const std::string& file, const char* rule)
 {
-    return bench::Best(1, [&] {
-        CExchangeOUT out(&db, 1);
-        if (!out.OpenPackageFile(file.c_str()))
-            bench::Fail(kProgram, "cannot open " + file);
-        CTable list;
-        if (!out.GetRuleDirectories(list, rule, ""))
-            bench::Fail(kProgram, "no directory list");
-        list.GoTop();
-        if (!out.UnloadDirectory(list, "", rule, false))
-            bench::Fail(kProgram, std::string("unload failed: ") + out.GetMessage().GetText());
-        out.ClosePackageFile();
-    });
+    CExchangeOUT out(&db, 1);
+    if (!out.OpenPackageFile(file.c_str()))
+        bench::Fail(kProgram, "cannot open " + file);
+    CTable list;
+    if (!out.GetRuleDirectories(list, rule, ""))
+        bench::Fail(kProgram, "no directory list");
+    list.GoTop();
+    if (!out.UnloadDirectory(list, "", rule, false))
+        bench::Fail(kProgram, std::string("unload failed: ") + out.GetMessage().GetText());
+    out.ClosePackageFile();
 }
 
 }  // namespace
@@ -97,10 +96,14 @@ int main(int argc, char** argv)
 
     const std::string ours = dir + "/unload.txt";
     const std::string theirs = dir + "/dump.sql";
-    const double plain = UnloadOnce(db, ours, "RD");
-    const double dump = bench::Best(1, [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchdir", theirs)); });
-    const double withRefs = UnloadOnce(db, ours, "RR");
-    const double dumpRefs = bench::Best(1, [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchref", theirs)); });
+    // Best of three, in turns with the peer: the load of a shared machine
+    // falls on both alike.
+    const auto [plain, dump] = bench::BestInTurns(
+        3, [&] { UnloadOnce(db, ours, "RD"); },
+        [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchdir", theirs)); });
+    const auto [withRefs, dumpRefs] = bench::BestInTurns(
+        3, [&] { UnloadOnce(db, ours, "RR"); },
+        [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchref", theirs)); });
 
     std::printf("unload of a directory of %d rows (UnloadDirectory): %8.3f s, %10.0f rows/s\n", rows, plain,
                 rows / plain);

@@ -14,6 +14,7 @@
 #include "exchange/exchangein.h"
 #include "exchange/exchangeout.h"
 #include "exchange/exchangerun.h"
+#include "exchange/package.h"
 #include "script/evaluate.h"
 #include "support/pg_cluster.h"
 
@@ -120,6 +121,12 @@ int main(int argc, char** argv)
         if (out.GetResult() != 1)
             bench::Fail(kProgram, std::string("unload failed: ") + out.GetMessage().GetText());
     });
+    // What packing the package text alone takes the bzip2 program (the
+    // package is a bzip2 file of that text, at the same block size).
+    const std::string text = dir + "/package.txt";
+    bench::CommandOutput(kProgram, "bzip2 -dc '" + std::string(packed.GetText()) + "' > '" + text + "'");
+    const double packing =
+        bench::Best(1, [&] { bench::CommandOutput(kProgram, "bzip2 -9 -c '" + text + "' > /dev/null"); });
     const double load = bench::Best(1, [&] {
         CExchangeIN in(&branch, "bench_rule_branch", 2);
         if (!in.LoadFile(packed, false))
@@ -153,6 +160,8 @@ int main(int argc, char** argv)
     std::printf("pg_dump --data-only --inserts of the same tables:           %8.3f s, %9.0f docs/s\n", dumped,
                 docs / dumped);
     std::printf("ratio unload / pg_dump %.2f (goal: at most 3)\n", unload / dumped);
+    std::printf("bzip2 -9 of the package's %.1f MB text alone:                 %8.3f s\n",
+                static_cast<double>(PackageFileSize(text.c_str())) / 1e6, packing);
     std::printf("loaded into the branch (LoadFile):                           %8.3f s, %9.0f docs/s\n", load,
                 docs / load);
     std::printf("psql -f of that dump into an empty copy:                     %8.3f s, %9.0f docs/s\n", restored,

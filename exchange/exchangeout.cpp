@@ -73,7 +73,9 @@ CExchangeOUT::CExchangeOUT(CDatabase* database, int jobId) : CExchangeRun(databa
 
 CExchangeOUT::~CExchangeOUT()
 {
-    ClosePackageFile();
+    // A run left unfinished: its file is closed, nothing is reported.
+    if (m_file)
+        std::fclose(m_file);
 }
 
 const char* CExchangeOUT::GetResultText(int code)
@@ -104,15 +106,22 @@ bool CExchangeOUT::OpenPackageFile(const char* fileName)
     m_file = OpenPackageStream(fileName ? fileName : "", "wb");
     if (!m_file)
         return LogError(-3, fileName ? fileName : "");
+    // A package runs to many megabytes: written in large pieces.
+    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
     return true;
 }
 
 void CExchangeOUT::ClosePackageFile()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    if (!m_file)
+        return;
+    // The last buffered lines are written only now: a failure here leaves
+    // the package cut short, an error like any other failed write.
+    const bool written = std::fclose(m_file) == 0;
+    const int error = errno;
+    m_file = nullptr;
+    if (!written)
+        LogException(-5, std::strerror(error));
 }
 
 bool CExchangeOUT::MarkSection(const char* /*section*/)
@@ -122,8 +131,15 @@ bool CExchangeOUT::MarkSection(const char* /*section*/)
 
 bool CExchangeOUT::WriteItem(const char* key, const char* value, int condition)
 {
-    const std::string line = PackageLine(key ? key : "", value ? value : "", condition);
-    if (!m_file || std::fwrite(line.data(), 1, line.size(), m_file) != line.size())
+    // One buffer for every line: its room stays from line to line.
+    m_line.clear();
+    AppendPackageLine(m_line, key ? key : "", value ? value : "", condition);
+    return WriteLines(m_line);
+}
+
+bool CExchangeOUT::WriteLines(const std::string& lines)
+{
+    if (!m_file || std::fwrite(lines.data(), 1, lines.size(), m_file) != lines.size())
         return LogException(-5, m_file ? std::strerror(errno) : "Файл пакета не открыт.");
     return true;
 }

@@ -5,9 +5,13 @@
 // E304 into errorlog, "outex.log" and the exchange log table).
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "exchange/exchangerun.h"
@@ -34,11 +38,14 @@ public:
     bool BeginRun();
     // The package text file (created anew) and its log file "outex.log".
     bool OpenPackageFile(const char* fileName);
+    // Closes the package file; a failure to write its last lines logs -5.
     void ClosePackageFile();
 
     bool MarkSection(const char* section);
     bool WriteItem(const char* key, const char* value, int condition = -1);
     bool WriteEmptyLine();
+    // Lines made by AppendPackageLine, written as they are.
+    bool WriteLines(const std::string& lines);
     // Writes TIME, SOURCE, DESTINATION, PERIOD, BASEVER, RULE_CODE and
     // RULE_NAME (when the rule has one) and gives the condition of the
     // period (empty: all rows). Period kinds: 0 all data, 1 from..to, 2
@@ -92,8 +99,9 @@ public:
     // Re-links the rows' folders on the branch by their global identities
     // (the directory's "header" and "code" from the list's current row).
     bool WriteSprmainParents(CTable& rows, CTable& directory);
-    // Re-links tree items ('SFF' identities) under the given condition.
-    bool WriteSpectreeParents(CTable& rows, int condition);
+    // Re-links tree items ('SFF' identities) under the given condition;
+    // the rows' records first..last (all by default).
+    bool WriteSpectreeParents(CTable& rows, int condition, int firstRow = 0, int lastRow = INT_MAX);
 
     // Directory unloading (unloaddirectory.cpp): the directory list's
     // current row (GetRuleDirectories) is selected with its global
@@ -131,10 +139,11 @@ public:
         int fCode = 0;
         int identity = 0;
     };
+    // The rows' records firstRow..lastRow are the parent row's linked rows.
     bool WriteLinkedRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag, CTable& rows,
-                         const Link& link, int level, const char* ruleCode);
+                         int firstRow, int lastRow, const Link& link, int level, const char* ruleCode);
     bool WriteTreeRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag, CTable& rows,
-                       const Link& link, int level, const char* ruleCode);
+                       int firstRow, int lastRow, const Link& link, int level, const char* ruleCode);
     // Gives the evaluator (when set) one variable per column of the list
     // ("name", "typeid") holding the rows' current value.
     void AssignRowVariables(CTable& columns, CTable& rows);
@@ -190,9 +199,44 @@ private:
         int mainic = 0;
     };
     std::map<std::string, ReferenceIdentity> m_referenceIdentities;
+    // Reference fragments that depend on the referenced row alone, by its
+    // identity, variable and level.
+    std::unordered_map<std::string, CString> m_referenceFragments;
     // The enabled links of a parent table under a parent object, read once
     // per run (by table and object identity).
     std::map<std::string, std::vector<Link>> m_links;
+    // The enabled links of a parent table under a parent object, read on
+    // first use; null after a logged failure.
+    const std::vector<Link>* LinksOf(const CString& parentTable, int parentObjectIdentity);
+    // The linked rows of several parent rows read by one query: the rows,
+    // grouped by parent row, and each parent row's first and last record
+    // (last < first when it has none). One per parent table, parent object,
+    // level and link, so that a deeper level never replaces the rows a
+    // shallower one is walking.
+    struct LinkBatch {
+        std::unique_ptr<CTable> rows;
+        std::unordered_map<int, std::pair<int, int>> ranges;
+        CString order;  // the rows' order inside a parent row
+    };
+    std::map<std::string, LinkBatch> m_linkBatches;
+    // The parent rows (identities, in the order they are written) whose
+    // linked rows at a level are read together, by parent table, parent
+    // object and level; replaced by each walk over parent rows. False after
+    // a logged failure to read the links.
+    struct LinkParents {
+        std::vector<int> keys;
+        std::unordered_map<int, size_t> positions;
+    };
+    std::map<std::string, LinkParents> m_linkParents;
+    // Forgets the rows read ahead for the previous object and expects the
+    // object's rows as the parents at level 1.
+    bool BeginLinkedRows(const CString& table, int objectIdentity, CTable& rows);
+    bool ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level, CTable& rows, int firstRow,
+                           int lastRow);
+    // The batch holding the parent row's linked rows of one link, read
+    // with the parent rows expected after it when it is not there yet.
+    LinkBatch* ReadLinkedRows(const CString& parentTable, int parentRowIdentity, int parentObjectIdentity, int level,
+                              size_t linkIndex, const Link& link);
     // Answers of the catalogue and the schema's variable lists, by their
     // query: they do not change during a run, and each document or linked
     // row would otherwise read them again.
@@ -203,4 +247,5 @@ private:
     std::map<std::string, CatalogRows> m_catalogQueries;
     CString m_branchCode;
     std::FILE* m_file = nullptr;
+    std::string m_line;
 };

@@ -1,6 +1,8 @@
 #include "exchange/package.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "platform/kernel/codepage.h"
@@ -98,8 +100,39 @@ namespace {
 
 // Appends the value escaped as EscapePackageValue does, copying the runs
 // between special bytes at once.
+// TAB -> blank, eight bytes at a time: a TAB byte (09) becomes 20 by
+// adding 17 to it alone, found as the zero bytes of the word XOR 09...09.
+void TabsToBlanks(char* p, char* const end)
+{
+    constexpr uint64_t kTabs = 0x0909090909090909ULL;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ kTabs;
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        if (zero == 0)
+            continue;
+        word += (zero >> 7) * 0x17;
+        std::memcpy(p, &word, 8);
+    }
+    for (; p < end; ++p)
+        if (*p == '\t')
+            *p = ' ';
+}
+
 void AppendEscaped(std::string& out, std::string_view value, bool keepTabs)
 {
+    // Most values hold no line break: copied whole, their TABs then turned
+    // into blanks in place.
+    if (std::memchr(value.data(), '\n', value.size()) == nullptr &&
+        std::memchr(value.data(), '\r', value.size()) == nullptr) {
+        const size_t from = out.size();
+        out.append(value.data(), value.size());
+        if (!keepTabs)
+            TabsToBlanks(out.data() + from, out.data() + out.size());
+        return;
+    }
     size_t run = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
@@ -147,20 +180,28 @@ std::string ConditionWrapped(std::string_view value, int condition)
 std::string PackageLine(std::string_view key, std::string_view value, int condition)
 {
     std::string line;
-    line.reserve(key.size() + value.size() + 64);
+    AppendPackageLine(line, key, value, condition);
+    return line;
+}
+
+void AppendPackageLine(std::string& line, std::string_view key, std::string_view value, int condition)
+{
+    line.reserve(line.size() + key.size() + value.size() + 64);
     line += '#';
     for (char c : key)
         line += static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     line += ' ';
     // The condition's head and tail hold no byte that escaping changes.
     const bool wrapped = condition >= 0 && !value.empty();
-    if (wrapped)
-        line += "IF dbo.fn_exchangecondition ( " + std::to_string(condition) + ") > 0 BEGIN ";
+    if (wrapped) {
+        line += "IF dbo.fn_exchangecondition ( ";
+        line += std::to_string(condition);
+        line += ") > 0 BEGIN ";
+    }
     AppendEscaped(line, value, false);
     if (wrapped)
         line += " END ";
     line += "\r\n";
-    return line;
 }
 
 bool SplitPackageLine(std::string_view line, std::string_view& key, std::string_view& value)

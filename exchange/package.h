@@ -46,6 +46,8 @@ std::string UnescapeRequest(std::string_view value);
 std::string ConditionWrapped(std::string_view value, int condition);
 // '#' + key in upper case + ' ' + the wrapped, escaped value + CR LF.
 std::string PackageLine(std::string_view key, std::string_view value, int condition = -1);
+// The same line appended to a text.
+void AppendPackageLine(std::string& line, std::string_view key, std::string_view value, int condition = -1);
 
 // Splits one line (without its CR LF). False for a line the reader skips:
 // empty or not starting with '#'. The key runs to the first blank; the

@@ -2,16 +2,18 @@
 // the branch by its global identity (sprmain) or its search key, inserted
 // with a new or its own code or updated, and recorded in exchangelist.
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
+#include "exchange/package.h"
 #include "exchange/unloadrows.h"
 #include "script/evaluate.h"
 
-using unloadrows::ColumnLiteral;
 using unloadrows::Field;
 using unloadrows::IntField;
 using unloadrows::ListColumn;
@@ -142,25 +144,52 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             searchKey = translated;
     }
 
+    // The rows' linked rows are read many rows at a time.
+    if (!BeginLinkedRows(header, objectIdentity, rows))
+        return false;
+    // The lines every row starts and ends with, made once.
+    std::string rowHead, rowTail, newCode;
+    AppendPackageLine(rowHead, "REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions");
+    AppendPackageLine(rowHead, "REQ", "BEGIN TRANSACTION");
+    AppendPackageLine(rowHead, "REQ",
+                      "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1) ");
+    AppendPackageLine(rowHead, "REQ", varScript.GetText());
+    AppendPackageLine(rowTail, "REQ", "DELETE FROM stoptriggers ");
+    AppendPackageLine(rowTail, "REQ", "COMMIT TRANSACTION ");
+    AppendPackageLine(newCode, "REQ",
+                      ("DECLARE @newCode varchar(50) SELECT @newCode= dbo.fn_getnewsprcode( '" + code +
+                       "' )\tEXECUTE sp_addexchangevar '@codedata', 0, @newCode, 0\t\t\t\t")
+                          .GetText());
+    // Where each field's literal stands in the row's values, so that the
+    // update list takes it from there rather than format it again.
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(rows.GetFieldCount()), {-1, 0});
+
+    // The row's texts are made in buffers kept from row to row, and its
+    // lines written together.
+    std::string block, message, text, values, assignments, statement;
+    const std::string messageHead = "Состояние: Обрабатывается справочник " + std::string(name.GetText()) + ", строка ";
+    const std::string messageTail = " из " + std::to_string(rows.GetRecCount());
+    const std::string codeText = code.GetText();
+    const int keyField = key.IsBlank() ? -1 : rows.GetFieldIndex(key);
+    const int maindbField = rows.GetFieldIndex("sprmain_maindb");
+    const int mainicField = rows.GetFieldIndex("sprmain_mainic");
+    auto fieldText = [&rows](int field) { return field >= 0 ? rows.GetFieldText(field) : CString(); };
+
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
         const int position = rows.GetRecNo();
         SetCurrentLine(position);
-        SetMessage("Состояние: Обрабатывается справочник " + name + ", строка " + IntToString(position) + " из " +
-                   IntToString(count));
-        if (!WriteItem("REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions") ||
-            !WriteItem("REQ", "BEGIN TRANSACTION") ||
-            !WriteItem("REQ", "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1) ") ||
-            !WriteItem("REQ", varScript))
-            return false;
+        message.assign(messageHead).append(std::to_string(position)).append(messageTail);
+        SetMessage(message.c_str());
+        block.assign(rowHead);
 
         // The search condition: the key column's own value when codes are
         // kept (apostrophes doubled), else the rule's search expression.
         CString search;
         if (fCode != 0) {
             if (!key.IsBlank())
-                search = key + " = '" + SqlLiteralText(Field(rows, key)) + "'";
+                search = key + " = '" + SqlLiteralText(fieldText(keyField)) + "'";
         } else if (!searchKey.IsBlank()) {
             AssignRowVariables(fullList, rows);
             search = m_evaluator->EvaluateString("\"" + searchKey + "\"");
@@ -171,66 +200,73 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             const CString fragment = BuildReferenceScript(references, rows, 0);
             if (fragment.IsEmpty())
                 return false;
-            if (!WriteItem("REQ", fragment))
-                return false;
+            AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
         }
-        const CString maindb = SqlLiteralText(Field(rows, "sprmain_maindb"));
-        const CString mainic = IntToString(IntField(rows, "sprmain_mainic"));
-        if (fCode == 0 &&
-            !WriteItem("REQ", "DECLARE @newCode varchar(50) SELECT @newCode= dbo.fn_getnewsprcode( '" + code +
-                                  "' )\tEXECUTE sp_addexchangevar '@codedata', 0, @newCode, 0\t\t\t\t"))
-            return false;
-        if (!WriteItem("REQ", "DECLARE @itm int SELECT @itm =\t\t\t\t\t\t\t\t\t\t\t\t( SELECT MAX(ic) FROM sprmain "
-                              "WHERE scode ='" +
-                                  code + "' AND\t\t\t\t\tmaindb = '" + maindb + "' AND mainic = " + mainic +
-                                  " AND ic <> 0 )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\tEXECUTE "
-                                  "sp_addexchangecondition 0, 1 "))
-            return false;
-        if (!search.IsBlank() &&
-            !WriteItem("REQ",
-                       "IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
-                       "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
-                       "SELECT MAX(identity_column) FROM " +
-                           header + " WHERE " + search +
-                           " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND"))
-            return false;
+        const std::string maindb = SqlLiteralText(fieldText(maindbField)).GetText();
+        const std::string mainic = std::to_string(std::atoi(fieldText(mainicField).GetData()));
+        if (fCode == 0)
+            block += newCode;
+        text.assign(
+                "DECLARE @itm int SELECT @itm =\t\t\t\t\t\t\t\t\t\t\t\t( SELECT MAX(ic) FROM sprmain WHERE scode ='")
+            .append(codeText)
+            .append("' AND\t\t\t\t\tmaindb = '")
+            .append(maindb)
+            .append("' AND mainic = ")
+            .append(mainic)
+            .append(" AND ic <> 0 )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\tEXECUTE "
+                    "sp_addexchangecondition 0, 1 ");
+        AppendPackageLine(block, "REQ", text);
+        if (!search.IsBlank()) {
+            text.assign("IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
+                        "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
+                        "SELECT MAX(identity_column) FROM ")
+                .append(header.GetText())
+                .append(" WHERE ")
+                .append(search.GetText())
+                .append(" )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND");
+            AppendPackageLine(block, "REQ", text);
+        }
 
-        // Built in place: long texts grown piece by piece would be copied
-        // again at every piece.
-        CString values, assignments;
-        values.Reserve(1024);
-        assignments.Reserve(1024);
+        values.clear();
+        assignments.clear();
         for (const ListColumn& c : insertColumns) {
-            if (!values.IsEmpty())
+            if (!values.empty())
                 values += ",";
-            values += ColumnLiteral(c, rows);
+            const int start = static_cast<int>(values.size());
+            unloadrows::AppendColumnLiteral(values, c, rows);
+            if (!c.substitution && c.field >= 0)
+                spans[static_cast<size_t>(c.field)] = {start, static_cast<int>(values.size()) - start};
         }
         for (const ListColumn& c : updateColumns) {
-            if (!assignments.IsEmpty())
+            if (!assignments.empty())
                 assignments += ",";
+            assignments += c.name.GetText();
             if (c.upper == "EDIT_DAT") {
-                assignments += c.name;
                 assignments += " = GETDATE()";
             } else if (c.upper == "UPDATED") {
-                assignments += c.name;
                 assignments += " = 1 ";
             } else {
-                assignments += c.name;
                 assignments += " = ";
-                assignments += ColumnLiteral(c, rows);
+                const std::pair<int, int> span =
+                    !c.substitution && c.field >= 0 ? spans[static_cast<size_t>(c.field)] : std::make_pair(-1, 0);
+                if (span.first >= 0)
+                    assignments.append(values, static_cast<size_t>(span.first), static_cast<size_t>(span.second));
+                else
+                    unloadrows::AppendColumnLiteral(assignments, c, rows);
             }
         }
-        CString statement;
-        statement.Reserve(insertHead.GetLength() + values.GetLength() + updateHead.GetLength() +
-                          assignments.GetLength() + 2 * maindb.GetLength() + 1024);
-        statement += "IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN ";
-        statement += insertHead;
+        for (const ListColumn& c : insertColumns)
+            if (c.field >= 0)
+                spans[static_cast<size_t>(c.field)] = {-1, 0};
+
+        statement.assign("IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN ");
+        statement += insertHead.GetText();
         statement += values;
         statement += ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tDECLARE @itm int SELECT @itm= "
                      "SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', 0, '', "
                      "@itm\t\t\t\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ "
                      ")\t\t\t\tVALUES ( 'SPR', '";
-        statement += code;
+        statement += codeText;
         statement += "', @itm, '";
         statement += maindb;
         statement += "', ";
@@ -238,27 +274,28 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         statement += ", 'I')\tEND";
         // Without columns to update only the 'E' record stays: "SET  WHERE"
         // would stop the whole load on the branch.
-        if (assignments.IsEmpty()) {
+        if (assignments.empty()) {
             statement += " ELSE BEGIN IF dbo.fn_exchangevarint('@in_r' ,0) > 0 BEGIN ";
         } else {
-            statement += updateHead;
+            statement += updateHead.GetText();
             statement += assignments;
             statement += " WHERE identity_column = dbo.fn_exchangevarint( '@itm', 0) ";
         }
         statement += " INSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ )\t\t\t VALUES ( "
                      "'SPR', '";
-        statement += code;
+        statement += codeText;
         statement += "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '";
         statement += maindb;
         statement += "', ";
         statement += mainic;
         statement += ", 'E' )\t\t\t\t\t\t\t END END ";
-        if (!WriteItem("REQ", statement))
+        AppendPackageLine(block, "REQ", statement);
+        if (!WriteLines(block))
             return false;
         if (!WriteLinkedTables(header, IntField(rows, "identity_column"), fCode != 0, 1, objectIdentity, 1, rawCode,
                                ruleCode))
             return false;
-        if (!WriteItem("REQ", "DELETE FROM stoptriggers ") || !WriteItem("REQ", "COMMIT TRANSACTION "))
+        if (!WriteLines(rowTail))
             return false;
     }
     return true;

@@ -82,6 +82,9 @@ bool CExchangeOUT::WriteDocumentRows(CTable& rows, CTable& kinds, const char* ru
         "INSERT INTO " + header + " ( " + unloadrows::ColumnNames(columns, ", ") + " ) VALUES ( ";
     const CString logName = SqlLiteralText(name);
 
+    // The documents' lines are read many documents at a time.
+    if (!BeginLinkedRows(header, IntField(kinds, "identity_column"), rows))
+        return false;
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
     for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {

@@ -2,8 +2,12 @@
 // tables (attributes, document lines, tree items), written inside the
 // parent row's transaction at their nesting level, each level with its own
 // exchange variables and condition on the branch.
+#include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/tables/table.h"
@@ -19,6 +23,16 @@ using unloadrows::ListColumn;
 
 // Deeper levels than this come only from a cycle of exchange_table parents.
 constexpr int kMaxLinkLevel = 32;
+// Parent rows whose linked rows one query reads, and the column that
+// names each linked row's parent row in it.
+constexpr size_t kLinkBatchRows = 500;
+constexpr const char kLinkParentColumn[] = "exchange_link_parent";
+
+std::string LinkParentsKey(const CString& parentTable, int parentObjectIdentity, int level)
+{
+    return std::string(parentTable.GetText()) + '\x01' + std::to_string(parentObjectIdentity) + '\x01' +
+           std::to_string(level);
+}
 
 // A linked row's value: the rule's replacement for the column when it has
 // one, else the column's literal (or its substitution).
@@ -46,6 +60,161 @@ CString LevelHead(const CString& table, const CString& parent, const CString& co
 
 }  // namespace
 
+const std::vector<CExchangeOUT::Link>* CExchangeOUT::LinksOf(const CString& parent, int parentObjectIdentity)
+{
+    // The links of a parent table under one object do not change during a
+    // run: read once.
+    const std::string key = std::string(parent.GetText()) + '\x01' + std::to_string(parentObjectIdentity);
+    auto found = m_links.find(key);
+    if (found != m_links.end())
+        return &found->second;
+    const CString sql =
+        "SELECT trelations.rtname AS rtname, trelations.f_code AS f_code_avail,\t\t   trelations.cond_ex, "
+        "trelations.replacements,\t\t\t\t\t\t\t   exchange_table.out_cond , exchange_table.in_r,\t\t\t\t\t\t   "
+        "exchange_table.f_code, exchange_table.identity_column\t\t\tFROM trelations\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "INNER JOIN exchange_table ON trelations.rtname = exchange_table.name\tWHERE trelations.tname = '" +
+        SqlLiteralText(parent) + "' AND\t\t\t\t\t\t\t  exchange_table.parent = " + IntToString(parentObjectIdentity) +
+        " AND\t\t\t\t\t\t  exchange_table.out_r = 1\t\t\t\t\t\t\t\t\t\t\tORDER BY CASE WHEN trelations.rtname = "
+        "'sprmain' THEN 0 ELSE 1 END";
+    CTable table;
+    if (!table.CreateFromQuery(sql, m_database, nullptr, true)) {
+        LogError(-4, table.GetErrorText() + " " + sql);
+        return nullptr;
+    }
+    std::vector<Link> links;
+    for (table.GoTop(); !table.IsEof(); table.Skip()) {
+        Link link;
+        link.rtname = Field(table, "rtname");
+        link.rtname.TrimRight();
+        link.codeAvail = IntField(table, "f_code_avail");
+        link.condition = Field(table, "cond_ex");
+        link.replacements = Field(table, "replacements");
+        link.outCond = Field(table, "out_cond");
+        link.inR = IntField(table, "in_r");
+        link.fCode = IntField(table, "f_code");
+        link.identity = IntField(table, "identity_column");
+        links.push_back(link);
+    }
+    // The map's entries stay where they are while deeper levels add theirs.
+    return &m_links.emplace(key, std::move(links)).first->second;
+}
+
+bool CExchangeOUT::BeginLinkedRows(const CString& table, int objectIdentity, CTable& rows)
+{
+    // Rows read for an earlier object may be out of date by now (its
+    // marking, for one): each object reads its own.
+    m_linkBatches.clear();
+    m_linkParents.clear();
+    return ExpectLinkParents(table, objectIdentity, 1, rows, 0, INT_MAX);
+}
+
+bool CExchangeOUT::ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level, CTable& rows,
+                                     int firstRow, int lastRow)
+{
+    const std::string key = LinkParentsKey(parentTable, parentObjectIdentity, level);
+    // Without links there is nothing to read ahead.
+    const std::vector<Link>* links = LinksOf(parentTable, parentObjectIdentity);
+    if (!links)
+        return false;
+    if (links->empty()) {
+        m_linkParents.erase(key);
+        return true;
+    }
+    LinkParents& parents = m_linkParents[key];
+    parents.keys.clear();
+    parents.positions.clear();
+    const int field = rows.GetFieldIndex("identity_column");
+    if (field < 0)
+        return true;
+    for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
+        const int identity = std::atoi(rows.GetFieldText(field).GetData());
+        parents.positions.emplace(identity, parents.keys.size());
+        parents.keys.push_back(identity);
+    }
+    return true;
+}
+
+CExchangeOUT::LinkBatch* CExchangeOUT::ReadLinkedRows(const CString& parent, int parentRowIdentity,
+                                                      int parentObjectIdentity, int level, size_t linkIndex,
+                                                      const Link& link)
+{
+    const std::string parentsKey = LinkParentsKey(parent, parentObjectIdentity, level);
+    LinkBatch& batch = m_linkBatches[parentsKey + '\x01' + std::to_string(linkIndex)];
+    if (batch.ranges.count(parentRowIdentity))
+        return &batch;
+    const CString& rt = link.rtname;
+    if (!batch.rows) {
+        batch.rows = std::make_unique<CTable>();
+        // A parent row's linked rows in the order they were made, when the
+        // table numbers its rows.
+        CTable columns;
+        if (!GetTableColumns(columns, rt, "", "", "", false, false))
+            return nullptr;
+        for (columns.GoTop(); !columns.IsEof(); columns.Skip())
+            if (Field(columns, "name").CompareNoCase("identity_column") == 0)
+                batch.order = ", " + rt + ".identity_column";
+    }
+    // This parent row and those expected after it, read together.
+    std::vector<int> keys;
+    const auto expected = m_linkParents.find(parentsKey);
+    if (expected != m_linkParents.end()) {
+        const auto position = expected->second.positions.find(parentRowIdentity);
+        if (position != expected->second.positions.end()) {
+            const std::vector<int>& all = expected->second.keys;
+            for (size_t i = position->second; i < all.size() && keys.size() < kLinkBatchRows; ++i)
+                keys.push_back(all[i]);
+        }
+    }
+    if (keys.empty())
+        keys.push_back(parentRowIdentity);
+    CString list;
+    list.Reserve(static_cast<int>(keys.size()) * 8);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            list += ",";
+        list += IntToString(keys[i]);
+    }
+
+    const CString extra = link.outCond.IsBlank() ? CString() : " AND " + link.outCond;
+    const CString parentKey = parent + ".identity_column";
+    CString sql;
+    if (rt.CompareNoCase("spectree") != 0) {
+        sql = "SELECT " + rt + ".*, " + parentKey + " AS " + kLinkParentColumn + " FROM " + rt + " INNER JOIN " +
+              parent + " ON " + link.condition + " WHERE " + parentKey + " IN (" + list + ") " + extra;
+    } else {
+        sql = "SELECT " + rt +
+              ".*,\t\t\t\t\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0 ) AS sprmain_mainic,\t\t\t\t\t\t\tISNULL("
+              "sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS "
+              "sprmain_parent_maindb,\t\t\t\tISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic, " +
+              parentKey + " AS " + kLinkParentColumn + "\t\tFROM " + rt + " INNER JOIN " + parent + " ON " +
+              link.condition +
+              "\t\tLEFT OUTER JOIN sprmain ON sprmain.scode = 'SFF' AND\t\t\t\t\t\t\tsprmain.ic = " + rt +
+              ".identity_column\t\t\tLEFT OUTER JOIN sprmain sprmain_parent ON\t\t\t\t\t\t\t\t\t\t\t"
+              "sprmain_parent.scode = 'SFF' AND\t\t\t\t\t\t\t\t\t\tsprmain_parent.ic = " +
+              rt + ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parentKey +
+              " IN (" + list + ") " + extra;
+    }
+    // Each parent row's linked rows together.
+    sql += " ORDER BY " + parentKey + batch.order;
+    batch.ranges.clear();
+    CTable& rows = *batch.rows;
+    if (!rows.CreateFromQuery(sql, m_database, nullptr, true)) {
+        LogError(-4, rows.GetErrorText() + " " + sql);
+        return nullptr;
+    }
+    for (const int key : keys)
+        batch.ranges.emplace(key, std::make_pair(0, -1));
+    const int field = rows.GetFieldIndex(kLinkParentColumn);
+    for (rows.GoTop(); field >= 0 && !rows.IsEof(); rows.Skip()) {
+        const int record = rows.GetRecNo();
+        std::pair<int, int>& range = batch.ranges[std::atoi(rows.GetFieldText(field).GetData())];
+        if (range.second < range.first)
+            range.first = record;
+        range.second = record;
+    }
+    return &batch;
+}
+
 bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdentity, bool keyFlag, int level,
                                      int parentObjectIdentity, int objectKind, const char* objectCode,
                                      const char* ruleCode)
@@ -54,70 +223,24 @@ bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdent
     if (level >= kMaxLinkLevel)
         return LogError(-4, "Связанные таблицы таблицы " + parent + " вложены глубже " + IntToString(kMaxLinkLevel) +
                                 " уровней: правило обмена ссылается само на себя.");
-    // The links of a parent table under one object do not change during a
-    // run: read once.
-    const std::string key = std::string(parent.GetText()) + '\x01' + std::to_string(parentObjectIdentity);
-    auto found = m_links.find(key);
-    if (found == m_links.end()) {
-        const CString sql =
-            "SELECT trelations.rtname AS rtname, trelations.f_code AS f_code_avail,\t\t   trelations.cond_ex, "
-            "trelations.replacements,\t\t\t\t\t\t\t   exchange_table.out_cond , exchange_table.in_r,\t\t\t\t\t\t   "
-            "exchange_table.f_code, exchange_table.identity_column\t\t\tFROM trelations\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-            "INNER JOIN exchange_table ON trelations.rtname = exchange_table.name\tWHERE trelations.tname = '" +
-            SqlLiteralText(parent) +
-            "' AND\t\t\t\t\t\t\t  exchange_table.parent = " + IntToString(parentObjectIdentity) +
-            " AND\t\t\t\t\t\t  exchange_table.out_r = 1\t\t\t\t\t\t\t\t\t\t\tORDER BY CASE WHEN trelations.rtname = "
-            "'sprmain' THEN 0 ELSE 1 END";
-        CTable table;
-        if (!table.CreateFromQuery(sql, m_database, nullptr, true))
-            return LogError(-4, table.GetErrorText() + " " + sql);
-        std::vector<Link> links;
-        for (table.GoTop(); !table.IsEof(); table.Skip()) {
-            Link link;
-            link.rtname = Field(table, "rtname");
-            link.rtname.TrimRight();
-            link.codeAvail = IntField(table, "f_code_avail");
-            link.condition = Field(table, "cond_ex");
-            link.replacements = Field(table, "replacements");
-            link.outCond = Field(table, "out_cond");
-            link.inR = IntField(table, "in_r");
-            link.fCode = IntField(table, "f_code");
-            link.identity = IntField(table, "identity_column");
-            links.push_back(link);
-        }
-        found = m_links.emplace(key, std::move(links)).first;
-    }
-    // The map's entries stay where they are while deeper levels add theirs.
-    const std::vector<Link>& links = found->second;
-    const CString parentRow = IntToString(parentRowIdentity);
-    for (const Link& link : links) {
-        const CString extra = link.outCond.IsBlank() ? CString() : " AND " + link.outCond;
-        const CString& rt = link.rtname;
-        const bool tree = rt.CompareNoCase("spectree") == 0;
-        CString sql;
-        if (!tree) {
-            sql = "SELECT " + rt + ".* FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition + " WHERE " +
-                  parent + ".identity_column = " + parentRow + " " + extra;
-        } else {
-            sql = "SELECT " + rt +
-                  ".*,\t\t\t\t\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0 ) AS sprmain_mainic,\t\t\t\t\t\t\tISNULL("
-                  "sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS "
-                  "sprmain_parent_maindb,\t\t\t\tISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic\t\tFROM " +
-                  rt + " INNER JOIN " + parent + " ON " + link.condition +
-                  "\t\tLEFT OUTER JOIN sprmain ON sprmain.scode = 'SFF' AND\t\t\t\t\t\t\tsprmain.ic = " + rt +
-                  ".identity_column\t\t\tLEFT OUTER JOIN sprmain sprmain_parent ON\t\t\t\t\t\t\t\t\t\t\t"
-                  "sprmain_parent.scode = 'SFF' AND\t\t\t\t\t\t\t\t\t\tsprmain_parent.ic = " +
-                  rt + ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parent +
-                  ".identity_column = " + parentRow + " " + extra;
-        }
-        CTable rows;
-        if (!rows.CreateFromQuery(sql, m_database, nullptr, true))
-            return LogError(-4, rows.GetErrorText() + " " + sql);
-        if (rows.GetRecCount() == 0)
+    const std::vector<Link>* links = LinksOf(parent, parentObjectIdentity);
+    if (!links)
+        return false;
+    for (size_t i = 0; i < links->size(); ++i) {
+        const Link& link = (*links)[i];
+        LinkBatch* batch = ReadLinkedRows(parent, parentRowIdentity, parentObjectIdentity, level, i, link);
+        if (!batch)
+            return false;
+        const auto range = batch->ranges.find(parentRowIdentity);
+        if (range == batch->ranges.end() || range->second.second < range->second.first)
             continue;
-        const bool written =
-            tree ? WriteTreeRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode)
-                 : WriteLinkedRows(parent, objectKind, objectCode, keyFlag, rows, link, level, ruleCode);
+        const int first = range->second.first;
+        const int last = range->second.second;
+        const bool written = link.rtname.CompareNoCase("spectree") == 0
+                                 ? WriteTreeRows(parent, objectKind, objectCode, keyFlag, *batch->rows, first, last,
+                                                 link, level, ruleCode)
+                                 : WriteLinkedRows(parent, objectKind, objectCode, keyFlag, *batch->rows, first, last,
+                                                   link, level, ruleCode);
         if (!written)
             return false;
     }
@@ -125,7 +248,8 @@ bool CExchangeOUT::WriteLinkedTables(const char* parentTable, int parentRowIdent
 }
 
 bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag,
-                                   CTable& rows, const Link& link, int level, const char* ruleCode)
+                                   CTable& rows, int firstRow, int lastRow, const Link& link, int level,
+                                   const char* ruleCode)
 {
     const CString parent = parentTable ? parentTable : "";
     const CString& rt = link.rtname;
@@ -160,7 +284,9 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
                          " )\t\t\t\t DECLARE @itm int SELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t EXECUTE "
                          "sp_addexchangevar '@itm', " +
                          l + ", '', @itm\t";
-    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+    if (!ExpectLinkParents(rt, link.identity, level + 1, rows, firstRow, lastRow))
+        return false;
+    for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
         for (references.GoTop(); !references.IsEof(); references.Skip()) {
             const CString fragment = BuildReferenceScript(references, rows, level);
             if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
@@ -185,7 +311,8 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
 }
 
 bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const char* objectCode, bool keyFlag,
-                                 CTable& rows, const Link& link, int level, const char* ruleCode)
+                                 CTable& rows, int firstRow, int lastRow, const Link& link, int level,
+                                 const char* ruleCode)
 {
     const CString parent = parentTable ? parentTable : "";
     const CString& rt = link.rtname;
@@ -222,7 +349,9 @@ bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const 
         "\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', " +
         l + ") > 0\t\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tUPDATE " + rt + " SET ";
 
-    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+    if (!ExpectLinkParents(rt, link.identity, level + 1, rows, firstRow, lastRow))
+        return false;
+    for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
         for (references.GoTop(); !references.IsEof(); references.Skip()) {
             const CString fragment = BuildReferenceScript(references, rows, level);
             if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
@@ -294,5 +423,5 @@ bool CExchangeOUT::WriteTreeRows(const char* parentTable, int objectKind, const 
                                objectCode, ruleCode))
             return false;
     }
-    return WriteSpectreeParents(rows, level);
+    return WriteSpectreeParents(rows, level, firstRow, lastRow);
 }

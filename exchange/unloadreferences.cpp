@@ -63,6 +63,16 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
     // row is looked up once.
     const std::string cacheKey =
         std::string(scode.GetText()) + '\x01' + table.GetText() + '\x01' + key.GetText() + '\x01' + value.GetText();
+    // Without a search key the fragment depends on nothing but the
+    // referenced row, the variable and the level: made once.
+    const CString searchKey = Column(references, "s_fld");
+    std::string fragmentKey;
+    if (searchKey.IsBlank()) {
+        fragmentKey = cacheKey + '\x01' + variable.GetText() + '\x01' + std::to_string(level);
+        const auto made = m_referenceFragments.find(fragmentKey);
+        if (made != m_referenceFragments.end())
+            return made->second;
+    }
     auto cached = m_referenceIdentities.find(cacheKey);
     if (cached == m_referenceIdentities.end()) {
         const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode "
@@ -83,9 +93,13 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
         }
         cached = m_referenceIdentities.emplace(cacheKey, identity).first;
     }
-    if (!cached->second.found)
-        return "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + value + ", " +
-               IntToString(std::atoi(value.GetData())) + " ";
+    if (!cached->second.found) {
+        const CString fragment = "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + value + ", " +
+                                 IntToString(std::atoi(value.GetData())) + " ";
+        if (!fragmentKey.empty())
+            m_referenceFragments.emplace(fragmentKey, fragment);
+        return fragment;
+    }
     CString maindb = cached->second.maindb;
     if (maindb.IsBlank())
         maindb = m_branchCode;
@@ -96,7 +110,6 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
                        "sprmain\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tWHERE scode = '" +
                        scode + "' AND maindb= '" + SqlLiteralText(maindb) + "' AND\t\t\t\t  mainic=  " + mainic +
                        " AND ic <> 0)\t\t\t\t\t";
-    const CString searchKey = Column(references, "s_fld");
     if (!searchKey.IsBlank()) {
         // Fallback by the search fields: the referenced row of the sender is
         // the data context "internalExchange" while the search key makes a
@@ -121,5 +134,8 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
             fragment += "IF " + variable + " IS NULL\t\t\t\t\t\t\t\t\t\tSET " + variable + " = ( SELECT " + key +
                         " FROM " + table + " WHERE " + condition + ") ";
     }
-    return fragment + "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + variable + ", 0 ";
+    fragment += "EXECUTE sp_addexchangevar '" + variableText + "', " + n + ", " + variable + ", 0 ";
+    if (!fragmentKey.empty())
+        m_referenceFragments.emplace(fragmentKey, fragment);
+    return fragment;
 }

@@ -1,6 +1,7 @@
 #include "exchange/unloadrows.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
@@ -36,8 +37,17 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
 
 CString ColumnLiteral(const ListColumn& c, CTable& rows)
 {
-    if (c.substitution)
-        return c.substitution->expression;
+    std::string out;
+    AppendColumnLiteral(out, c, rows);
+    return CString(out.data(), static_cast<int>(out.size()));
+}
+
+void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows)
+{
+    if (c.substitution) {
+        out.append(c.substitution->expression.GetData(), static_cast<size_t>(c.substitution->expression.GetLength()));
+        return;
+    }
     // A NULL number stays empty and is written as NULL, not as 0.
     CString text;
     if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field))) {
@@ -45,7 +55,7 @@ CString ColumnLiteral(const ListColumn& c, CTable& rows)
         rows.GetFieldAsValue(c.field, &value);
         value.Format(text, 8, 4, true);
     }
-    return ExchangeLiteral(text, c.typeClass);
+    AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
 }
 
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator)
@@ -61,15 +71,13 @@ CString ColumnNames(const std::vector<ListColumn>& columns, const char* separato
 
 CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const char* separator)
 {
-    // Room made once: grown piece by piece the text is copied again and again.
-    CString out;
-    out.Reserve(static_cast<int>(columns.size()) * 24 + 64);
+    std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i)
             out += separator;
-        out += ColumnLiteral(columns[i], rows);
+        AppendColumnLiteral(out, columns[i], rows);
     }
-    return out;
+    return CString(out.data(), static_cast<int>(out.size()));
 }
 
 bool RunMarking(CDatabase* database, const CString& sql)

@@ -4,6 +4,7 @@
 // sent-marking with its retry on locks, and the progress line of a row.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/text/cstring.h"
@@ -32,6 +33,7 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
 // The column's value in the current row as a T-SQL literal, or its
 // substitution's expression.
 CString ColumnLiteral(const ListColumn& c, CTable& rows);
+void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows);
 // "name1, name2, ..." of a list.
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator);
 // The current row's literals joined by the separator.

@@ -1,7 +1,10 @@
 #include "exchange/unloadsql.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
+
+#include "core/text/charclass.h"
 
 namespace {
 
@@ -19,11 +22,6 @@ bool IsNameByte(unsigned char c, bool dotAllowed)
     return std::isalnum(c) || c == '#' || c == '@' || c == '_' || (c >= 0x80 && c != 160) || (dotAllowed && c == '.');
 }
 
-CString Quoted(const CString& text)
-{
-    return "'" + SqlLiteralText(text) + "'";
-}
-
 }  // namespace
 
 const ExchangeVarRecord* FindExchangeVar(const ExchangeVarList* list, const char* column)
@@ -38,24 +36,62 @@ const ExchangeVarRecord* FindExchangeVar(const ExchangeVarList* list, const char
 
 CString ExchangeLiteral(const CString& text, int typeClass)
 {
+    std::string out;
+    AppendExchangeLiteral(out, text.GetData(), text.GetLength(), typeClass);
+    return CString(out.data(), static_cast<int>(out.size()));
+}
+
+void AppendExchangeLiteral(std::string& out, const char* text, int length, int typeClass)
+{
+    if (!text)
+        length = 0;
+    auto quoted = [&out](const char* from, const char* to, bool controlsAsBlanks) {
+        out += '\'';
+        for (const char* p = from; p < to; ++p) {
+            const char c = controlsAsBlanks && static_cast<unsigned char>(*p) < 32 ? ' ' : *p;
+            out += c;
+            if (c == '\'')
+                out += '\'';
+        }
+        out += '\'';
+    };
     switch (typeClass) {
     case kClassText: {
-        std::string bytes(text.GetData(), static_cast<size_t>(text.GetLength()));
-        for (char& c : bytes)
-            if (static_cast<unsigned char>(c) < 32)
-                c = ' ';
-        CString value(bytes.data(), static_cast<int>(bytes.size()));
-        value.TrimLeft();
-        value.TrimRight();
-        return Quoted(value);
+        // Control bytes count as blanks, and blanks around the text go.
+        auto blank = [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 32 || IsBlankChar(b);
+        };
+        const char* from = text;
+        const char* to = text + length;
+        while (from < to && blank(*from))
+            ++from;
+        while (to > from && blank(to[-1]))
+            --to;
+        quoted(from, to, true);
+        return;
     }
-    case kClassDate: return Quoted(text);
-    case kClassBinary: return text.IsEmpty() ? CString("0x00") : text;
-    case kClassGuid: return Quoted(text.IsEmpty() ? CString(kZeroGuid) : text);
+    case kClassDate: quoted(text, text + std::strlen(text ? text : ""), false); return;
+    case kClassBinary:
+        if (length == 0)
+            out += "0x00";
+        else
+            out.append(text, static_cast<size_t>(length));
+        return;
+    case kClassGuid:
+        if (length == 0)
+            quoted(kZeroGuid, kZeroGuid + sizeof(kZeroGuid) - 1, false);
+        else
+            quoted(text, text + std::strlen(text), false);
+        return;
     default:
         // A NULL number reads as an empty text; as it stands it would leave
         // "VALUES (1,,2)" or "WHERE key = " behind.
-        return text.IsEmpty() ? CString("NULL") : text;
+        if (length == 0)
+            out += "NULL";
+        else
+            out.append(text, static_cast<size_t>(length));
+        return;
     }
 }
 

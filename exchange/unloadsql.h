@@ -6,6 +6,7 @@
 // rule's tables build on these (exchangeout.h).
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,8 @@ const ExchangeVarRecord* FindExchangeVar(const ExchangeVarList* list, const char
 // they are, an empty one (a NULL read) as NULL. Apostrophes inside quotes
 // are doubled.
 CString ExchangeLiteral(const CString& text, int typeClass);
+// The same literal appended to a text.
+void AppendExchangeLiteral(std::string& out, const char* text, int length, int typeClass);
 
 // The exchange-variable script of an object and its substitutions: fields
 // are (variable, column) pairs as the schema's procedure lists them.

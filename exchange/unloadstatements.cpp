@@ -70,9 +70,9 @@ bool CExchangeOUT::WriteSprmainParents(CTable& rows, CTable& directory)
     return WriteItem("REQ", "DELETE FROM stoptriggers ") && WriteItem("REQ", "COMMIT TRANSACTION");
 }
 
-bool CExchangeOUT::WriteSpectreeParents(CTable& rows, int condition)
+bool CExchangeOUT::WriteSpectreeParents(CTable& rows, int condition, int firstRow, int lastRow)
 {
-    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+    for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
         const CString parentIc = Number(rows, "sprmain_parent_mainic");
         if (parentIc == "0")
             continue;

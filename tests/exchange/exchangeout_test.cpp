@@ -212,6 +212,18 @@ TEST_F(ExchangeOut, FailedPackingKeepsTheText)
     EXPECT_FALSE(PackageFileSize(Path("none.zip").c_str()) >= 0);
 }
 
+// Lines still in the file's buffer are written when it closes: a failure
+// there is a failed write (-5) like any other, so the package is not sent.
+TEST_F(ExchangeOut, AFailedLastWriteIsAnError)
+{
+    ASSERT_EQ(symlink("/dev/full", Path("full.txt").c_str()), 0);
+    CExchangeOUT out(&m_head, 1);
+    ASSERT_TRUE(out.OpenPackageFile(Path("full.txt").c_str()));
+    EXPECT_TRUE(out.WriteItem("REQ", "SELECT 1"));
+    out.ClosePackageFile();
+    EXPECT_EQ(out.GetResult(), -5);
+}
+
 // A branch whose outgoing service fails gets nothing: the run ends with -6
 // and errorlog says why.
 TEST_F(ExchangeOut, UndeliveredPackageEndsWithMinus6)

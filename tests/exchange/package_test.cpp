@@ -39,6 +39,9 @@ TEST(PackageFormat, ValuesAreEscapedInOrder)
         // CR LF of a multi-line batch: the marker naming 10 first, then 13.
         {"SELECT 1\r\nGO", "SELECT 1$$CHR(10)$$$$CHR(13)$$GO"},
         {"a\tb\t", "a b "},
+        // Long values go eight bytes at a time: TABs at every place of a
+        // word, beside bytes that differ from TAB in one bit only.
+        {"\t\t\t\t\t\t\t\t\t\x08\x0b\x19\x89\tx\t\t\t\t\t\t\t\ty\t", "         \x08\x0b\x19\x89 x        y "},
         {"", ""},
         {"no change '$$'", "no change '$$'"},
     };
@@ -46,6 +49,7 @@ TEST(PackageFormat, ValuesAreEscapedInOrder)
         EXPECT_EQ(EscapePackageValue(c.value), c.written) << c.value;
     // The answer package keeps TABs.
     EXPECT_EQ(EscapePackageValue("a\tb\n", true), "a\tb$$CHR(13)$$");
+    EXPECT_EQ(EscapePackageValue("a\tb", true), "a\tb");
 }
 
 TEST(PackageFormat, RequestsComeBackButTabsDoNot)
@@ -66,6 +70,10 @@ TEST(PackageFormat, ConditionWrapper)
               "#REQ IF dbo.fn_exchangecondition ( 1) > 0 BEGIN a$$CHR(10)$$$$CHR(13)$$b END \r\n");
     // The blank stands also before an empty value.
     EXPECT_EQ(PackageLine("period", ""), "#PERIOD \r\n");
+    // Lines appended one after the other.
+    std::string lines = "#TABLE t\r\n";
+    AppendPackageLine(lines, "req", "a\tb", 2);
+    EXPECT_EQ(lines, "#TABLE t\r\n#REQ IF dbo.fn_exchangecondition ( 2) > 0 BEGIN a b END \r\n");
 }
 
 TEST(PackageFormat, LinesSplitIntoKeyAndValue)
