@@ -223,6 +223,11 @@ public:
     uint32_t m_keyGlobalsStamp = 0;
     uint32_t m_keyArraysStamp = 0;
     uint32_t m_keyGeneration = 0;
+    // The object cursor and its fields stamp (CDataCursor::GetFieldsStamp):
+    // a name found as a variable was no field of that cursor, and stays
+    // none while its fields keep the stamp.
+    const void* m_keyCursor = nullptr;
+    uint32_t m_keyFieldsStamp = 0;
     bool m_keyValid = false;
     // The stores' caches hold under the key whatever the current context.
     bool m_keyStoresValid = false;
@@ -380,6 +385,9 @@ private:
         return node->shadow;
     }
     bool KeyValid() const;
+    // The object cursor is the one the caches were filled under, with the
+    // same fields.
+    bool CursorHolds() const;
     // The key holds for the stores' caches (all but the current context).
     bool StoreKeyValid() const;
     // The names the caches were filled under are still the variables

@@ -718,6 +718,7 @@ CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
         if (const Outcome outcome = ReadMember(node, out); outcome != kNothing)
             return outcome;
     }
+    bool fieldsSearched = false;
     if (node->cacheableName && m_ev.m_contexts.objectCursor) {
         // The object cursor's fields come first, read from its current row
         // (as the full road reads them); the field found at once where it
@@ -729,11 +730,17 @@ CTreeRunner::Outcome CTreeRunner::EvalName(Node* node, CEvalValue* out)
             cursor->GetFieldValue(field, *out);
             return StopAfter(node);
         }
+        fieldsSearched = true;
     }
     m_ev.m_currentToken = node->token;
     CEvalValue* slot = out;
     const char* text = node->token->m_text ? node->token->m_text : "";
-    const bool ok = CallOutOfRun([&] { return m_ev.ExecName(text, &slot, Shadow(node)); });
+    // A plain name (no dot, nothing cached) whose fields were searched
+    // goes on with the data context and the variables.
+    const bool ok = CallOutOfRun([&] {
+        return fieldsSearched ? m_ev.ResolveName(-1, text, &slot, Shadow(node), true)
+                              : m_ev.ExecName(text, &slot, Shadow(node));
+    });
     if (!ok)
         return kFail;
     if (slot != out)

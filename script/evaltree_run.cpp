@@ -60,7 +60,13 @@ bool CTreeRunner::StoreKeyValid() const
 {
     return m_tree.m_keyStoresValid && m_tree.m_keyEvaluator == &m_ev && m_tree.m_keyLocals == m_ev.m_locals &&
            m_tree.m_keyGlobals == m_ev.m_globals && m_tree.m_keyArrays == m_ev.m_arrays && NamesHold() &&
-           m_tree.m_keyGeneration == m_ev.m_generation && !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
+           m_tree.m_keyGeneration == m_ev.m_generation && CursorHolds() && !m_ev.m_walkThrough;
+}
+
+bool CTreeRunner::CursorHolds() const
+{
+    const CDataCursor* cursor = m_ev.m_contexts.objectCursor;
+    return m_tree.m_keyCursor == cursor && (!cursor || m_tree.m_keyFieldsStamp == cursor->GetFieldsStamp());
 }
 
 bool CTreeRunner::NamesHold() const
@@ -91,7 +97,10 @@ void CTreeRunner::RecordKey()
     m_tree.m_keyGlobalsStamp = m_ev.m_globals->GetStamp();
     m_tree.m_keyArraysStamp = m_ev.m_arrays->GetStamp();
     m_tree.m_keyGeneration = m_ev.m_generation;
-    m_tree.m_keyStoresValid = !m_ev.m_contexts.objectCursor && !m_ev.m_walkThrough;
+    const CDataCursor* cursor = m_ev.m_contexts.objectCursor;
+    m_tree.m_keyCursor = cursor;
+    m_tree.m_keyFieldsStamp = cursor ? cursor->GetFieldsStamp() : 0;
+    m_tree.m_keyStoresValid = !m_ev.m_walkThrough;
     m_tree.m_keyValid = m_ev.m_contexts.current < 0 && m_tree.m_keyStoresValid;
 }
 

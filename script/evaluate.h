@@ -445,7 +445,10 @@ public:
     int CheckCondition(CEvalProgram* condition, bool keepCache);
     static int ConditionHolds(const CEvalValue& value);
     bool ExecName(const char* name, CEvalValue** slot, CEvalToken* token);
-    bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token);
+    // fieldsSearched: the caller found no field of the name in the object
+    // cursor already (its fields are not searched again).
+    bool ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token,
+                     bool fieldsSearched = false);
     bool ExecUserFunctionCall(const char* name, int32_t argCount, CEvalValue** slot, CEvalToken* token);
     // The same call with its arguments given (args[0] the first) instead
     // of on the value stack, which is as it was after the call.

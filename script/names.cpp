@@ -218,7 +218,8 @@ bool CEvaluate::ExecName(const char* name, CEvalValue** slot, CEvalToken* token)
     return ResolveName(index, field, slot, token);
 }
 
-bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token)
+bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue** slot, CEvalToken* token,
+                            bool fieldsSearched)
 {
     CEvalValue* out = *slot;
     const bool named = contextIndex >= 0;
@@ -226,7 +227,7 @@ bool CEvaluate::ResolveName(int32_t contextIndex, const char* name, CEvalValue**
     if (!named) {
         // The object cursor's fields come first, read from its current row
         // every time (never cached).
-        if (m_contexts.objectCursor) {
+        if (m_contexts.objectCursor && !fieldsSearched) {
             const int i = m_contexts.objectCursor->FindField(name);
             if (i >= 0) {
                 m_contexts.objectCursor->GetFieldValue(i, *out);

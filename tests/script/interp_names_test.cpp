@@ -3,6 +3,7 @@
 // values of queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/cursor/datacursor.h"
@@ -129,6 +130,69 @@ TEST(InterpNamesTest, AKeptProgramFollowsTheObjectCursorsFields)
     EXPECT_EQ(run(&without), "30:variable199");
     EXPECT_EQ(run(&doc), "30:second41");
     EXPECT_EQ(run(nullptr), "30:variable199");
+}
+
+// A kept program run again and again under the same object cursor keeps
+// what its names found only while that still holds: a field of the name
+// that appears or goes when the cursor is made again, or a variable that
+// comes before the one found or goes, shows at the next run, on the tree
+// road and token by token.
+TEST(InterpNamesTest, AKeptProgramSeesFieldsAndVariablesChangeUnderOneCursor)
+{
+    const char* texts[] = {"PRICE * 2", "x = PRICE; x * 2", "STR(PRICE * 2, 2)", "IIF(PRICE > 0, PRICE * 2, 0)"};
+    for (const bool tokensOnly : {false, true}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + (tokensOnly ? " token by token" : ""));
+            CEvaluate ev;
+            ev.m_tokensOnly = tokensOnly;
+            CEvalValue one;
+            one.SetInt(1);
+            ev.GetGlobals()->Set("PRICE", &one);
+            CDataCursor table;
+            // The cursor made again with or without a field PRICE (7).
+            const auto make = [&](bool withPrice) {
+                ASSERT_EQ(table.Create(withPrice ? "t(qty int, price int)" : "t(qty int)"), 0);
+                ASSERT_TRUE(table.AppendBlank());
+                table.Go(0);
+                if (withPrice)
+                    table.SetInt(1, 7);
+            };
+            make(false);
+            ev.SetObjectCursor(&table, "T");
+            CEvalProgram program;
+            ASSERT_TRUE(ev.Compile(text, &program));
+            const auto run = [&] {
+                CEvalValue value;
+                if (!ev.RunProgram(&value, &program, text))
+                    return std::string("fail");
+                std::string shown = Shown(value);
+                // STR's text without its padding.
+                shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+                return shown.substr(shown.find(':') + 1);
+            };
+            EXPECT_EQ(run(), "2");
+            EXPECT_EQ(run(), "2");
+            make(true);  // a field shadows the variable
+            EXPECT_EQ(run(), "14");
+            make(false);  // the field goes
+            EXPECT_EQ(run(), "2");
+            EXPECT_EQ(run(), "2");
+            CEvalValue five;
+            five.SetInt(5);
+            ev.GetLocals()->Set("PRICE", &five);  // a local before the global
+            EXPECT_EQ(run(), "10");
+            make(true);
+            EXPECT_EQ(run(), "14");
+            make(false);
+            EXPECT_EQ(run(), "10");
+            EXPECT_TRUE(ev.GetLocals()->Remove("PRICE"));
+            EXPECT_EQ(run(), "2");
+            EXPECT_TRUE(ev.GetGlobals()->Remove("PRICE"));
+            EXPECT_EQ(run(), "fail");
+            make(true);
+            EXPECT_EQ(run(), "14");
+        }
+    }
 }
 
 TEST(InterpNamesTest, ObjectCursorWrites)
