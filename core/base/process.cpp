@@ -7,29 +7,32 @@
 #include "platform/kernel/timeapi.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
-// The sections are made on first use and never deleted: threads may still
+// The sections are made on first use and never destroyed: threads may still
 // append to a shared log or name a temporary file while the program winds
-// down, after the application object is gone.
-CRITICAL_SECTION* NewLastingSection()
-{
-    auto* cs = new CRITICAL_SECTION;
-    InitializeCriticalSection(cs);
-    return cs;
-}
+// down, after the application object is gone. They live in static storage,
+// not on the heap, so that a library that holds this code frees them when it
+// is unloaded.
+struct LastingSection {
+    CRITICAL_SECTION cs;
+    LastingSection() { InitializeCriticalSection(&cs); }
+};
+static_assert(std::is_trivially_destructible_v<LastingSection>,
+              "a lasting section registers no destructor to run at exit");
 
 CRITICAL_SECTION& GlobalSection()
 {
-    static CRITICAL_SECTION* section = NewLastingSection();
-    return *section;
+    static LastingSection section;
+    return section.cs;
 }
 
 CRITICAL_SECTION& UniqueNameSection()
 {
-    static CRITICAL_SECTION* section = NewLastingSection();
-    return *section;
+    static LastingSection section;
+    return section.cs;
 }
 
 uint16_t g_uniqueCounter = 0;

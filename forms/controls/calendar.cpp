@@ -212,9 +212,12 @@ void CCalendar::PressAt(int x, int y)
 void CCalendar::ReleaseAt(int x, int y)
 {
     m_hotZone = HitTest(x, y, &m_hotRect);
-    if (m_pressedZone != 0 && m_pressedZone == m_hotZone)
-        Report();
+    const bool chosen = m_pressedZone != 0 && m_pressedZone == m_hotZone;
     m_pressedZone = 0;
+    // The owner may close the calendar, deleting it, when it hears the day:
+    // nothing of it is touched after the report.
+    if (chosen)
+        Report();
 }
 
 void CCalendar::Report()
@@ -239,10 +242,13 @@ bool CCalendar::TakeKey(UINT vk)
     };
     switch (vk) {
     case VK_RETURN:
-        if (m_view == kDays)
+        if (m_view == kDays) {
             Report();
-        else
+            if (!IsLiveObject(this))
+                return true;  // the owner closed the calendar on hearing the day
+        } else {
             m_view = m_view == kMonths ? kDays : kMonths;
+        }
         if (m_hWnd)
             InvalidateRect(m_hWnd, nullptr, FALSE);
         return true;

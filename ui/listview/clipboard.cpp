@@ -32,7 +32,9 @@ bool CCListView::CopyToClipboard()
         std::string fragment;
         if (ok && WriteHtml(fragment, true, nullptr)) {
             const std::string html = MakeClipboardHtml(fragment);
-            ok = SetClipboardBytes(RegisterClipboardFormatA("HTML Format"), html.c_str(), html.size() + 2, 0);
+            // The text and its terminator, in a block one zero byte longer.
+            ok = SetClipboardBytes(RegisterClipboardFormatA("HTML Format"), html.c_str(), html.size() + 1,
+                                   html.size() + 2);
         }
     }
     CloseClipboard();

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <langinfo.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text/charclass.h"
@@ -23,10 +24,13 @@ constexpr UINT kDateMessage = WM_APP + 7;
 // An owner that keeps the dates it is sent.
 struct Owner : CGWnd {
     std::vector<std::string> dates;
+    HWND closeOnDate = nullptr;  // a window closed on hearing a date, as a drop-down's owner does
     LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override
     {
         if (message == kDateMessage) {
             dates.emplace_back(reinterpret_cast<const char*>(l));
+            if (closeOnDate)
+                ::DestroyWindow(std::exchange(closeOnDate, nullptr));
             return 0;
         }
         return CGWnd::WindowProc(message, w, l);
@@ -156,6 +160,23 @@ TEST_F(Calendar, ADayIsChosenByPressAndReleaseOnTheSameCell)
     ASSERT_EQ(owner.dates.size(), 1u);
     EXPECT_EQ(owner.dates[0], "20200405");  // 24 February + 41 days
     EXPECT_EQ(calendar->DisplayedMonth(), 4);
+}
+
+TEST_F(Calendar, TheOwnerMayCloseTheCalendarOnHearingTheDay)
+{
+    // The calendar deletes itself with its window: nothing of it may be
+    // touched after the report, by mouse or by Enter.
+    for (const bool byKey : {false, true}) {
+        Open(2020, 3, 15);
+        owner.closeOnDate = hwnd;
+        if (byKey)
+            calendar->TakeKey(VK_RETURN);
+        else
+            Click(CCalendar::kFirstDay + 20);  // 24 February + 20 days
+        EXPECT_FALSE(IsWindow(hwnd)) << byKey;
+        calendar = nullptr;
+    }
+    EXPECT_EQ(owner.dates, (std::vector<std::string>{"20200315", "20200315"}));
 }
 
 TEST_F(Calendar, Keys)
