@@ -87,6 +87,43 @@ TEST_F(ButtonTest, PushButtonClicksOnReleaseInsideOnly)
     EXPECT_TRUE(owner.commands.empty());
 }
 
+// A dialog may close, and so delete its buttons, on hearing a click: the
+// button touches nothing of itself after telling its owner.
+TEST_F(ButtonTest, TheOwnerMayDeleteTheButtonOnItsClick)
+{
+    struct Closing : CGWnd {
+        CCButton* button = nullptr;
+        int clicks = 0;
+        BOOL OnCommand(WPARAM, LPARAM) override
+        {
+            ++clicks;
+            if (button) {
+                button->DestroyWindow();
+                delete button;
+                button = nullptr;
+            }
+            return TRUE;
+        }
+    } closing;
+    ASSERT_TRUE(closing.CreateEx(0, "closing", WS_POPUP | WS_VISIBLE, 50, 50, 400, 200, nullptr, 0));
+    for (const bool push : {true, false}) {
+        auto* b = new CCButton;
+        ASSERT_TRUE(b->CreateButton(&closing, 21));
+        b->MoveWindow(10, 10, 100, 26);
+        if (push)
+            b->InitPushButton("Сохранить", "", -1);
+        DrainQueue();
+        closing.button = b;
+        const POINT p = At(*b, 20, 10);
+        InjectMouse(WM_LBUTTONDOWN, p);
+        DrainQueue();
+        InjectMouse(WM_LBUTTONUP, p);
+        DrainQueue();
+        EXPECT_EQ(closing.button, nullptr) << (push ? "push" : "tool");
+    }
+    EXPECT_EQ(closing.clicks, 2);
+}
+
 TEST_F(ButtonTest, CheckBoxesNotifyAtThePressAndRadiosClearTheirGroup)
 {
     CCButton check;

@@ -454,7 +454,9 @@ void CCButton::Release(int x, int y)
             Redraw();
             if (wasPressed) {
                 SendClick();
-                ActivateInGroup();
+                // The click may close the window that owns this button.
+                if (IsLiveObject(this))
+                    ActivateInGroup();
             }
         } else {
             m_state = 8;
@@ -473,7 +475,8 @@ void CCButton::Release(int x, int y)
         if (wasPressed) {
             if (inside)
                 SendClick();
-            ActivateInGroup();
+            if (IsLiveObject(this))
+                ActivateInGroup();
         }
         return;
     }
