@@ -8,6 +8,7 @@
 
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
+#include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
 #include "exchange/package.h"
@@ -173,7 +174,12 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     const int keyField = key.IsBlank() ? -1 : rows.GetFieldIndex(key);
     const int maindbField = rows.GetFieldIndex("sprmain_maindb");
     const int mainicField = rows.GetFieldIndex("sprmain_mainic");
+    const int identityField = rows.GetFieldIndex("identity_column");
     auto fieldText = [&rows](int field) { return field >= 0 ? rows.GetFieldText(field) : CString(); };
+    // Most directories refer to no other: their rows skip the walk.
+    const bool hasReferences = references.GetRecCount() > 0;
+    const std::string keyHead = std::string(key.GetText()) + " = '";
+    std::string search;
 
     const int count = rows.GetRecCount();
     SetCurrentCount(count);
@@ -186,21 +192,23 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
 
         // The search condition: the key column's own value when codes are
         // kept (apostrophes doubled), else the rule's search expression.
-        CString search;
+        search.clear();
         if (fCode != 0) {
             if (!key.IsBlank())
-                search = key + " = '" + SqlLiteralText(fieldText(keyField)) + "'";
+                search.assign(keyHead).append(SqlLiteralText(fieldText(keyField)).GetText()).append("'");
         } else if (!searchKey.IsBlank()) {
             AssignRowVariables(fullList, rows);
-            search = m_evaluator->EvaluateString("\"" + searchKey + "\"");
+            search = m_evaluator->EvaluateString("\"" + searchKey + "\"").GetText();
         }
         // References to other directories, each as the branch's key; a
         // failed lookup ends the object rather than write an unresolved key.
-        for (references.GoTop(); !references.IsEof(); references.Skip()) {
-            const CString fragment = BuildReferenceScript(references, rows, 0);
-            if (fragment.IsEmpty())
-                return false;
-            AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
+        if (hasReferences) {
+            for (references.GoTop(); !references.IsEof(); references.Skip()) {
+                const CString fragment = BuildReferenceScript(references, rows, 0);
+                if (fragment.IsEmpty())
+                    return false;
+                AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
+            }
         }
         const std::string maindb = SqlLiteralText(fieldText(maindbField)).GetText();
         const std::string mainic = std::to_string(std::atoi(fieldText(mainicField).GetData()));
@@ -216,13 +224,13 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             .append(" AND ic <> 0 )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\tEXECUTE "
                     "sp_addexchangecondition 0, 1 ");
         AppendPackageLine(block, "REQ", text);
-        if (!search.IsBlank()) {
+        if (!IsBlankText(search.c_str())) {
             text.assign("IF dbo.fn_exchangevarint('@itm' , 0) = 0\t\t\t\t\t\t\tBEGIN\t\t\t\t\t\t\t\t\t\t\t\t"
                         "\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm = ( "
                         "SELECT MAX(identity_column) FROM ")
                 .append(header.GetText())
                 .append(" WHERE ")
-                .append(search.GetText())
+                .append(search)
                 .append(" )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\tEND");
             AppendPackageLine(block, "REQ", text);
         }
@@ -292,8 +300,8 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         AppendPackageLine(block, "REQ", statement);
         if (!WriteLines(block))
             return false;
-        if (!WriteLinkedTables(header, IntField(rows, "identity_column"), fCode != 0, 1, objectIdentity, 1, rawCode,
-                               ruleCode))
+        if (!WriteLinkedTables(header, std::atoi(fieldText(identityField).GetData()), fCode != 0, 1, objectIdentity, 1,
+                               rawCode, ruleCode))
             return false;
         if (!WriteLines(rowTail))
             return false;
