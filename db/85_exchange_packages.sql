@@ -44,6 +44,10 @@ CREATE TABLE IF NOT EXISTS exchangeconditions (
   level_ integer NOT NULL DEFAULT 0,
   value_ integer NOT NULL DEFAULT 0
 );
+-- Every row script reads and sets these per session: without an index each
+-- call scans the rows deleted by the documents loaded before it.
+CREATE INDEX IF NOT EXISTS exchangevars_session ON exchangevars (spid, name, level_);
+CREATE INDEX IF NOT EXISTS exchangeconditions_session ON exchangeconditions (spid, level_);
 
 -- Objects a package inserted ('I') or edited ('E').
 CREATE TABLE IF NOT EXISTS exchangelist (

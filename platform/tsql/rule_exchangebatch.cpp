@@ -297,6 +297,150 @@ struct BatchWriter {
     }
 };
 
+// A word at depth 0 of a query that a WHERE appended at its end would not
+// follow: the query then keeps its block.
+bool EndsQueryOtherwise(const Token& t)
+{
+    for (const char* word : {"GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "FOR",
+                             "WINDOW", "INTO", "FETCH"})
+        if (t.IsWord(word))
+            return true;
+    return false;
+}
+
+bool HasVariable(const Tokens& tokens, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (IsVariable(tokens[i]))
+            return true;
+    return false;
+}
+
+// IF cond BEGIN INSERT INTO t (...) SELECT ... [DECLARE @v int] [SELECT @v =
+// SCOPE_IDENTITY() EXECUTE sp_addexchangevar ..., @v] END, the script of one
+// linked row, as plain statements: the INSERT's query and the call each run
+// only while the condition holds. A block costs the server far more than
+// the statements in it. False when the batch has another shape.
+bool PlainConditionedInsert(Tokens& tokens)
+{
+    const size_t first = NextSolid(tokens, 0);
+    if (first >= tokens.size() || !tokens[first].IsWord("IF"))
+        return false;
+    const size_t condEnd = StatementEnd(tokens, first + 1);
+    const size_t begin = NextSolid(tokens, condEnd);
+    if (begin >= tokens.size() || !tokens[begin].IsWord("BEGIN") || HasVariable(tokens, first + 1, condEnd))
+        return false;
+    const size_t insert = NextSolid(tokens, begin + 1);
+    if (insert >= tokens.size() || !tokens[insert].IsWord("INSERT"))
+        return false;
+    // The INSERT's own SELECT, then one WHERE at most and nothing after it
+    // that a condition appended at the end would break.
+    size_t select = tokens.size();
+    int depth = 0;
+    for (size_t k = insert + 1; k < tokens.size() && select == tokens.size(); ++k) {
+        if (tokens[k].IsPunct('('))
+            ++depth;
+        else if (tokens[k].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && (tokens[k].IsWord("VALUES") || tokens[k].IsPunct(';')))
+            return false;
+        else if (depth == 0 && tokens[k].IsWord("SELECT"))
+            select = k;
+    }
+    if (select >= tokens.size())
+        return false;
+    const size_t insertEnd = StatementEnd(tokens, select + 1);
+    size_t where = insertEnd;
+    depth = 0;
+    for (size_t k = select + 1; k < insertEnd; ++k) {
+        if (tokens[k].IsPunct('('))
+            ++depth;
+        else if (tokens[k].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && tokens[k].IsWord("WHERE")) {
+            if (where != insertEnd)
+                return false;
+            where = k;
+        } else if (depth == 0 &&
+                   (EndsQueryOtherwise(tokens[k]) || tokens[k].IsWord("DISTINCT") || tokens[k].IsWord("TOP")))
+            return false;
+    }
+    if (depth != 0 || HasVariable(tokens, insert, insertEnd))
+        return false;
+
+    BatchWriter writer{tokens, {}, true};
+    const std::string condition = writer.Text(first + 1, condEnd);
+    std::string out = writer.Text(insert, where);
+    if (where < insertEnd)
+        out += " WHERE (" + writer.Text(where + 1, insertEnd) + ") AND (" + condition + "); ";
+    else
+        out += " WHERE (" + condition + "); ";
+
+    // [DECLARE @v int] SELECT @v = SCOPE_IDENTITY() EXECUTE sp_addexchangevar ...
+    size_t i = NextSolid(tokens, insertEnd);
+    while (i < tokens.size() && tokens[i].IsPunct(';'))
+        i = NextSolid(tokens, i + 1);
+    std::string variable;
+    if (i < tokens.size() && tokens[i].IsWord("DECLARE")) {
+        const size_t v = NextSolid(tokens, i + 1);
+        const size_t type = NextSolid(tokens, v + 1);
+        const size_t after = NextSolid(tokens, type + 1);
+        if (after >= tokens.size() || !IsVariable(tokens[v]) ||
+            !(tokens[type].IsWord("INT") || tokens[type].IsWord("INTEGER")))
+            return false;
+        variable = tokens[v].text;
+        i = after;
+        while (i < tokens.size() && tokens[i].IsPunct(';'))
+            i = NextSolid(tokens, i + 1);
+    }
+    if (i < tokens.size() && tokens[i].IsWord("SELECT")) {
+        const size_t v = NextSolid(tokens, i + 1);
+        const size_t eq = NextSolid(tokens, v + 1);
+        const size_t fn = NextSolid(tokens, eq + 1);
+        const size_t open = NextSolid(tokens, fn + 1);
+        const size_t close = NextSolid(tokens, open + 1);
+        if (close >= tokens.size() || variable.empty() || !SameName(tokens[v], Token{TokenKind::Word, variable}) ||
+            !tokens[eq].IsPunct('=') || !tokens[fn].IsWord("SCOPE_IDENTITY") || !tokens[open].IsPunct('(') ||
+            !tokens[close].IsPunct(')'))
+            return false;
+        i = NextSolid(tokens, close + 1);
+        while (i < tokens.size() && tokens[i].IsPunct(';'))
+            i = NextSolid(tokens, i + 1);
+        if (i >= tokens.size() || !(tokens[i].IsWord("EXECUTE") || tokens[i].IsWord("EXEC")))
+            return false;
+        const size_t procedure = NextSolid(tokens, i + 1);
+        if (procedure >= tokens.size() || !tokens[procedure].IsWord("SP_ADDEXCHANGEVAR"))
+            return false;
+        const size_t callEnd = StatementEnd(tokens, procedure + 1);
+        // The arguments read no variable but the one just set.
+        std::string arguments;
+        for (size_t k = procedure + 1; k < callEnd; ++k) {
+            if (IsVariable(tokens[k])) {
+                if (!SameName(tokens[k], Token{TokenKind::Word, variable}))
+                    return false;
+                arguments += "lastval()::integer";
+            } else {
+                arguments += writer.Text(k, k + 1);
+            }
+        }
+        out += "SELECT sp_addexchangevar(" + arguments + ") WHERE (" + condition + "); ";
+        i = NextSolid(tokens, callEnd);
+        while (i < tokens.size() && tokens[i].IsPunct(';'))
+            i = NextSolid(tokens, i + 1);
+    } else if (!variable.empty()) {
+        return false;
+    }
+    if (i >= tokens.size() || !tokens[i].IsWord("END"))
+        return false;
+    size_t rest = NextSolid(tokens, i + 1);
+    while (rest < tokens.size() && tokens[rest].IsPunct(';'))
+        rest = NextSolid(tokens, rest + 1);
+    if (rest < tokens.size())
+        return false;
+    ReplaceTokens(tokens, 0, tokens.size(), out);
+    return true;
+}
+
 }  // namespace
 
 void RenderExchangeBatches(Tokens& tokens)
@@ -320,6 +464,8 @@ void RenderExchangeBatches(Tokens& tokens)
     size_t i = 0;
     const std::string body = writer.Statements(i, false);
     if (!writer.ok)
+        return;
+    if (writer.declared.size() <= 1 && PlainConditionedInsert(tokens))
         return;
     std::string block = "DO $tavro$ ";
     if (!writer.declared.empty()) {
