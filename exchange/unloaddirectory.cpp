@@ -267,6 +267,15 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             if (c.field >= 0)
                 spans[static_cast<size_t>(c.field)] = {-1, 0};
 
+        // The rest of an exchangelist record after its VALUES ( 'SPR', ' .
+        auto appendListValues = [&](const char* identity, const char* tail) {
+            statement += codeText;
+            statement += identity;
+            statement += maindb;
+            statement += "', ";
+            statement += mainic;
+            statement += tail;
+        };
         statement.assign("IF dbo.fn_exchangevarint('@itm' , 0) = 0\tBEGIN ");
         statement += insertHead.GetText();
         statement += values;
@@ -274,12 +283,7 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
                      "SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\tEXECUTE sp_addexchangevar '@itm', 0, '', "
                      "@itm\t\t\t\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ "
                      ")\t\t\t\tVALUES ( 'SPR', '";
-        statement += codeText;
-        statement += "', @itm, '";
-        statement += maindb;
-        statement += "', ";
-        statement += mainic;
-        statement += ", 'I')\tEND";
+        appendListValues("', @itm, '", ", 'I')\tEND");
         // Without columns to update only the 'E' record stays: "SET  WHERE"
         // would stop the whole load on the branch.
         if (assignments.empty()) {
@@ -291,12 +295,8 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         }
         statement += " INSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, oper_ )\t\t\t VALUES ( "
                      "'SPR', '";
-        statement += codeText;
-        statement += "',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '";
-        statement += maindb;
-        statement += "', ";
-        statement += mainic;
-        statement += ", 'E' )\t\t\t\t\t\t\t END END ";
+        appendListValues("',\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t  dbo.fn_exchangevarint( '@itm', 0), '",
+                         ", 'E' )\t\t\t\t\t\t\t END END ");
         AppendPackageLine(block, "REQ", statement);
         if (!WriteLines(block))
             return false;
