@@ -74,17 +74,23 @@ BEGIN
     VALUES (varname, varlevel, coalesce(textval, ''), coalesce(intval, 0));
 END $$;
 
+-- The readers are PL/pgSQL rather than SQL functions: a script calls them in
+-- nearly every statement, and a SQL function's query is parsed and planned
+-- anew for each statement that calls it, where PL/pgSQL keeps its plan for
+-- the session.
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarint(varname text, varlevel integer)
-RETURNS integer LANGUAGE sql STABLE AS $$
-  SELECT intvalue FROM dbo.exchangevars
-   WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1
-$$;
+RETURNS integer LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (SELECT intvalue FROM dbo.exchangevars
+           WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
+END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarchar(varname text, varlevel integer)
-RETURNS varchar LANGUAGE sql STABLE AS $$
-  SELECT textvalue FROM dbo.exchangevars
-   WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1
-$$;
+RETURNS varchar LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN (SELECT textvalue FROM dbo.exchangevars
+           WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
+END $$;
 
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangecondition(condlevel integer, condvalue integer)
 RETURNS void LANGUAGE plpgsql AS $$
@@ -94,7 +100,8 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangecondition(condlevel integer)
-RETURNS integer LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT value_ FROM dbo.exchangeconditions
-                    WHERE spid = pg_backend_pid() AND level_ = condlevel LIMIT 1), 0)
-$$;
+RETURNS integer LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN coalesce((SELECT value_ FROM dbo.exchangeconditions
+                    WHERE spid = pg_backend_pid() AND level_ = condlevel LIMIT 1), 0);
+END $$;
