@@ -5,6 +5,8 @@
 // rows, an UPDATE of a table joined to itself in its FROM; and the
 // clearing request, a transaction of several statements in one batch.
 #include <cctype>
+#include <initializer_list>
+#include <string>
 
 #include "platform/tsql/rules.h"
 
@@ -441,6 +443,252 @@ bool PlainConditionedInsert(Tokens& tokens)
     return true;
 }
 
+// The exchange procedures a plain script may call: stand-ins that return
+// nothing and touch only the exchange variables or conditions.
+bool IsPlainProcedure(const Token& t)
+{
+    return t.IsWord("SP_ADDEXCHANGEVAR") || t.IsWord("SP_ADDEXCHANGECONDITION");
+}
+
+// A script of calls of the exchange procedures, IFs that choose between two
+// calls, and DELETEs, possibly all under one exchange condition, as plain
+// statements: "IF c EXECUTE p a ELSE EXECUTE q b" is one SELECT CASE that
+// evaluates c once and calls one of the two, and the exchange condition
+// becomes each statement's WHERE. No statement of the script can change
+// that condition, so it reads the same in every statement.
+class PlainCalls {
+public:
+    explicit PlainCalls(const Tokens& tokens) : m_tokens(tokens), m_writer{tokens, {}, true} {}
+
+    bool Render(std::string& out)
+    {
+        size_t i = NextSolid(m_tokens, 0);
+        size_t to = m_tokens.size();
+        if (i < to && m_tokens[i].IsWord("IF") && Guard(i, to)) {
+            // The guarded statements run from after BEGIN up to its END,
+            // which ends the batch.
+            size_t end = to;
+            while (end > i) {
+                end = PrevSolid(m_tokens, end);
+                if (end == std::string::npos || !m_tokens[end].IsPunct(';'))
+                    break;
+            }
+            if (end == std::string::npos || !m_tokens[end].IsWord("END"))
+                return false;
+            to = end;
+        }
+        size_t count = 0;
+        while ((i = SkipSeparators(i, to)) < to) {
+            std::string statement;
+            i = Statement(i, to, statement);
+            if (i == std::string::npos)
+                return false;
+            out += statement;
+            ++count;
+        }
+        return count > 0;
+    }
+
+private:
+    const Tokens& m_tokens;
+    BatchWriter m_writer;
+    std::string m_guard;       // the exchange condition all statements run under
+    std::string m_guardLevel;  // the level it reads
+
+    size_t SkipSeparators(size_t i, size_t to) const
+    {
+        i = NextSolid(m_tokens, i);
+        while (i < to && m_tokens[i].IsPunct(';'))
+            i = NextSolid(m_tokens, i + 1);
+        return i < to ? i : to;
+    }
+
+    // IF [dbo.]fn_exchangecondition ( n ) > 0 BEGIN at i: the guard kept,
+    // i left after BEGIN.
+    bool Guard(size_t& i, size_t to)
+    {
+        size_t k = NextSolid(m_tokens, i + 1);
+        const size_t start = k;
+        if (k < to && m_tokens[k].IsWord("DBO")) {
+            const size_t dot = NextSolid(m_tokens, k + 1);
+            if (dot >= to || !m_tokens[dot].IsPunct('.'))
+                return false;
+            k = NextSolid(m_tokens, dot + 1);
+        }
+        if (k >= to || !m_tokens[k].IsWord("FN_EXCHANGECONDITION"))
+            return false;
+        const size_t open = NextSolid(m_tokens, k + 1);
+        const size_t level = NextSolid(m_tokens, open + 1);
+        const size_t close = NextSolid(m_tokens, level + 1);
+        const size_t greater = NextSolid(m_tokens, close + 1);
+        const size_t zero = NextSolid(m_tokens, greater + 1);
+        const size_t begin = NextSolid(m_tokens, zero + 1);
+        if (begin >= to || !m_tokens[open].IsPunct('(') || m_tokens[level].kind != TokenKind::Number ||
+            !m_tokens[close].IsPunct(')') || !m_tokens[greater].IsPunct('>') || m_tokens[zero].text != "0" ||
+            !m_tokens[begin].IsWord("BEGIN"))
+            return false;
+        m_guard = m_writer.Text(start, begin);
+        m_guardLevel = m_tokens[level].text;
+        i = begin + 1;
+        return true;
+    }
+
+    // " WHERE (a) AND (b)" of the conditions that are not empty.
+    static std::string Where(std::initializer_list<std::string> conditions)
+    {
+        std::string out;
+        for (const std::string& c : conditions) {
+            if (c.empty())
+                continue;
+            out += out.empty() ? " WHERE (" : " AND (";
+            out += c + ")";
+        }
+        return out;
+    }
+
+    // EXECUTE p args at i as "p(args)"; npos when it is not a plain call.
+    size_t Call(size_t i, size_t to, std::string& call)
+    {
+        if (!(m_tokens[i].IsWord("EXECUTE") || m_tokens[i].IsWord("EXEC")))
+            return std::string::npos;
+        size_t procedure = NextSolid(m_tokens, i + 1);
+        std::string schema;
+        if (procedure < to && m_tokens[procedure].IsWord("DBO")) {
+            const size_t dot = NextSolid(m_tokens, procedure + 1);
+            if (dot >= to || !m_tokens[dot].IsPunct('.'))
+                return std::string::npos;
+            schema = "dbo.";
+            procedure = NextSolid(m_tokens, dot + 1);
+        }
+        if (procedure >= to || !IsPlainProcedure(m_tokens[procedure]))
+            return std::string::npos;
+        size_t end = StatementEnd(m_tokens, procedure + 1);
+        if (end > to)
+            end = to;
+        if (HasVariable(m_tokens, procedure + 1, end))
+            return std::string::npos;
+        // Under a guard no call may set the guard's own condition.
+        if (!m_guard.empty() && m_tokens[procedure].IsWord("SP_ADDEXCHANGECONDITION")) {
+            const size_t level = NextSolid(m_tokens, procedure + 1);
+            const size_t comma = NextSolid(m_tokens, level + 1);
+            if (comma >= end || m_tokens[level].kind != TokenKind::Number || !m_tokens[comma].IsPunct(',') ||
+                m_tokens[level].text == m_guardLevel)
+                return std::string::npos;
+        }
+        const size_t args = NextSolid(m_tokens, procedure + 1);
+        call = schema + m_tokens[procedure].text + "(" + (args < end ? m_writer.Text(args, end) : "") + ")";
+        return end;
+    }
+
+    // A branch of an IF: one call, alone or as BEGIN call END.
+    size_t BranchCall(size_t i, size_t to, std::string& call)
+    {
+        i = SkipSeparators(i, to);
+        if (i >= to)
+            return std::string::npos;
+        if (!m_tokens[i].IsWord("BEGIN"))
+            return Call(i, to, call);
+        i = SkipSeparators(i + 1, to);
+        if (i >= to)
+            return std::string::npos;
+        const size_t end = Call(i, to, call);
+        if (end == std::string::npos)
+            return end;
+        const size_t close = SkipSeparators(end, to);
+        return close < to && m_tokens[close].IsWord("END") ? close + 1 : std::string::npos;
+    }
+
+    // DELETE FROM t [FROM t INNER JOIN u ON c] [WHERE w] at i.
+    size_t Delete(size_t i, size_t to, std::string& out)
+    {
+        size_t end = StatementEnd(m_tokens, i + 1);
+        if (end > to)
+            end = to;
+        const size_t from = NextSolid(m_tokens, i + 1);
+        const size_t table = NextSolid(m_tokens, from + 1);
+        if (table >= end || !m_tokens[from].IsWord("FROM") || m_tokens[table].kind != TokenKind::Word ||
+            HasVariable(m_tokens, i, end))
+            return std::string::npos;
+        // Under a guard the statements may not empty the conditions it reads.
+        if (!m_guard.empty() && (m_tokens[table].IsWord("EXCHANGECONDITIONS") || m_tokens[table].IsWord("DBO")))
+            return std::string::npos;
+        size_t k = NextSolid(m_tokens, table + 1);
+        std::string joined, on, where;
+        if (k < end && m_tokens[k].IsWord("FROM")) {
+            const size_t same = NextSolid(m_tokens, k + 1);
+            const size_t inner = NextSolid(m_tokens, same + 1);
+            const size_t join = NextSolid(m_tokens, inner + 1);
+            if (join >= end || !SameName(m_tokens[same], m_tokens[table]) || !m_tokens[inner].IsWord("INNER") ||
+                !m_tokens[join].IsWord("JOIN"))
+                return std::string::npos;
+            size_t onAt = end, whereAt = end;
+            int depth = 0;
+            for (size_t n = join + 1; n < end; ++n) {
+                const Token& t = m_tokens[n];
+                if (t.IsPunct('('))
+                    ++depth;
+                else if (t.IsPunct(')'))
+                    --depth;
+                else if (depth != 0)
+                    continue;
+                else if (t.IsWord("JOIN") || t.IsWord("FROM") || EndsQueryOtherwise(t))
+                    return std::string::npos;  // more than one joined table
+                else if (onAt == end && t.IsWord("ON"))
+                    onAt = n;
+                else if (onAt != end && t.IsWord("WHERE")) {
+                    whereAt = n;
+                    break;
+                }
+            }
+            if (onAt == end)
+                return std::string::npos;
+            joined = " USING" + m_writer.Text(join + 1, onAt);
+            on = m_writer.Text(onAt + 1, whereAt);
+            where = whereAt < end ? m_writer.Text(whereAt + 1, end) : "";
+        } else if (k < end && m_tokens[k].IsWord("WHERE")) {
+            where = m_writer.Text(k + 1, end);
+        } else if (k < end) {
+            return std::string::npos;  // an alias or more than plain DELETE FROM t
+        }
+        out = "DELETE FROM " + m_tokens[table].text + joined + Where({on, where, m_guard}) + "; ";
+        return end;
+    }
+
+    size_t Statement(size_t i, size_t to, std::string& out)
+    {
+        const Token& t = m_tokens[i];
+        std::string call;
+        if (t.IsWord("EXECUTE") || t.IsWord("EXEC")) {
+            const size_t end = Call(i, to, call);
+            if (end != std::string::npos)
+                out = "SELECT " + call + Where({m_guard}) + "; ";
+            return end;
+        }
+        if (t.IsWord("DELETE"))
+            return Delete(i, to, out);
+        if (!t.IsWord("IF"))
+            return std::string::npos;
+        size_t condEnd = StatementEnd(m_tokens, i + 1);
+        if (condEnd > to || HasVariable(m_tokens, i + 1, condEnd))
+            return std::string::npos;
+        const std::string condition = m_writer.Text(i + 1, condEnd);
+        size_t end = BranchCall(condEnd, to, call);
+        if (end == std::string::npos)
+            return end;
+        std::string otherwise;
+        const size_t next = SkipSeparators(end, to);
+        if (next < to && m_tokens[next].IsWord("ELSE")) {
+            std::string second;
+            end = BranchCall(next + 1, to, second);
+            if (end == std::string::npos)
+                return end;
+            otherwise = " ELSE " + second;
+        }
+        out = "SELECT CASE WHEN (" + condition + ") THEN " + call + otherwise + " END" + Where({m_guard}) + "; ";
+        return end;
+    }
+};
+
 }  // namespace
 
 void RenderExchangeBatches(Tokens& tokens)
@@ -467,6 +715,13 @@ void RenderExchangeBatches(Tokens& tokens)
         return;
     if (writer.declared.size() <= 1 && PlainConditionedInsert(tokens))
         return;
+    if (writer.declared.empty()) {
+        std::string plain;
+        if (PlainCalls(tokens).Render(plain)) {
+            ReplaceTokens(tokens, 0, tokens.size(), plain);
+            return;
+        }
+    }
     std::string block = "DO $tavro$ ";
     if (!writer.declared.empty()) {
         block += "DECLARE ";

@@ -167,3 +167,105 @@ TEST(TsqlExchangeBatch, LineInsertUnderConditionRunsAsPlainStatements)
         EXPECT_NE(Pg(kept).find("DO $"), std::string::npos) << kept << "\n" << Pg(kept);
     s.Run("DROP TABLE xb_lines; DROP TABLE xb_docs");
 }
+
+TEST(TsqlExchangeBatch, LevelOpeningRunsAsPlainStatements)
+{
+    testsupport::OdbcSession s(testsupport::PgConnect());
+    ASSERT_TRUE(s.connected()) << s.error();
+    ASSERT_TRUE(s.Run("DROP TABLE IF EXISTS xp_rows; DROP TABLE IF EXISTS xp_heads; CREATE TABLE xp_heads "
+                      "(identity_column integer); CREATE TABLE xp_rows (ic integer, n integer); INSERT INTO xp_heads "
+                      "VALUES (1), (2)")
+                    .ok);
+    // What opens level 1 under the row of level 0: its variables, whether
+    // the parent row has rows already, the level's condition, and the old
+    // rows cleared.
+    const std::string head =
+        "IF dbo.fn_exchangecondition ( 0) > 0 BEGIN EXECUTE sp_addexchangevar '@in_r', 1, '', 1 EXECUTE "
+        "sp_addexchangevar '@itm' , 1, '', 0\t EXECUTE sp_addexchangevar '@in_r', 1, '', %R IF EXISTS(SELECT * "
+        "FROM xp_rows INNER JOIN xp_heads ON xp_rows.ic = xp_heads.identity_column WHERE xp_heads.identity_column "
+        "= dbo.fn_exchangevarint('@itm', 0))\t\tEXECUTE sp_addexchangevar '@itm' , 1, '', 1\t ELSE\tEXECUTE "
+        "sp_addexchangevar '@itm' , 1, '', 0\t IF dbo.fn_exchangevarint('@in_r', 1) > 0 OR\t "
+        "dbo.fn_exchangevarint('@itm', 1) = 0\t EXECUTE sp_addexchangecondition 1, 1\t ELSE EXECUTE "
+        "sp_addexchangecondition 1, 0  DELETE FROM xp_rows FROM xp_rows INNER JOIN xp_heads ON xp_rows.ic = "
+        "xp_heads.identity_column WHERE xp_heads.identity_column = dbo.fn_exchangevarint('@itm', 0) OR 1 = 0 END ";
+    const auto script = [&](const char* inR) {
+        std::string text = head;
+        text.replace(text.find("%R"), 2, inR);
+        return text;
+    };
+    const struct {
+        const char* setup;
+        const char* inR;
+        const char* values;  // @in_r, @itm and the condition of level 1
+        const char* rows;    // n of the rows left, in order
+    } cases[] = {
+        // Level 0 does not write: nothing of level 1 changes.
+        {"EXECUTE sp_addexchangecondition 0, 0 EXECUTE sp_addexchangevar '@itm', 0, '', 1 EXECUTE sp_addexchangevar "
+         "'@in_r', 1, '', 7 EXECUTE sp_addexchangevar '@itm', 1, '', 7 EXECUTE sp_addexchangecondition 1, 0",
+         "1", "7 7 0", "1,2,3"},
+        // The parent has rows: level 1 writes, its old rows go.
+        {"EXECUTE sp_addexchangecondition 0, 1", "1", "1 1 1", "3"},
+        // Rows, but the level may not write them: its condition is off.
+        {"EXECUTE sp_addexchangevar '@itm', 0, '', 2", "0", "0 1 0", "1,2"},
+        // A parent without rows gets them even so.
+        {"EXECUTE sp_addexchangevar '@itm', 0, '', 5", "0", "0 0 1", "1,2,3"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(s.Run("DELETE FROM xp_rows; INSERT INTO xp_rows VALUES (1, 1), (1, 2), (2, 3)").ok);
+        const std::string rendered = Pg(script(c.inR));
+        EXPECT_EQ(rendered.find("DO $"), std::string::npos) << rendered;
+        ASSERT_TRUE(s.Run(Pg(c.setup)).ok) << c.setup;
+        const auto run = s.Run(rendered);
+        ASSERT_TRUE(run.ok) << rendered << "\n" << run.error;
+        EXPECT_EQ(s.Run("SELECT dbo.fn_exchangevarint('@in_r', 1) || ' ' || dbo.fn_exchangevarint('@itm', 1) || ' ' "
+                        "|| dbo.fn_exchangecondition(1)")
+                      .rows,
+                  (testsupport::Rows{{c.values}}))
+            << c.setup;
+        EXPECT_EQ(s.Run("SELECT string_agg(n::text, ',' ORDER BY n) FROM xp_rows").rows, (testsupport::Rows{{c.rows}}))
+            << c.setup;
+    }
+
+    // Without a guard: calls, an IF that reads NULL takes its ELSE, an IF
+    // without ELSE whose condition fails calls nothing, plain DELETEs.
+    const struct {
+        const char* sql;
+        const char* check;
+        const char* value;
+    } plain[] = {
+        {"EXECUTE sp_addexchangevar '@a', 3, 'x', 1 EXEC dbo.sp_addexchangevar '@b' , 3, '', 2",
+         "SELECT dbo.fn_exchangevarchar('@a', 3) || dbo.fn_exchangevarint('@b', 3)", "x2"},
+        {"IF dbo.fn_exchangevarint('@none', 3) > 0 EXECUTE sp_addexchangevar '@c', 3, '', 1 ELSE BEGIN EXECUTE "
+         "sp_addexchangevar '@c', 3, '', 2 END",
+         "SELECT dbo.fn_exchangevarint('@c', 3)", "2"},
+        {"IF dbo.fn_exchangevarint('@c', 3) = 1 BEGIN EXECUTE sp_addexchangevar '@c', 3, '', 9 END",
+         "SELECT dbo.fn_exchangevarint('@c', 3)", "2"},
+        {"IF dbo.fn_exchangevarint('@c', 3) = 2 EXECUTE sp_addexchangevar '@c', 3, '', 9",
+         "SELECT dbo.fn_exchangevarint('@c', 3)", "9"},
+        {"DELETE FROM exchangevars DELETE FROM exchangeconditions",
+         "SELECT count(*) FROM exchangevars WHERE spid = pg_backend_pid()", "0"},
+    };
+    for (const auto& c : plain) {
+        const std::string rendered = Pg(c.sql);
+        EXPECT_EQ(rendered.find("DO $"), std::string::npos) << rendered;
+        const auto run = s.Run(rendered);
+        ASSERT_TRUE(run.ok) << rendered << "\n" << run.error;
+        EXPECT_EQ(s.Run(c.check).rows, (testsupport::Rows{{c.value}})) << c.sql << "\n" << rendered;
+    }
+
+    // Scripts whose plain form would not mean the same keep their block:
+    // the guard's own condition set under it, the conditions emptied under
+    // it, a variable, two calls in a branch, another statement.
+    for (const char* kept : {
+             "IF dbo.fn_exchangecondition ( 1) > 0 BEGIN EXECUTE sp_addexchangevar '@a', 1, '', 1 EXECUTE "
+             "sp_addexchangecondition 1, 0 END",
+             "IF dbo.fn_exchangecondition ( 1) > 0 BEGIN EXECUTE sp_addexchangevar '@a', 1, '', 1 DELETE FROM "
+             "exchangeconditions END",
+             "DECLARE @v int SELECT @v = 1 EXECUTE sp_addexchangevar '@a', 1, '', @v",
+             "IF dbo.fn_exchangevarint('@a', 1) > 0 BEGIN EXECUTE sp_addexchangevar '@a', 1, '', 1 EXECUTE "
+             "sp_addexchangevar '@b', 1, '', 1 END",
+             "EXECUTE sp_addexchangevar '@a', 1, '', 1 UPDATE xp_rows SET n = 0",
+         })
+        EXPECT_NE(Pg(kept).find("DO $"), std::string::npos) << kept << "\n" << Pg(kept);
+    s.Run("DROP TABLE xp_rows; DROP TABLE xp_heads");
+}

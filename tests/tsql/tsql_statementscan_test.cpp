@@ -70,7 +70,7 @@ TEST(TsqlStatementScan, RenderedPackageRequests)
         {"BEGIN TRANSACTION", {B}},
         {"COMMIT TRANSACTION ", {E}},
         {"IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION", {E}},
-        {"DELETE FROM exchangevars DELETE FROM exchangeconditions", {O}},
+        {"DELETE FROM exchangevars DELETE FROM exchangeconditions", {O, O}},
         {"BEGIN TRANSACTION\t\tINSERT INTO stoptriggers (insert_, delete_, update_, download_)\t\tVALUES (0, 0, 0, "
          "1)\t\tDELETE FROM pkgitems\t\tDELETE FROM stoptriggers\t\tCOMMIT TRANSACTION",
          {B, O, O, O, E}},
