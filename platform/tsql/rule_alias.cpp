@@ -9,9 +9,9 @@ namespace {
 // Words that end a select list at its own depth.
 bool EndsSelectList(const Token& t)
 {
-    static const char* const kWords[] = {"FROM",   "INTO",  "WHERE",  "GROUP",    "ORDER",
-                                         "HAVING", "UNION", "EXCEPT", "INTERSECT"};
-    for (const char* w : kWords)
+    static constexpr std::string_view kWords[] = {"FROM",   "INTO",  "WHERE",  "GROUP",    "ORDER",
+                                                  "HAVING", "UNION", "EXCEPT", "INTERSECT"};
+    for (std::string_view w : kWords)
         if (t.IsWord(w))
             return true;
     return false;

@@ -3,6 +3,8 @@
 // columns with their types (syscolumns, systypes).
 #include "platform/tsql/rules.h"
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 namespace {
@@ -38,8 +40,8 @@ bool EndsTableName(const Tokens& tokens, size_t i)
 {
     if (i >= tokens.size() || tokens[i].kind != TokenKind::Word)
         return true;
-    for (const char* word : {"WHERE", "ORDER", "GROUP", "HAVING", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS",
-                             "ON", "UNION", "EXCEPT", "INTERSECT", "LIMIT"})
+    for (std::string_view word : {"WHERE"sv, "ORDER"sv, "GROUP"sv, "HAVING"sv, "JOIN"sv, "INNER"sv, "LEFT"sv, "RIGHT"sv,
+                                  "FULL"sv, "CROSS"sv, "ON"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv})
         if (tokens[i].IsWord(word))
             return true;
     return false;

@@ -1,5 +1,7 @@
 #include "platform/tsql/rules.h"
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 // The designer's dictionaries: every row has an identity_column.
 bool IsDictionaryTable(const Token& word)
 {
-    for (const char* name : {"SPRCONCEPTS", "BLANKOVAR_CONCEPTS", "BLANKOVAR_FUNCTIONS", "BLANKOVAR_CLASSES"})
+    for (std::string_view name :
+         {"SPRCONCEPTS"sv, "BLANKOVAR_CONCEPTS"sv, "BLANKOVAR_FUNCTIONS"sv, "BLANKOVAR_CLASSES"sv})
         if (word.IsWord(name))
             return true;
     return false;

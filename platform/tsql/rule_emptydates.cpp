@@ -9,13 +9,13 @@ namespace tsql {
 
 namespace {
 
-const char* const kEmptyDateColumns[] = {"Z_DATE", "DATE_EX"};
+constexpr std::string_view kEmptyDateColumns[] = {"Z_DATE", "DATE_EX"};
 
 bool IsEmptyDateColumn(const Token& t)
 {
     if (t.kind != TokenKind::Word)
         return false;
-    for (const char* name : kEmptyDateColumns)
+    for (std::string_view name : kEmptyDateColumns)
         if (t.IsWord(name))
             return true;
     return false;

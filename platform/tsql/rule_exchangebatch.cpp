@@ -10,6 +10,8 @@
 
 #include "platform/tsql/rules.h"
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 namespace {
@@ -17,8 +19,8 @@ namespace {
 // Names whose presence makes a batch an exchange row script.
 bool IsExchangeName(const Token& t)
 {
-    for (const char* name :
-         {"SP_ADDEXCHANGEVAR", "SP_ADDEXCHANGECONDITION", "FN_EXCHANGEVARINT", "FN_GETNEWSPRCODE", "EXCHANGEVARS"})
+    for (std::string_view name : {"SP_ADDEXCHANGEVAR"sv, "SP_ADDEXCHANGECONDITION"sv, "FN_EXCHANGEVARINT"sv,
+                                  "FN_GETNEWSPRCODE"sv, "EXCHANGEVARS"sv})
         if (t.IsWord(name))
             return true;
     return false;
@@ -303,8 +305,8 @@ struct BatchWriter {
 // follow: the query then keeps its block.
 bool EndsQueryOtherwise(const Token& t)
 {
-    for (const char* word : {"GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "FOR",
-                             "WINDOW", "INTO", "FETCH"})
+    for (std::string_view word : {"GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv,
+                                  "OFFSET"sv, "FOR"sv, "WINDOW"sv, "INTO"sv, "FETCH"sv})
         if (t.IsWord(word))
             return true;
     return false;

@@ -3,6 +3,8 @@
 // statement under an exchange condition (IF condition BEGIN ... END).
 #include "platform/tsql/rules.h"
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 namespace {
@@ -14,7 +16,8 @@ bool IsName(const Token& t)
 
 bool IsKeyword(const Token& t)
 {
-    for (const char* word : {"FROM", "INTO", "WHERE", "SELECT", "VALUES", "SET", "TOP", "EXEC", "EXECUTE"}) {
+    for (std::string_view word :
+         {"FROM"sv, "INTO"sv, "WHERE"sv, "SELECT"sv, "VALUES"sv, "SET"sv, "TOP"sv, "EXEC"sv, "EXECUTE"sv}) {
         if (t.IsWord(word))
             return true;
     }

@@ -2,6 +2,8 @@
 
 #include "platform/tsql/rules.h"
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 namespace {
@@ -21,7 +23,8 @@ bool InExpression(const Tokens& tokens, size_t i)
         const size_t before = PrevSolid(tokens, prev);
         return before == std::string::npos || !tokens[before].IsWord("CONVERT");
     }
-    for (const char* word : {"SELECT", "THEN", "ELSE", "WHEN", "RETURN", "AND", "OR", "NOT", "LIKE", "IN", "BY"})
+    for (std::string_view word :
+         {"SELECT"sv, "THEN"sv, "ELSE"sv, "WHEN"sv, "RETURN"sv, "AND"sv, "OR"sv, "NOT"sv, "LIKE"sv, "IN"sv, "BY"sv})
         if (p.IsWord(word))
             return true;
     return false;

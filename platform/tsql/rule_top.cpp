@@ -3,14 +3,14 @@
 namespace tsql {
 
 // Words that begin a new statement of a batch that has no semicolons.
-const char* const kStatementStarts[] = {
+constexpr std::string_view kStatementStarts[] = {
     "SELECT", "INSERT", "UPDATE",  "DELETE", "SET",   "DECLARE", "IF",     "ELSE", "WHILE", "BEGIN",
     "END",    "EXEC",   "EXECUTE", "RETURN", "PRINT", "USE",     "CREATE", "DROP", "ALTER", "TRUNCATE",
 };
 
 bool StartsStatement(const Tokens& tokens, size_t i)
 {
-    for (const char* w : kStatementStarts) {
+    for (std::string_view w : kStatementStarts) {
         if (!tokens[i].IsWord(w))
             continue;
         if (tokens[i].IsWord("SELECT")) {
