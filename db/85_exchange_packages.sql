@@ -66,12 +66,22 @@ ALTER TABLE stoptriggers
   ADD COLUMN IF NOT EXISTS update_ integer NOT NULL DEFAULT 1;
 
 -- Stand-ins of the server's exchange procedures and functions.
+-- A variable or condition set again is changed in its row, which the
+-- server does within the row's page and without a new index entry; only
+-- when it has no row (or, set by hand, several) is it made anew.
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangevar(varname text, varlevel integer, textval text, intval integer)
 RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  changed integer;
 BEGIN
-  DELETE FROM dbo.exchangevars WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel;
-  INSERT INTO dbo.exchangevars (name, level_, textvalue, intvalue)
-    VALUES (varname, varlevel, coalesce(textval, ''), coalesce(intval, 0));
+  UPDATE dbo.exchangevars SET textvalue = coalesce(textval, ''), intvalue = coalesce(intval, 0)
+   WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel;
+  GET DIAGNOSTICS changed = ROW_COUNT;
+  IF changed <> 1 THEN
+    DELETE FROM dbo.exchangevars WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel;
+    INSERT INTO dbo.exchangevars (name, level_, textvalue, intvalue)
+      VALUES (varname, varlevel, coalesce(textval, ''), coalesce(intval, 0));
+  END IF;
 END $$;
 
 -- The readers are PL/pgSQL rather than SQL functions: a script calls them in
@@ -94,9 +104,17 @@ END $$;
 
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangecondition(condlevel integer, condvalue integer)
 RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  changed integer;
 BEGIN
-  DELETE FROM dbo.exchangeconditions WHERE spid = pg_backend_pid() AND level_ = condlevel;
-  INSERT INTO dbo.exchangeconditions (level_, value_) VALUES (condlevel, CASE WHEN condvalue <> 0 THEN 1 ELSE 0 END);
+  UPDATE dbo.exchangeconditions SET value_ = CASE WHEN condvalue <> 0 THEN 1 ELSE 0 END
+   WHERE spid = pg_backend_pid() AND level_ = condlevel;
+  GET DIAGNOSTICS changed = ROW_COUNT;
+  IF changed <> 1 THEN
+    DELETE FROM dbo.exchangeconditions WHERE spid = pg_backend_pid() AND level_ = condlevel;
+    INSERT INTO dbo.exchangeconditions (level_, value_)
+      VALUES (condlevel, CASE WHEN condvalue <> 0 THEN 1 ELSE 0 END);
+  END IF;
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangecondition(condlevel integer)

@@ -21,6 +21,9 @@ ALTER TABLE spr000
   ADD COLUMN IF NOT EXISTS maindb varchar(3)  NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS mainic integer     NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS f_sent integer     NOT NULL DEFAULT 0;
+-- A document is found in the journal by its kind and row, once for every
+-- document a package inserts: without an index each lookup reads it all.
+CREATE INDEX IF NOT EXISTS spr000_document ON spr000 (code, ic);
 
 -- Messages between users; a message keeps the identity it was born with
 -- (messagemaindb, messagemainic) wherever it travels.
