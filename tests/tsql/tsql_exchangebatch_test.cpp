@@ -269,3 +269,34 @@ TEST(TsqlExchangeBatch, LevelOpeningRunsAsPlainStatements)
         EXPECT_NE(Pg(kept).find("DO $"), std::string::npos) << kept << "\n" << Pg(kept);
     s.Run("DROP TABLE xp_rows; DROP TABLE xp_heads");
 }
+
+TEST(TsqlExchangeBatch, VariableSetAgainKeepsOneRowOfItsSession)
+{
+    testsupport::OdbcSession s(testsupport::PgConnect());
+    testsupport::OdbcSession other(testsupport::PgConnect());
+    ASSERT_TRUE(s.connected() && other.connected()) << s.error() << other.error();
+    ASSERT_TRUE(other.Run(Pg("EXECUTE sp_addexchangevar '@v', 6, 'theirs', 1")).ok);
+    // Two rows made by hand, then the variable set: one row, the new value.
+    ASSERT_TRUE(s.Run("INSERT INTO exchangevars (name, level_, textvalue, intvalue) VALUES ('@v', 6, 'a', 1), ('@v', "
+                      "6, 'b', 2)")
+                    .ok);
+    const char* count = "SELECT count(*) || ' ' || min(textvalue) || ' ' || min(intvalue) FROM exchangevars WHERE "
+                        "spid = pg_backend_pid() AND name = '@v' AND level_ = 6";
+    for (const char* value : {"c", "d"}) {
+        ASSERT_TRUE(s.Run(Pg(std::string("EXECUTE sp_addexchangevar '@v', 6, '") + value + "', 3")).ok);
+        EXPECT_EQ(s.Run(count).rows, (testsupport::Rows{{std::string("1 ") + value + " 3"}}));
+    }
+    // NULLs are stored as '' and 0; a condition set again keeps one row too.
+    ASSERT_TRUE(s.Run("SELECT sp_addexchangevar('@v', 6, NULL, NULL)").ok);
+    EXPECT_EQ(s.Run(count).rows, (testsupport::Rows{{"1  0"}}));
+    for (const char* value : {"5", "0", "1"})
+        ASSERT_TRUE(s.Run(Pg(std::string("EXECUTE sp_addexchangecondition 6, ") + value)).ok);
+    EXPECT_EQ(s.Run("SELECT count(*) || ' ' || min(value_) FROM exchangeconditions WHERE spid = pg_backend_pid() AND "
+                    "level_ = 6")
+                  .rows,
+              (testsupport::Rows{{"1 1"}}));
+    // The other session's variable is its own.
+    EXPECT_EQ(other.Run("SELECT dbo.fn_exchangevarchar('@v', 6)").rows, (testsupport::Rows{{"theirs"}}));
+    s.Run("DELETE FROM exchangevars WHERE spid = pg_backend_pid()");
+    other.Run("DELETE FROM exchangevars WHERE spid = pg_backend_pid()");
+}
