@@ -45,7 +45,13 @@ CREATE TABLE IF NOT EXISTS exchangeconditions (
   value_ integer NOT NULL DEFAULT 0
 );
 -- Every row script reads and sets these per session: without an index each
--- call scans the rows deleted by the documents loaded before it.
+-- call scans the rows deleted by the documents loaded before it. The
+-- functions below keep their plans for the session, and a plan made while
+-- the table was small would scan it on every call however large it grows
+-- between vacuums: they use the index always. Vacuumed often, the tables
+-- take their rows back into the pages they free.
+ALTER TABLE exchangevars SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 2000);
+ALTER TABLE exchangeconditions SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 2000);
 CREATE INDEX IF NOT EXISTS exchangevars_session ON exchangevars (spid, name, level_);
 CREATE INDEX IF NOT EXISTS exchangeconditions_session ON exchangeconditions (spid, level_);
 
@@ -70,7 +76,8 @@ ALTER TABLE stoptriggers
 -- server does within the row's page and without a new index entry; only
 -- when it has no row (or, set by hand, several) is it made anew.
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangevar(varname text, varlevel integer, textval text, intval integer)
-RETURNS void LANGUAGE plpgsql AS $$
+RETURNS void LANGUAGE plpgsql
+  SET enable_seqscan = off AS $$
 DECLARE
   changed integer;
 BEGIN
@@ -89,21 +96,24 @@ END $$;
 -- anew for each statement that calls it, where PL/pgSQL keeps its plan for
 -- the session.
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarint(varname text, varlevel integer)
-RETURNS integer LANGUAGE plpgsql STABLE AS $$
+RETURNS integer LANGUAGE plpgsql STABLE
+  SET enable_seqscan = off AS $$
 BEGIN
   RETURN (SELECT intvalue FROM dbo.exchangevars
            WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarchar(varname text, varlevel integer)
-RETURNS varchar LANGUAGE plpgsql STABLE AS $$
+RETURNS varchar LANGUAGE plpgsql STABLE
+  SET enable_seqscan = off AS $$
 BEGIN
   RETURN (SELECT textvalue FROM dbo.exchangevars
            WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangecondition(condlevel integer, condvalue integer)
-RETURNS void LANGUAGE plpgsql AS $$
+RETURNS void LANGUAGE plpgsql
+  SET enable_seqscan = off AS $$
 DECLARE
   changed integer;
 BEGIN
@@ -118,7 +128,8 @@ BEGIN
 END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangecondition(condlevel integer)
-RETURNS integer LANGUAGE plpgsql STABLE AS $$
+RETURNS integer LANGUAGE plpgsql STABLE
+  SET enable_seqscan = off AS $$
 BEGIN
   RETURN coalesce((SELECT value_ FROM dbo.exchangeconditions
                     WHERE spid = pg_backend_pid() AND level_ = condlevel LIMIT 1), 0);
