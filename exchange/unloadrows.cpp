@@ -6,6 +6,7 @@
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
+#include "exchange/selectedrows.h"
 
 namespace unloadrows {
 
@@ -20,7 +21,11 @@ int IntField(CTable& table, const char* name)
     return std::atoi(Field(table, name).GetData());
 }
 
-std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+namespace {
+
+// The rows are a table or a selection read as it comes.
+template <typename Rows>
+std::vector<ListColumn> ResolveColumns(CTable& list, Rows& rows, const ExchangeVarList& substitutions)
 {
     std::vector<ListColumn> out;
     for (list.GoTop(); !list.IsEof(); list.Skip()) {
@@ -35,14 +40,8 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
     return out;
 }
 
-CString ColumnLiteral(const ListColumn& c, CTable& rows)
-{
-    std::string out;
-    AppendColumnLiteral(out, c, rows);
-    return CString(out.data(), static_cast<int>(out.size()));
-}
-
-void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows)
+template <typename Rows>
+void AppendLiteral(std::string& out, const ListColumn& c, Rows& rows)
 {
     if (c.substitution) {
         out.append(c.substitution->expression.GetData(), static_cast<size_t>(c.substitution->expression.GetLength()));
@@ -56,6 +55,35 @@ void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows)
         value.Format(text, 8, 4, true);
     }
     AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
+}
+
+}  // namespace
+
+std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+{
+    return ResolveColumns(list, rows, substitutions);
+}
+
+std::vector<ListColumn> ListColumns(CTable& list, SelectedRows& rows, const ExchangeVarList& substitutions)
+{
+    return ResolveColumns(list, rows, substitutions);
+}
+
+CString ColumnLiteral(const ListColumn& c, CTable& rows)
+{
+    std::string out;
+    AppendColumnLiteral(out, c, rows);
+    return CString(out.data(), static_cast<int>(out.size()));
+}
+
+void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows)
+{
+    AppendLiteral(out, c, rows);
+}
+
+void AppendColumnLiteral(std::string& out, const ListColumn& c, SelectedRows& rows)
+{
+    AppendLiteral(out, c, rows);
 }
 
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator)
