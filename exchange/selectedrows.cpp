@@ -1,5 +1,7 @@
 #include "exchange/selectedrows.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/binary.h"
@@ -115,6 +117,11 @@ CString SelectedRows::GetFieldText(int i)
 {
     if (!m_rs)
         return CString();
+    if (m_rs->GetColumnCType(i) == SQL_C_CHAR) {
+        CString text;
+        FormatField(i, text);
+        return text;
+    }
     CEvalValue value;
     GetFieldAsValue(i, &value);
     switch (m_rs->GetColumnCType(i)) {
@@ -131,5 +138,50 @@ CString SelectedRows::GetFieldText(int i)
         return BytesToHexString(bytes.GetData(), bytes.GetLength());
     }
     default: return value.GetText();
+    }
+}
+
+int SelectedRows::GetFieldInt(int i)
+{
+    if (m_rs && m_rs->GetColumnCType(i) == SQL_C_SLONG) {
+        int32_t n = 0;
+        m_rs->GetColumnLong(i, n);
+        return n;
+    }
+    return std::atoi(GetFieldText(i).GetText());
+}
+
+void SelectedRows::FormatField(int i, CString& out)
+{
+    out.Empty();
+    if (!m_rs)
+        return;
+    switch (m_rs->GetColumnCType(i)) {
+    case SQL_C_SLONG: {
+        int32_t n = 0;
+        m_rs->GetColumnLong(i, n);
+        out = IntToString(n);
+        return;
+    }
+    case SQL_C_DOUBLE: {
+        double x = 0;
+        m_rs->GetColumnDouble(i, x);
+        out = FixedToString(x, 8, '.');
+        if (out.Find("#") >= 0 || std::isnan(x) || std::isinf(x))
+            out = "0.00";
+        return;
+    }
+    case SQL_C_CHAR:
+        m_rs->GetColumnText(i, out);
+        // Up to a NUL, as a table keeps a text.
+        if (static_cast<int>(std::strlen(out.GetText())) != out.GetLength())
+            out = CString(out.GetText());
+        return;
+    default: {
+        CEvalValue value;
+        GetFieldAsValue(i, &value);
+        value.Format(out, 8, 4, true);
+        return;
+    }
     }
 }

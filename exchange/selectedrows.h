@@ -39,6 +39,11 @@ public:
     void GetFieldAsValue(int i, CEvalValue* value);
     // Its text as a table gives it (numbers as digits, dates as text).
     CString GetFieldText(int i);
+    // The leading integer of that text (a number column's own value).
+    int GetFieldInt(int i);
+    // The text the value's Format(out, 8, 4, true) gives, made without
+    // the value.
+    void FormatField(int i, CString& out);
 
 private:
     std::unique_ptr<CRecordset> m_rs;

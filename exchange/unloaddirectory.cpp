@@ -170,7 +170,7 @@ bool CExchangeOUT::WriteDirectoryRows(SelectedRows& rows, const CString& from, C
         if (!ahead.Open(m_database, sql))
             return LogError(-4, ahead.ErrorText() + " " + sql);
         while (ahead.Next())
-            identities.push_back(std::atoi(ahead.GetFieldText(0).GetData()));
+            identities.push_back(ahead.GetFieldInt(0));
         if (ahead.Failed())
             return LogError(-4, ahead.ErrorText() + " " + sql);
     }
@@ -183,7 +183,7 @@ bool CExchangeOUT::WriteDirectoryRows(SelectedRows& rows, const CString& from, C
         SelectedRows counted;
         if (!counted.Open(m_database, sql) || !counted.Next())
             return LogError(-4, counted.ErrorText() + " " + sql);
-        count = std::atoll(counted.GetFieldText(0).GetData());
+        count = std::atoll(counted.GetFieldText(0).GetText());
     }
     // The lines every row starts and ends with, made once.
     std::string rowHead, rowTail, newCode;
@@ -262,7 +262,7 @@ bool CExchangeOUT::WriteDirectoryRows(SelectedRows& rows, const CString& from, C
             AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
         }
         const std::string maindb = SqlLiteralText(fieldText(maindbField)).GetText();
-        const std::string mainic = std::to_string(std::atoi(fieldText(mainicField).GetData()));
+        const std::string mainic = std::to_string(mainicField >= 0 ? rows.GetFieldInt(mainicField) : 0);
         if (fCode == 0)
             block += newCode;
         text.assign(
@@ -351,13 +351,13 @@ bool CExchangeOUT::WriteDirectoryRows(SelectedRows& rows, const CString& from, C
         AppendPackageLine(block, "REQ", statement);
         if (!WriteLines(block))
             return false;
-        if (!WriteLinkedTables(header, std::atoi(fieldText(identityField).GetData()), fCode != 0, 1, objectIdentity, 1,
-                               rawCode, ruleCode))
+        if (!WriteLinkedTables(header, identityField >= 0 ? rows.GetFieldInt(identityField) : 0, fCode != 0, 1,
+                               objectIdentity, 1, rawCode, ruleCode))
             return false;
         if (!WriteLines(rowTail))
             return false;
         // Rows in a folder are re-linked after all rows were written.
-        const int parentIc = std::atoi(fieldText(parentIcField).GetData());
+        const int parentIc = parentIcField >= 0 ? rows.GetFieldInt(parentIcField) : 0;
         if (parentIc != 0)
             folders.push_back({mainic.c_str(), "'" + CString(maindb.c_str()) + "'", IntToString(parentIc),
                                "'" + SqlLiteralText(fieldText(parentDbField)) + "'"});

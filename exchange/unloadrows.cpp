@@ -40,6 +40,18 @@ std::vector<ListColumn> ResolveColumns(CTable& list, Rows& rows, const ExchangeV
     return out;
 }
 
+void FormatValue(CTable& rows, int field, CString& text)
+{
+    CEvalValue value;
+    rows.GetFieldAsValue(field, &value);
+    value.Format(text, 8, 4, true);
+}
+
+void FormatValue(SelectedRows& rows, int field, CString& text)
+{
+    rows.FormatField(field, text);
+}
+
 template <typename Rows>
 void AppendLiteral(std::string& out, const ListColumn& c, Rows& rows)
 {
@@ -49,11 +61,8 @@ void AppendLiteral(std::string& out, const ListColumn& c, Rows& rows)
     }
     // A NULL number stays empty and is written as NULL, not as 0.
     CString text;
-    if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field))) {
-        CEvalValue value;
-        rows.GetFieldAsValue(c.field, &value);
-        value.Format(text, 8, 4, true);
-    }
+    if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field)))
+        FormatValue(rows, c.field, text);
     AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
 }
 

@@ -3,6 +3,7 @@
 // both database kinds; a broken-off result is a failure, not an end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/odbc/database.h"
@@ -84,6 +85,10 @@ TEST_P(SelectedRowsTest, ValuesAsATableGivesThem)
             ours.Format(a, 8, 4, true);
             theirs.Format(b, 8, 4, true);
             EXPECT_STREQ(a.GetText(), b.GetText()) << source.name << " " << field << " row " << seen;
+            CString formatted;
+            rows.FormatField(j, formatted);
+            EXPECT_STREQ(formatted.GetText(), b.GetText()) << source.name << " " << field << " row " << seen;
+            EXPECT_EQ(rows.GetFieldInt(j), std::atoi(table.GetFieldText(i).GetText())) << source.name << " " << field;
         }
     }
     EXPECT_EQ(seen, 3);
@@ -118,8 +123,7 @@ TEST(SelectedRowsPg, ABrokenOffResultIsAFailure)
     CDatabase db;
     ASSERT_TRUE(db.OpenEx(testsupport::PgConnect(nullptr, "UseDeclareFetch=1;Fetch=2").c_str(), kOpenNoOdbcDialog));
     SelectedRows rows;
-    ASSERT_TRUE(rows.Open(&db, "SELECT 10 / (3 - i) AS q FROM generate_series(1, 5) i"))
-        << rows.ErrorText().GetText();
+    ASSERT_TRUE(rows.Open(&db, "SELECT 10 / (3 - i) AS q FROM generate_series(1, 5) i")) << rows.ErrorText().GetText();
     int seen = 0;
     while (rows.Next())
         ++seen;
