@@ -137,17 +137,11 @@ TEST_F(UnloadDirectoryTest, RowsReadThroughACursorGiveTheSamePackage)
     int count = 0, line = 0;
     CString message;
     out.SetProgressTargets(nullptr, nullptr, &count, &line, &message, nullptr);
-    const std::string file = Path("cursor.txt");
-    ASSERT_TRUE(out.OpenPackageFile(file.c_str()));
-    CTable list;
-    ASSERT_TRUE(out.GetRuleDirectories(list, "R1", ""));
-    list.GoTop();
-    ASSERT_TRUE(out.UnloadDirectory(list, "", "R1", false)) << out.GetMessage().GetText();
-    out.ClosePackageFile();
+    const std::string package = Unload(out);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(line, 2);
     EXPECT_STREQ(message.GetText(), "Состояние: Обрабатывается справочник Goods, строка 2 из 3");
-    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(package, expected);
 }
 
 // Without in_r existing rows are left alone; without f_code new rows get
