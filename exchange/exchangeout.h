@@ -18,6 +18,7 @@
 #include "exchange/unloadsql.h"
 
 class CTable;
+class SelectedRows;
 
 // The text file name of an outgoing package: the file's extension replaced
 // by "txt", or ".txt" appended when the file name has none.
@@ -99,6 +100,14 @@ public:
     // Re-links the rows' folders on the branch by their global identities
     // (the directory's "header" and "code" from the list's current row).
     bool WriteSprmainParents(CTable& rows, CTable& directory);
+    // A row in a folder, by the global identities of both as literals.
+    struct FolderLink {
+        CString mainic;
+        CString maindb;
+        CString parentIc;
+        CString parentDb;
+    };
+    bool WriteSprmainParents(const std::vector<FolderLink>& links, CTable& directory);
     // Re-links tree items ('SFF' identities) under the given condition;
     // the rows' records first..last (all by default).
     bool WriteSpectreeParents(CTable& rows, int condition, int firstRow = 0, int lastRow = INT_MAX);
@@ -109,12 +118,30 @@ public:
     // reload or f_clear, one transaction per row, the folders' re-linking,
     // with its linked tables, and the rows are then marked sent.
     bool UnloadDirectory(CTable& directory, const char* condition, const char* ruleCode, bool fullReload);
-    bool WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode);
+    // The rows are written as they are read; from is the selection's text
+    // from its FROM to its condition (to count the rows and read their
+    // identities when the driver does not tell or links need them), and
+    // the rows in folders are gathered in folders.
+    bool WriteDirectoryRows(SelectedRows& rows, const CString& from, CTable& directory, const char* ruleCode,
+                            std::vector<FolderLink>& folders);
     // The fragment that sets a reference's exchange variable (the
     // references table's current row) at the level to the branch's key of
     // the row with the same global identity, or to the sent key when the
     // row has none; empty after a logged failure (-4).
     CString BuildReferenceScript(CTable& references, CTable& rows, int level);
+    // One row of the references table, read once per object.
+    struct ReferenceColumn {
+        CString field;
+        int typeClass = 0;
+        CString scode;
+        CString table;
+        CString key;
+        CString variable;
+        CString searchKey;
+    };
+    static ReferenceColumn ReadReferenceColumn(CTable& references);
+    // The fragment of the reference whose value (as a literal) is given.
+    CString BuildReferenceFragment(const ReferenceColumn& reference, const CString& value, int level);
     // Linked tables (unloadlinked.cpp): the links the rule enables under
     // the parent object (exchange_table's parent) for the parent table
     // (trelations), a 'sprmain' link first, and their rows of the parent
@@ -147,6 +174,7 @@ public:
     // Gives the evaluator (when set) one variable per column of the list
     // ("name", "typeid") holding the rows' current value.
     void AssignRowVariables(CTable& columns, CTable& rows);
+    void AssignRowVariables(CTable& columns, SelectedRows& rows);
 
     // The unloading runs (unloadrule.cpp). Each answers the packed package
     // name, or empty when it failed; the result target tells 1, -6 (written
@@ -231,8 +259,12 @@ private:
     // Forgets the rows read ahead for the previous object and expects the
     // object's rows as the parents at level 1.
     bool BeginLinkedRows(const CString& table, int objectIdentity, CTable& rows);
+    // The same with the object's rows given by their identities, in order.
+    bool BeginLinkedRows(const CString& table, int objectIdentity, const std::vector<int>& identities);
     bool ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level, CTable& rows, int firstRow,
                            int lastRow);
+    bool ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level,
+                           const std::vector<int>& identities);
     // The batch holding the parent row's linked rows of one link, read
     // with the parent rows expected after it when it is not there yet.
     LinkBatch* ReadLinkedRows(const CString& parentTable, int parentRowIdentity, int parentObjectIdentity, int level,

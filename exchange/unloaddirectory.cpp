@@ -12,6 +12,7 @@
 #include "core/value/evalvalue.h"
 #include "exchange/exchangeout.h"
 #include "exchange/package.h"
+#include "exchange/selectedrows.h"
 #include "exchange/unloadrows.h"
 #include "script/evaluate.h"
 
@@ -44,21 +45,24 @@ bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, con
         filter += " AND " + attributes;
         clearFilter = " WHERE " + attributes;
     }
-    const CString sql =
-        "SELECT sprTable.identity_column AS itemIdentity,\t\t\t\t\t\t\t\t\tsprTable.*,\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-        "\t\t\tISNULL(sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0) AS "
-        "sprmain_mainic,\t\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS sprmain_parent_maindb,\t\t\t\t\t"
-        "ISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic\t\t\tFROM " +
-        header + " AS sprTable\t\t\t\t\t\t\t\t\t\t\tINNER JOIN sprmain ON sprmain.scode = '" + code +
+    const CString from =
+        "FROM " + header + " AS sprTable\t\t\t\t\t\t\t\t\t\t\tINNER JOIN sprmain ON sprmain.scode = '" + code +
         "' AND\t\t\t\t\t\t\tsprmain.ic = sprTable.identity_column\t\t\t\t\t\t\tLEFT OUTER JOIN sprmain sprmain_parent "
         "ON\t\t\t\t\t\t\t\t\t\t\t\tsprmain_parent.scode = '" +
         code +
         "' AND\t\t\t\t\t\t\t\tsprmain_parent.ic= sprTable.parent AND sprTable.parent <> 0\tAND "
         "\t\t\tsprmain_parent.folder = 1 " +
-        filter + "\t\t\t\t\tORDER BY sprTable.identity_column ";
-    CTable rows;
-    if (!rows.CreateFromQuery(sql, m_database, nullptr, true))
-        return LogError(-4, rows.GetErrorText() + " " + sql);
+        filter;
+    const CString sql =
+        "SELECT sprTable.identity_column AS itemIdentity,\t\t\t\t\t\t\t\t\tsprTable.*,\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+        "\t\t\tISNULL(sprmain.maindb, '') AS sprmain_maindb,\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0) AS "
+        "sprmain_mainic,\t\t\t\t\t\t\t\tISNULL(sprmain_parent.maindb, '') AS sprmain_parent_maindb,\t\t\t\t\t"
+        "ISNULL(sprmain_parent.mainic,  0) AS sprmain_parent_mainic\t\t\t" +
+        from + "\t\t\t\t\tORDER BY sprTable.identity_column ";
+    // The rows are written as the server delivers them, never all held.
+    SelectedRows rows;
+    if (!rows.Open(m_database, sql))
+        return LogError(-4, rows.ErrorText() + " " + sql);
     if (!WriteItem("TABLE", header) || !WriteItem("NAME", name))
         return false;
     if ((fullReload || clear) &&
@@ -70,9 +74,17 @@ bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, con
                               clearFilter +
                               "\t\t\tDELETE FROM stoptriggers\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tCOMMIT TRANSACTION"))
         return false;
-    if (rows.GetRecCount() == 0)
+    if (!rows.Next()) {
+        if (rows.Failed())
+            return LogError(-4, rows.ErrorText() + " " + sql);
         return true;
-    if (!WriteDirectoryRows(rows, directory, ruleCode) || !WriteSprmainParents(rows, directory))
+    }
+    std::vector<FolderLink> folders;
+    if (!WriteDirectoryRows(rows, from, directory, ruleCode, folders))
+        return false;
+    if (rows.Failed())
+        return LogError(-4, rows.ErrorText() + " " + sql);
+    if (!WriteSprmainParents(folders, directory))
         return false;
 
     // Marked sent only now that every row was written; a lock or deadlock
@@ -86,7 +98,8 @@ bool CExchangeOUT::UnloadDirectory(CTable& directory, const char* condition, con
     return LogError(-4, CDatabase::GetLastErrorText(m_database) + " " + mark);
 }
 
-bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const char* ruleCode)
+bool CExchangeOUT::WriteDirectoryRows(SelectedRows& rows, const CString& from, CTable& directory, const char* ruleCode,
+                                      std::vector<FolderLink>& folders)
 {
     const CString header = Field(directory, "header");
     const CString rawCode = Field(directory, "code");
@@ -145,9 +158,33 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
             searchKey = translated;
     }
 
-    // The rows' linked rows are read many rows at a time.
-    if (!BeginLinkedRows(header, objectIdentity, rows))
+    // The rows' linked rows are read many rows at a time: with links, the
+    // rows' identities are read ahead.
+    const std::vector<Link>* links = LinksOf(header, objectIdentity);
+    if (!links)
         return false;
+    std::vector<int> identities;
+    if (!links->empty()) {
+        const CString sql = "SELECT sprTable.identity_column " + from + " ORDER BY sprTable.identity_column ";
+        SelectedRows ahead;
+        if (!ahead.Open(m_database, sql))
+            return LogError(-4, ahead.ErrorText() + " " + sql);
+        while (ahead.Next())
+            identities.push_back(ahead.GetFieldInt(0));
+        if (ahead.Failed())
+            return LogError(-4, ahead.ErrorText() + " " + sql);
+    }
+    if (!BeginLinkedRows(header, objectIdentity, identities))
+        return false;
+    // The row count for the progress: the driver's, else counted.
+    int64_t count = rows.DriverRowCount();
+    if (count <= 0) {
+        const CString sql = "SELECT COUNT(*) AS rowcount " + from;
+        SelectedRows counted;
+        if (!counted.Open(m_database, sql) || !counted.Next())
+            return LogError(-4, counted.ErrorText() + " " + sql);
+        count = std::atoll(counted.GetFieldText(0).GetText());
+    }
     // The lines every row starts and ends with, made once.
     std::string rowHead, rowTail, newCode;
     AppendPackageLine(rowHead, "REQ", "DELETE FROM exchangevars DELETE FROM exchangeconditions");
@@ -169,22 +206,35 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
     // lines written together.
     std::string block, message, text, values, assignments, statement;
     const std::string messageHead = "Состояние: Обрабатывается справочник " + std::string(name.GetText()) + ", строка ";
-    const std::string messageTail = " из " + std::to_string(rows.GetRecCount());
+    const std::string messageTail = " из " + std::to_string(count);
     const std::string codeText = code.GetText();
     const int keyField = key.IsBlank() ? -1 : rows.GetFieldIndex(key);
     const int maindbField = rows.GetFieldIndex("sprmain_maindb");
     const int mainicField = rows.GetFieldIndex("sprmain_mainic");
     const int identityField = rows.GetFieldIndex("identity_column");
+    const int parentIcField = rows.GetFieldIndex("sprmain_parent_mainic");
+    const int parentDbField = rows.GetFieldIndex("sprmain_parent_maindb");
     auto fieldText = [&rows](int field) { return field >= 0 ? rows.GetFieldText(field) : CString(); };
-    // Most directories refer to no other: their rows skip the walk.
-    const bool hasReferences = references.GetRecCount() > 0;
+    // Each reference column with its value's place in the rows, read once.
+    std::vector<ReferenceColumn> referenceColumns;
+    std::vector<ListColumn> referenceValues;
+    for (references.GoTop(); !references.IsEof(); references.Skip()) {
+        referenceColumns.push_back(ReadReferenceColumn(references));
+        ListColumn c;
+        c.name = referenceColumns.back().field;
+        c.typeClass = referenceColumns.back().typeClass;
+        c.field = rows.GetFieldIndex(c.name);
+        referenceValues.push_back(c);
+    }
+    std::string referenceValue;
     const std::string keyHead = std::string(key.GetText()) + " = '";
     std::string search;
 
-    const int count = rows.GetRecCount();
-    SetCurrentCount(count);
-    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
-        const int position = rows.GetRecNo();
+    SetCurrentCount(static_cast<int>(count));
+    // Rows are numbered from 0, as a table's records.
+    int position = -1;
+    do {
+        ++position;
         SetCurrentLine(position);
         message.assign(messageHead).append(std::to_string(position)).append(messageTail);
         SetMessage(message.c_str());
@@ -202,16 +252,17 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         }
         // References to other directories, each as the branch's key; a
         // failed lookup ends the object rather than write an unresolved key.
-        if (hasReferences) {
-            for (references.GoTop(); !references.IsEof(); references.Skip()) {
-                const CString fragment = BuildReferenceScript(references, rows, 0);
-                if (fragment.IsEmpty())
-                    return false;
-                AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
-            }
+        for (size_t r = 0; r < referenceColumns.size(); ++r) {
+            referenceValue.clear();
+            unloadrows::AppendColumnLiteral(referenceValue, referenceValues[r], rows);
+            const CString fragment = BuildReferenceFragment(
+                referenceColumns[r], CString(referenceValue.data(), static_cast<int>(referenceValue.size())), 0);
+            if (fragment.IsEmpty())
+                return false;
+            AppendPackageLine(block, "REQ", {fragment.GetData(), static_cast<size_t>(fragment.GetLength())});
         }
         const std::string maindb = SqlLiteralText(fieldText(maindbField)).GetText();
-        const std::string mainic = std::to_string(std::atoi(fieldText(mainicField).GetData()));
+        const std::string mainic = std::to_string(mainicField >= 0 ? rows.GetFieldInt(mainicField) : 0);
         if (fCode == 0)
             block += newCode;
         text.assign(
@@ -300,21 +351,29 @@ bool CExchangeOUT::WriteDirectoryRows(CTable& rows, CTable& directory, const cha
         AppendPackageLine(block, "REQ", statement);
         if (!WriteLines(block))
             return false;
-        if (!WriteLinkedTables(header, std::atoi(fieldText(identityField).GetData()), fCode != 0, 1, objectIdentity, 1,
-                               rawCode, ruleCode))
+        if (!WriteLinkedTables(header, identityField >= 0 ? rows.GetFieldInt(identityField) : 0, fCode != 0, 1,
+                               objectIdentity, 1, rawCode, ruleCode))
             return false;
         if (!WriteLines(rowTail))
             return false;
-    }
+        // Rows in a folder are re-linked after all rows were written.
+        const int parentIc = parentIcField >= 0 ? rows.GetFieldInt(parentIcField) : 0;
+        if (parentIc != 0)
+            folders.push_back({mainic.c_str(), "'" + CString(maindb.c_str()) + "'", IntToString(parentIc),
+                               "'" + SqlLiteralText(fieldText(parentDbField)) + "'"});
+    } while (rows.Next());
     return true;
 }
 
-void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
+namespace {
+
+// Gives each column of the list its variable holding the row's value:
+// no statement is compiled per cell. Texts as inside their literal,
+// numbers as numbers. The rows are a table or a selection read as it
+// comes.
+template <typename Rows>
+void AssignColumnVariables(CEvaluate& evaluator, CTable& columns, Rows& rows)
 {
-    if (!m_evaluator)
-        return;
-    // Each column's value goes straight into its variable: no statement is
-    // compiled per cell. Texts as inside their literal, numbers as numbers.
     for (columns.GoTop(); !columns.IsEof(); columns.Skip()) {
         const CString column = Field(columns, "name");
         const int field = rows.GetFieldIndex(column);
@@ -337,6 +396,20 @@ void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
                 text = "00000000-0000-0000-0000-000000000000";
             value.SetCString(text);
         }
-        m_evaluator->SetVariable(column, &value);
+        evaluator.SetVariable(column, &value);
     }
+}
+
+}  // namespace
+
+void CExchangeOUT::AssignRowVariables(CTable& columns, CTable& rows)
+{
+    if (m_evaluator)
+        AssignColumnVariables(*m_evaluator, columns, rows);
+}
+
+void CExchangeOUT::AssignRowVariables(CTable& columns, SelectedRows& rows)
+{
+    if (m_evaluator)
+        AssignColumnVariables(*m_evaluator, columns, rows);
 }

@@ -108,8 +108,28 @@ bool CExchangeOUT::BeginLinkedRows(const CString& table, int objectIdentity, CTa
     return ExpectLinkParents(table, objectIdentity, 1, rows, 0, INT_MAX);
 }
 
+bool CExchangeOUT::BeginLinkedRows(const CString& table, int objectIdentity, const std::vector<int>& identities)
+{
+    m_linkBatches.clear();
+    m_linkParents.clear();
+    return ExpectLinkParents(table, objectIdentity, 1, identities);
+}
+
 bool CExchangeOUT::ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level, CTable& rows,
                                      int firstRow, int lastRow)
+{
+    // Rows are read only when the parent table has links.
+    const std::vector<Link>* links = LinksOf(parentTable, parentObjectIdentity);
+    std::vector<int> identities;
+    const int field = rows.GetFieldIndex("identity_column");
+    if (links && !links->empty() && field >= 0)
+        for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip())
+            identities.push_back(std::atoi(rows.GetFieldText(field).GetData()));
+    return ExpectLinkParents(parentTable, parentObjectIdentity, level, identities);
+}
+
+bool CExchangeOUT::ExpectLinkParents(const CString& parentTable, int parentObjectIdentity, int level,
+                                     const std::vector<int>& identities)
 {
     const std::string key = LinkParentsKey(parentTable, parentObjectIdentity, level);
     // Without links there is nothing to read ahead.
@@ -123,11 +143,7 @@ bool CExchangeOUT::ExpectLinkParents(const CString& parentTable, int parentObjec
     LinkParents& parents = m_linkParents[key];
     parents.keys.clear();
     parents.positions.clear();
-    const int field = rows.GetFieldIndex("identity_column");
-    if (field < 0)
-        return true;
-    for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
-        const int identity = std::atoi(rows.GetFieldText(field).GetData());
+    for (const int identity : identities) {
         parents.positions.emplace(identity, parents.keys.size());
         parents.keys.push_back(identity);
     }

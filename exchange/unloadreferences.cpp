@@ -47,17 +47,32 @@ void QuoteContextTexts(CEvaluate& evaluator)
 
 }  // namespace
 
+CExchangeOUT::ReferenceColumn CExchangeOUT::ReadReferenceColumn(CTable& references)
+{
+    ReferenceColumn r;
+    r.field = Column(references, "field");
+    r.typeClass = std::atoi(Column(references, "fieldtypeid").GetData());
+    r.scode = SqlLiteralText(Column(references, "scode"));
+    r.table = Column(references, "sprtable");
+    r.key = Column(references, "sprkey");
+    r.variable = Column(references, "fieldcount");
+    r.searchKey = Column(references, "s_fld");
+    return r;
+}
+
 CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int level)
 {
-    const CString field = Column(references, "field");
-    const CString scode = SqlLiteralText(Column(references, "scode"));
-    const CString table = Column(references, "sprtable");
-    const CString key = Column(references, "sprkey");
-    const CString variable = Column(references, "fieldcount");
-    const CString variableText = SqlLiteralText(variable);
-    const CString n = IntToString(level);
-    const CString value =
-        FormatColumnValue(field, std::atoi(Column(references, "fieldtypeid").GetData()), rows, nullptr);
+    const ReferenceColumn reference = ReadReferenceColumn(references);
+    return BuildReferenceFragment(reference, FormatColumnValue(reference.field, reference.typeClass, rows, nullptr),
+                                  level);
+}
+
+CString CExchangeOUT::BuildReferenceFragment(const ReferenceColumn& reference, const CString& value, int level)
+{
+    const CString& scode = reference.scode;
+    const CString& table = reference.table;
+    const CString& key = reference.key;
+    const CString& variable = reference.variable;
 
     // The sender's identities do not change during a run: each referenced
     // row is looked up once.
@@ -65,7 +80,7 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
         std::string(scode.GetText()) + '\x01' + table.GetText() + '\x01' + key.GetText() + '\x01' + value.GetText();
     // Without a search key the fragment depends on nothing but the
     // referenced row, the variable and the level: made once.
-    const CString searchKey = Column(references, "s_fld");
+    const CString& searchKey = reference.searchKey;
     std::string fragmentKey;
     if (searchKey.IsBlank()) {
         fragmentKey = cacheKey + '\x01' + variable.GetText() + '\x01' + std::to_string(level);
@@ -73,6 +88,8 @@ CString CExchangeOUT::BuildReferenceScript(CTable& references, CTable& rows, int
         if (made != m_referenceFragments.end())
             return made->second;
     }
+    const CString variableText = SqlLiteralText(variable);
+    const CString n = IntToString(level);
     auto cached = m_referenceIdentities.find(cacheKey);
     if (cached == m_referenceIdentities.end()) {
         const CString sql = "SELECT maindb, mainic\t\t\t\t\t\t\t\t\tFROM sprmain\t\t\t\t\t\t\t\t\t\t\tWHERE scode "

@@ -6,6 +6,7 @@
 #include "core/odbc/database.h"
 #include "core/tables/table.h"
 #include "core/value/evalvalue.h"
+#include "exchange/selectedrows.h"
 
 namespace unloadrows {
 
@@ -20,7 +21,11 @@ int IntField(CTable& table, const char* name)
     return std::atoi(Field(table, name).GetData());
 }
 
-std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+namespace {
+
+// The rows are a table or a selection read as it comes.
+template <typename Rows>
+std::vector<ListColumn> ResolveColumns(CTable& list, Rows& rows, const ExchangeVarList& substitutions)
 {
     std::vector<ListColumn> out;
     for (list.GoTop(); !list.IsEof(); list.Skip()) {
@@ -35,6 +40,44 @@ std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVa
     return out;
 }
 
+void FormatValue(CTable& rows, int field, CString& text)
+{
+    CEvalValue value;
+    rows.GetFieldAsValue(field, &value);
+    value.Format(text, 8, 4, true);
+}
+
+void FormatValue(SelectedRows& rows, int field, CString& text)
+{
+    rows.FormatField(field, text);
+}
+
+template <typename Rows>
+void AppendLiteral(std::string& out, const ListColumn& c, Rows& rows)
+{
+    if (c.substitution) {
+        out.append(c.substitution->expression.GetData(), static_cast<size_t>(c.substitution->expression.GetLength()));
+        return;
+    }
+    // A NULL number stays empty and is written as NULL, not as 0.
+    CString text;
+    if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field)))
+        FormatValue(rows, c.field, text);
+    AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
+}
+
+}  // namespace
+
+std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions)
+{
+    return ResolveColumns(list, rows, substitutions);
+}
+
+std::vector<ListColumn> ListColumns(CTable& list, SelectedRows& rows, const ExchangeVarList& substitutions)
+{
+    return ResolveColumns(list, rows, substitutions);
+}
+
 CString ColumnLiteral(const ListColumn& c, CTable& rows)
 {
     std::string out;
@@ -44,18 +87,12 @@ CString ColumnLiteral(const ListColumn& c, CTable& rows)
 
 void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows)
 {
-    if (c.substitution) {
-        out.append(c.substitution->expression.GetData(), static_cast<size_t>(c.substitution->expression.GetLength()));
-        return;
-    }
-    // A NULL number stays empty and is written as NULL, not as 0.
-    CString text;
-    if (c.field >= 0 && !(c.typeClass == kClassOther && rows.IsFieldNull(c.field))) {
-        CEvalValue value;
-        rows.GetFieldAsValue(c.field, &value);
-        value.Format(text, 8, 4, true);
-    }
-    AppendExchangeLiteral(out, text.GetData(), text.GetLength(), c.typeClass);
+    AppendLiteral(out, c, rows);
+}
+
+void AppendColumnLiteral(std::string& out, const ListColumn& c, SelectedRows& rows)
+{
+    AppendLiteral(out, c, rows);
 }
 
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator)

@@ -12,6 +12,7 @@
 
 class CDatabase;
 class CTable;
+class SelectedRows;
 
 namespace unloadrows {
 
@@ -30,10 +31,12 @@ struct ListColumn {
 };
 
 std::vector<ListColumn> ListColumns(CTable& list, CTable& rows, const ExchangeVarList& substitutions);
+std::vector<ListColumn> ListColumns(CTable& list, SelectedRows& rows, const ExchangeVarList& substitutions);
 // The column's value in the current row as a T-SQL literal, or its
 // substitution's expression.
 CString ColumnLiteral(const ListColumn& c, CTable& rows);
 void AppendColumnLiteral(std::string& out, const ListColumn& c, CTable& rows);
+void AppendColumnLiteral(std::string& out, const ListColumn& c, SelectedRows& rows);
 // "name1, name2, ..." of a list.
 CString ColumnNames(const std::vector<ListColumn>& columns, const char* separator);
 // The current row's literals joined by the separator.

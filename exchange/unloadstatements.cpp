@@ -2,6 +2,7 @@
 // items and the re-linking of folders and tree items on the branch by
 // their global identities.
 #include <cstdlib>
+#include <vector>
 
 #include "core/tables/table.h"
 #include "exchange/exchangeout.h"
@@ -45,26 +46,34 @@ bool CExchangeOUT::WriteDeletions(CTable& deleted)
 
 bool CExchangeOUT::WriteSprmainParents(CTable& rows, CTable& directory)
 {
+    std::vector<FolderLink> links;
+    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
+        const CString parentIc = Number(rows, "sprmain_parent_mainic");
+        if (parentIc != "0")
+            links.push_back({Number(rows, "sprmain_mainic"), Literal(rows, "sprmain_maindb"), parentIc,
+                             Literal(rows, "sprmain_parent_maindb")});
+    }
+    return WriteSprmainParents(links, directory);
+}
+
+bool CExchangeOUT::WriteSprmainParents(const std::vector<FolderLink>& links, CTable& directory)
+{
     const CString header = Text(directory, "header");
     const CString code = SqlLiteralText(Text(directory, "code"));
     if (!WriteItem("REQ", "BEGIN TRANSACTION") ||
         !WriteItem("REQ", "INSERT INTO stoptriggers (insert_, delete_, update_, download_) VALUES (1, 0, 1, 1)"))
         return false;
-    for (rows.GoTop(); !rows.IsEof(); rows.Skip()) {
-        const CString parentIc = Number(rows, "sprmain_parent_mainic");
-        if (parentIc == "0")
-            continue;
-        const CString mainic = Number(rows, "sprmain_mainic");
-        const CString maindb = Literal(rows, "sprmain_maindb");
-        const CString parentDb = Literal(rows, "sprmain_parent_maindb");
+    for (const FolderLink& link : links) {
         if (!WriteItem("REQ", "UPDATE " + header + "\t\tSET parent = ISNULL( (SELECT ic FROM sprmain WHERE mainic = " +
-                                  parentIc + " AND maindb = " + parentDb + " AND scode = '" + code +
+                                  link.parentIc + " AND maindb = " + link.parentDb + " AND scode = '" + code +
                                   "' AND ic <> 0), 0)\t\tWHERE identity_column = ( SELECT ic FROM sprmain WHERE "
                                   "mainic = " +
-                                  mainic + " AND maindb = " + maindb + " AND scode = '" + code + "' AND ic <> 0)") ||
+                                  link.mainic + " AND maindb = " + link.maindb + " AND scode = '" + code +
+                                  "' AND ic <> 0)") ||
             !WriteItem("REQ", "UPDATE main\t\tSET parent = ISNULL( (SELECT parent FROM " + header +
                                   " WHERE identity_column = main.ic), 0)\t\tFROM sprmain main\t\tWHERE mainic = " +
-                                  mainic + " AND ic <> 0 AND maindb = " + maindb + " AND scode = '" + code + "'"))
+                                  link.mainic + " AND ic <> 0 AND maindb = " + link.maindb + " AND scode = '" + code +
+                                  "'"))
             return false;
     }
     return WriteItem("REQ", "DELETE FROM stoptriggers ") && WriteItem("REQ", "COMMIT TRANSACTION");

@@ -1252,6 +1252,24 @@ bool CRecordset::GetColumnDateTime(int i, CDateTime& out)
     return ReadNonNull(i, &out, FIELD_DATETIME);
 }
 
+int32_t CRecordset::GetColumnCType(int i) const
+{
+    if (i < 0)
+        return 0;
+    const auto at = static_cast<size_t>(i);
+    if (m_boundCount == -1)
+        return at < m_holders.size() ? m_holders[at].cType : 0;
+    return at < m_bindings.size() ? m_bindings[at].cType : 0;
+}
+
+int64_t CRecordset::GetResultRowCount() const
+{
+    SQLLEN n = -1;
+    if (!m_hstmt || !SQL_SUCCEEDED(SQLRowCount(m_hstmt, &n)))
+        return -1;
+    return n;
+}
+
 bool CRecordset::IsColumnNull(int i) const
 {
     if (i < 0)

@@ -107,6 +107,12 @@ public:
     bool ExecuteNoResult(const char* sql, const char* title, bool rollbackOnError = false, bool noReport = false);
 
     int FindColumn(const char* name) const;
+    // The C type (SQL_C_CHAR, SQL_C_SLONG, SQL_C_DOUBLE, SQL_C_TIMESTAMP,
+    // SQL_C_BIT, SQL_C_BINARY) column i is read as; 0 out of range.
+    int32_t GetColumnCType(int i) const;
+    // The rows of the result after Open as the driver counts them; -1 when
+    // it does not tell (a driver reading through a cursor, for one).
+    int64_t GetResultRowCount() const;
     const CColumnInfo* GetColumnInfo(int i) const;
     // Whether column i of the current row was NULL, as its binding or
     // holder received it; false for a column read neither way.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
@@ -39,17 +38,19 @@ char* FixedToText(double x, int n, char point)
         return StrDup("nan");
     if (std::isinf(x))
         return StrDup(x < 0 ? "-inf" : "inf");
-    // The C library prints the digits in fixed point, correctly rounded; the
-    // decimal point is then written even without decimals ("7.").
-    std::vector<char> buf(static_cast<size_t>(n) + 330);
-    std::snprintf(buf.data(), buf.size(), "%.*f", n, x);
-    char* dot = std::strchr(buf.data(), '.');
+    // The digits in fixed point, correctly rounded as the C library's
+    // printf gives them (without its cost); the decimal point is then
+    // written even without decimals ("7.").
+    char buf[700];  // sign, 309 digits, point, 320 decimals
+    char* end = std::to_chars(buf, buf + sizeof buf - 2, x, std::chars_format::fixed, n).ptr;
+    *end = '\0';
+    char* dot = std::strchr(buf, '.');
     if (!dot) {
-        dot = buf.data() + std::strlen(buf.data());
+        dot = end;
         dot[1] = 0;
     }
     *dot = point;
-    return StrDup(buf.data());
+    return StrDup(buf);
 }
 
 char* DoubleToText(double x, int n)

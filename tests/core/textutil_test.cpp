@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
@@ -190,6 +192,29 @@ TEST(TextNumbers, FixedToText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Take(FixedToText(c.x, c.n, c.point)), c.expected) << c.x << " n=" << c.n;
+    // Every value and width as the C library's printf rounds it.
+    const double values[] = {0.125,
+                             2.675,
+                             -0.0,
+                             -0.004,
+                             1e-9,
+                             5e-324,
+                             1.7976931348623157e308,
+                             123456.789,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             -2.5,
+                             999999.995,
+                             4503599627370497.0};
+    for (const double x : values)
+        for (const int n : {0, 1, 2, 3, 8, 17, 40}) {
+            std::vector<char> expected(static_cast<size_t>(n) + 400);
+            std::snprintf(expected.data(), expected.size(), "%.*f", n, x);
+            std::string text = expected.data();
+            if (n == 0)
+                text += '.';
+            EXPECT_EQ(Take(FixedToText(x, n, '.')), text) << x << " n=" << n;
+        }
     EXPECT_EQ(Take(DoubleToText(1.26, 1)), "1.3");
     EXPECT_EQ(Take(IntToText(-17)), "-17");
     EXPECT_EQ(Take(Int64ToText(12345678901LL)), "12345678901");

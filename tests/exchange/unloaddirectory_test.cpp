@@ -121,6 +121,29 @@ TEST_F(UnloadDirectoryTest, OwnCodesInsertedAndUpdatedByGlobalIdentity)
     EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM exchangelist WHERE oper_ = 'E'"), "4");
 }
 
+// Rows read through a cursor a few at a time (the driver then does not
+// tell their number): the progress counts them, and the package is the
+// one of a connection that reads the whole result at once.
+TEST_F(UnloadDirectoryTest, RowsReadThroughACursorGiveTheSamePackage)
+{
+    Rule(1, 1);
+    CExchangeOUT whole(&m_head, 1);
+    const std::string expected = Unload(whole);
+
+    CDatabase cursor;
+    ASSERT_TRUE(cursor.OpenEx((m_headConnect + ";UseDeclareFetch=1;Fetch=2").c_str(), kOpenNoOdbcDialog))
+        << cursor.GetErrorText().GetText();
+    CExchangeOUT out(&cursor, 1);
+    int count = 0, line = 0;
+    CString message;
+    out.SetProgressTargets(nullptr, nullptr, &count, &line, &message, nullptr);
+    const std::string package = Unload(out);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(line, 2);
+    EXPECT_STREQ(message.GetText(), "Состояние: Обрабатывается справочник Goods, строка 2 из 3");
+    EXPECT_EQ(package, expected);
+}
+
 // Without in_r existing rows are left alone; without f_code new rows get
 // the branch's next code; a blank update list still records the edit.
 TEST_F(UnloadDirectoryTest, NewCodesAndRowsLeftAlone)
