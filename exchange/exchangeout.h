@@ -17,6 +17,7 @@
 #include "exchange/exchangerun.h"
 #include "exchange/unloadsql.h"
 
+class BzipBlockStream;
 class CTable;
 
 // The text file name of an outgoing package: the file's extension replaced
@@ -248,4 +249,9 @@ private:
     CString m_branchCode;
     std::FILE* m_file = nullptr;
     std::string m_line;
+    // The text packed while it is written, so that packing the finished
+    // file only waits for its last blocks; dropped when a write fails.
+    std::unique_ptr<BzipBlockStream> m_packing;
+    std::string m_packingFor;
+    std::string m_packingIdentity;  // of the text once it is closed
 };

@@ -3,6 +3,8 @@
 // itself ends a block, each piece is packed alone as a stream of one block,
 // and the blocks are joined bit by bit under one stream header, followed by
 // the end-of-stream marker and the combined CRC of the block CRCs.
+#include "core/files/bzipblocks.h"
+
 #include "core/files/bzipfile.h"
 
 #include "platform/kernel/fileapi.h"
@@ -162,7 +164,11 @@ void PackPiece(Piece& piece, int blockSize, int workFactor)
 // they end.
 class BitSink {
 public:
+    // Without an output the stream stays in memory until one is given.
     explicit BitSink(HANDLE output) : m_output(output) {}
+
+    void SetOutput(HANDLE output) { m_output = output; }
+    size_t Held() const { return m_out.size(); }
 
     void Put(uint64_t value, int n)
     {
@@ -196,7 +202,7 @@ public:
 
     bool Flush(bool all)
     {
-        if (!all && m_out.size() < kSinkFlush)
+        if (!m_output || (!all && m_out.size() < kSinkFlush))
             return true;
         DWORD written = 0;
         const bool ok =
@@ -228,7 +234,9 @@ class PiecePipeline {
 public:
     PiecePipeline(unsigned threads, int blockSize, int workFactor) : m_blockSize(blockSize), m_workFactor(workFactor)
     {
-        for (unsigned t = 1; t < threads; ++t)
+        // The calling thread only cuts, joins and writes: with more than
+        // one thread every one of them packs.
+        for (unsigned t = 0; threads > 1 && t < threads; ++t)
             m_workers.emplace_back([this] { Work(); });
     }
     PiecePipeline(const PiecePipeline&) = delete;
@@ -269,7 +277,7 @@ public:
     bool Full() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_order.size() >= 2 * (m_workers.size() + 1) || m_held >= kHeldLimit;
+        return m_order.size() >= 2 * m_workers.size() + 1 || m_held >= kHeldLimit;
     }
 
     bool Empty() const { return m_order.empty(); }
@@ -337,106 +345,162 @@ unsigned ThreadCount(unsigned requested)
     return std::clamp(n, 1u, kMaxThreads);
 }
 
-int PackOnThreads(HANDLE input, HANDLE output, int blockSize, int workFactor, BzipProgress progress, void* user,
-                  unsigned threads)
-{
-    {
-        // Settings libbz2 refuses fail as they do on one thread.
-        bz_stream probe{};
-        const int status = BZ2_bzCompressInit(&probe, blockSize, 0, workFactor);
-        if (status != BZ_OK)
-            return status;
-        BZ2_bzCompressEnd(&probe);
-    }
-    BitSink sink(output);
-    sink.Put('B', 8);
-    sink.Put('Z', 8);
-    sink.Put('h', 8);
-    sink.Put(static_cast<unsigned>('0' + blockSize), 8);
-    uint32_t combinedCrc = 0;
-    int64_t reported = 0;
-    int status = BZ_OK;
-    PiecePipeline pipeline(threads, blockSize, workFactor);
+}  // namespace
 
-    // Appends the packed pieces that are ready (waiting for the next one
-    // when told to) and reports the input behind them in the one-thread
-    // packer's steps.
-    auto drain = [&](bool wait) {
-        while (status == BZ_OK && !pipeline.Empty()) {
-            std::unique_ptr<Piece> piece = pipeline.Take(wait);
-            if (!piece)
-                return;
-            if (piece->status != BZ_OK) {
-                status = piece->status;
-                return;
-            }
-            combinedCrc = ((combinedCrc << 1) | (combinedCrc >> 31)) ^ piece->blockCrc;
-            sink.PutBits(reinterpret_cast<const unsigned char*>(piece->packed.data()) + 4, piece->blockBits);
-            if (!sink.Flush(false)) {
-                status = BZ_IO_ERROR;
-                return;
-            }
-            for (; reported + kProgressStep <= piece->end; reported += kProgressStep) {
-                if (progress)
-                    progress(1, reported + kProgressStep, user);
-            }
-            wait = wait && pipeline.Full();
-        }
-    };
+struct BzipBlockStream::State {
+    State(int blockSize, int workFactor, unsigned threads, HANDLE output)
+        : cutter(blockSize),
+          pipeline(threads, blockSize, workFactor),
+          sink(output)
+    {}
 
-    BlockCutter cutter(blockSize);
-    auto piece = std::make_unique<Piece>();
+    BlockCutter cutter;
+    PiecePipeline pipeline;
+    BitSink sink;
+    std::unique_ptr<Piece> piece = std::make_unique<Piece>();
     size_t scanned = 0;  // bytes of the piece the cutter has seen
     int64_t total = 0;
-    while (status == BZ_OK) {
-        const size_t had = piece->input.size();
-        piece->input.resize(had + kReadStep);
-        DWORD got = 0;
-        if (!ReadFile(input, piece->input.data() + had, kReadStep, &got, nullptr)) {
-            status = BZ_IO_ERROR;  // a read error is no end of the input
-            break;
+    int64_t joined = 0;    // input behind the blocks in the sink
+    int64_t reported = 0;  // progress reported up to here
+    uint32_t combinedCrc = 0;
+    size_t memoryLimit = 0;
+};
+
+BzipBlockStream::BzipBlockStream(int blockSize, int workFactor, unsigned threads, HANDLE output, size_t memoryLimit)
+{
+    // Settings libbz2 refuses fail as they do on one thread.
+    bz_stream probe{};
+    m_status = BZ2_bzCompressInit(&probe, blockSize, 0, workFactor);
+    if (m_status != BZ_OK)
+        return;
+    BZ2_bzCompressEnd(&probe);
+    try {
+        m_state = std::make_unique<State>(blockSize, workFactor, ThreadCount(threads), output);
+        m_state->memoryLimit = memoryLimit;
+        BitSink& sink = m_state->sink;
+        sink.Put('B', 8);
+        sink.Put('Z', 8);
+        sink.Put('h', 8);
+        sink.Put(static_cast<unsigned>('0' + blockSize), 8);
+    } catch (const std::bad_alloc&) {
+        m_status = BZ_MEM_ERROR;
+    } catch (const std::system_error&) {
+        m_status = BZ_MEM_ERROR;  // no thread could be started
+    }
+}
+
+BzipBlockStream::~BzipBlockStream() = default;
+
+int64_t BzipBlockStream::Size() const
+{
+    return m_state ? m_state->total : 0;
+}
+
+void BzipBlockStream::Drain(bool wait, BzipProgress progress, void* user)
+{
+    State& s = *m_state;
+    while (m_status == BZ_OK && !s.pipeline.Empty()) {
+        std::unique_ptr<Piece> piece = s.pipeline.Take(wait);
+        if (!piece)
+            return;
+        if (piece->status != BZ_OK) {
+            m_status = piece->status;
+            return;
         }
-        piece->input.resize(had + got);
-        if (got == 0)
-            break;
-        total += got;
-        while (scanned < piece->input.size()) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(piece->input.data());
-            const size_t cut = scanned + cutter.Next(bytes + scanned, piece->input.size() - scanned);
-            if (cut == piece->input.size()) {
-                scanned = cut;
+        s.combinedCrc = ((s.combinedCrc << 1) | (s.combinedCrc >> 31)) ^ piece->blockCrc;
+        s.sink.PutBits(reinterpret_cast<const unsigned char*>(piece->packed.data()) + 4, piece->blockBits);
+        s.joined = piece->end;
+        if (!s.sink.Flush(false)) {
+            m_status = BZ_IO_ERROR;
+            return;
+        }
+        if (s.memoryLimit && s.sink.Held() > s.memoryLimit) {
+            m_status = BZ_MEM_ERROR;
+            return;
+        }
+        Report(progress, user);
+        wait = wait && s.pipeline.Full();
+    }
+}
+
+void BzipBlockStream::Report(BzipProgress progress, void* user)
+{
+    State& s = *m_state;
+    if (!progress)
+        return;
+    for (; s.reported + kProgressStep <= s.joined; s.reported += kProgressStep)
+        progress(1, s.reported + kProgressStep, user);
+}
+
+int BzipBlockStream::Append(const char* data, size_t n, BzipProgress progress, void* user)
+{
+    if (m_status != BZ_OK || n == 0)
+        return m_status;
+    State& s = *m_state;
+    try {
+        s.piece->input.append(data, n);
+        s.total += static_cast<int64_t>(n);
+        while (s.scanned < s.piece->input.size()) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(s.piece->input.data());
+            const size_t cut = s.scanned + s.cutter.Next(bytes + s.scanned, s.piece->input.size() - s.scanned);
+            if (cut == s.piece->input.size()) {
+                s.scanned = cut;
                 break;
             }
             // The byte at the cut opens the next piece; the cutter has seen it.
             auto next = std::make_unique<Piece>();
-            next->input.assign(piece->input, cut, std::string::npos);
-            piece->input.resize(cut);
-            piece->end = total - static_cast<int64_t>(next->input.size());
-            pipeline.Submit(std::move(piece));
-            piece = std::move(next);
-            scanned = 1;
-            drain(pipeline.Full());
-            if (status != BZ_OK)
+            next->input.assign(s.piece->input, cut, std::string::npos);
+            s.piece->input.resize(cut);
+            s.piece->end = s.total - static_cast<int64_t>(next->input.size());
+            s.pipeline.Submit(std::move(s.piece));
+            s.piece = std::move(next);
+            s.scanned = 1;
+            Drain(s.pipeline.Full(), progress, user);
+            if (m_status != BZ_OK)
                 break;
         }
+    } catch (const std::bad_alloc&) {
+        m_status = BZ_MEM_ERROR;
     }
-    if (status == BZ_OK && !piece->input.empty()) {
-        piece->end = total;
-        pipeline.Submit(std::move(piece));
-    }
-    while (status == BZ_OK && !pipeline.Empty())
-        drain(true);
-    if (status != BZ_OK)
-        return status;
-    if (progress && reported < total)
-        progress(1, total, user);
-    sink.Put(kEndMagic, 48);
-    sink.Put(combinedCrc, 32);
-    sink.Close();
-    return sink.Flush(true) ? BZ_OK : BZ_IO_ERROR;
+    return m_status;
 }
 
-}  // namespace
+int BzipBlockStream::Finish(HANDLE output, BzipProgress progress, void* user)
+{
+    if (m_status != BZ_OK)
+        return m_status;
+    State& s = *m_state;
+    try {
+        if (output)
+            s.sink.SetOutput(output);
+        if (!s.sink.Flush(false)) {
+            m_status = BZ_IO_ERROR;
+            return m_status;
+        }
+        Report(progress, user);
+        if (!s.piece->input.empty()) {
+            s.piece->end = s.total;
+            s.pipeline.Submit(std::move(s.piece));
+            s.piece = std::make_unique<Piece>();
+        }
+        while (m_status == BZ_OK && !s.pipeline.Empty())
+            Drain(true, progress, user);
+        if (m_status != BZ_OK)
+            return m_status;
+        if (progress && s.reported < s.total)
+            progress(1, s.total, user);
+        s.sink.Put(kEndMagic, 48);
+        s.sink.Put(s.combinedCrc, 32);
+        s.sink.Close();
+        if (!s.sink.Flush(true))
+            m_status = BZ_IO_ERROR;
+        else
+            m_status = kFinished;
+    } catch (const std::bad_alloc&) {
+        m_status = BZ_MEM_ERROR;
+    }
+    return m_status == kFinished ? BZ_OK : m_status;
+}
 
 int BzipCompressFileParallel(HANDLE input, HANDLE output, int blockSize, int workFactor, BzipProgress progress,
                              void* user, unsigned threads)
@@ -444,12 +508,22 @@ int BzipCompressFileParallel(HANDLE input, HANDLE output, int blockSize, int wor
     if (progress)
         progress(0, InputSize(input), user);
     int status;
-    try {
-        status = PackOnThreads(input, output, blockSize, workFactor, progress, user, ThreadCount(threads));
-    } catch (const std::bad_alloc&) {
-        status = BZ_MEM_ERROR;
-    } catch (const std::system_error&) {
-        status = BZ_MEM_ERROR;  // no thread could be started
+    {
+        BzipBlockStream stream(blockSize, workFactor, threads, output);
+        std::vector<char> buffer(kReadStep);
+        status = stream.Status();
+        while (status == BZ_OK) {
+            DWORD got = 0;
+            if (!ReadFile(input, buffer.data(), kReadStep, &got, nullptr)) {
+                status = BZ_IO_ERROR;  // a read error is no end of the input
+                break;
+            }
+            if (got == 0)
+                break;
+            status = stream.Append(buffer.data(), got, progress, user);
+        }
+        if (status == BZ_OK)
+            status = stream.Finish(nullptr, progress, user);
     }
     // The packed file is on the disk before a caller deletes its source.
     if (status == BZ_OK && !FlushFileBuffers(output))

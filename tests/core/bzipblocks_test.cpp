@@ -3,6 +3,7 @@
 // and our unpacker read back; progress and failures are those of one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/bzipblocks.h"
 #include "core/files/bzipfile.h"
 #include "platform/kernel/fileapi.h"
+#include "platform/kernel/handle.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -210,6 +213,38 @@ TEST_F(BzipBlocksTest, ProgressReportsTheOneThreadPackersSteps)
         ASSERT_FALSE(many.empty());
         EXPECT_EQ(many.front(), std::make_pair(0, static_cast<int64_t>(size)));
     }
+}
+
+TEST_F(BzipBlocksTest, AStreamFedLineByLineKeepsItsBlocksUntilTheOutputIsNamed)
+{
+    const std::string data = Lines(2500000) + Runs(500000);
+    WriteFileText(Path("plain"), data);
+    Seen one;
+    const std::string expected = PackOne(&one);
+    BzipBlockStream stream(9, 30, 4);
+    Seen during;
+    for (size_t at = 0; at < data.size(); at += 777)
+        ASSERT_EQ(stream.Append(data.data() + at, std::min<size_t>(777, data.size() - at), Record, &during), 0);
+    EXPECT_EQ(stream.Size(), static_cast<int64_t>(data.size()));
+    Seen finishing;
+    HANDLE late = OpenFile(Path("late.bz2"), true);
+    ASSERT_EQ(stream.Finish(late, Record, &finishing), 0);
+    CloseHandle(late);
+    EXPECT_TRUE(ReadFileText(Path("late.bz2")) == expected);
+    // Every step of the one-thread packer, once, in order.
+    during.insert(during.end(), finishing.begin(), finishing.end());
+    EXPECT_EQ(during, Seen(one.begin() + 1, one.end()));
+
+    // A packed stream larger than the memory it may hold fails.
+    BzipBlockStream small(9, 30, 2, nullptr, 1000);
+    const std::string noise = Noise(2000000);
+    int status = 0;
+    for (size_t at = 0; status == 0 && at < noise.size(); at += 65536)
+        status = small.Append(noise.data() + at, std::min<size_t>(65536, noise.size() - at));
+    if (status == 0)
+        status = small.Finish(nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, -3);
+    EXPECT_EQ(small.Status(), -3);
 }
 
 TEST_F(BzipBlocksTest, FailuresAreThoseOfOneThread)
