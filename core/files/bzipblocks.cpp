@@ -13,6 +13,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+static_assert(std::endian::native == std::endian::little, "the block cutter reads eight bytes as a little-endian word");
 
 namespace {
 
@@ -51,6 +54,24 @@ public:
         uint32_t ch = m_ch, len = m_len, held = m_held;
         size_t i = 0;
         for (; i < n; ++i) {
+            // Eight bytes that each differ from the byte before them end
+            // the run held and make eight runs of one byte: the block
+            // grows by the held run and seven bytes, the eighth is held.
+            // Taken at once when the block cannot fill up on the way.
+            while (ch < 256 && n - i >= 8 && held + 5 + 7 < m_limit) {
+                uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                const uint64_t before = (word << 8) | ch;  // little-endian: byte k-1 under byte k
+                const uint64_t same = word ^ before;
+                if (((same - 0x0101010101010101ull) & ~same & 0x8080808080808080ull) != 0)
+                    break;  // some byte equals the one before it
+                held += (len < 4 ? len : 5) + 7;
+                ch = p[i + 7];
+                len = 1;
+                i += 8;
+            }
+            if (i == n)
+                break;
             const uint32_t c = p[i];
             if (c == ch && len < 255) {
                 ++len;
