@@ -54,21 +54,23 @@ public:
         uint32_t ch = m_ch, len = m_len, held = m_held;
         size_t i = 0;
         for (; i < n; ++i) {
-            // Eight bytes that each differ from the byte before them end
-            // the run held and make eight runs of one byte: the block
-            // grows by the held run and seven bytes, the eighth is held.
-            // Taken at once when the block cannot fill up on the way.
+            // Bytes that each differ from the byte before them end the run
+            // held and make runs of one byte: the block grows by the held
+            // run and one byte for each but the last, which is held. Up to
+            // eight at once, while the block cannot fill up on the way.
             while (ch < 256 && n - i >= 8 && held + 5 + 7 < m_limit) {
                 uint64_t word;
                 std::memcpy(&word, p + i, 8);
-                const uint64_t before = (word << 8) | ch;  // little-endian: byte k-1 under byte k
-                const uint64_t same = word ^ before;
-                if (((same - 0x0101010101010101ull) & ~same & 0x8080808080808080ull) != 0)
-                    break;  // some byte equals the one before it
-                held += (len < 4 ? len : 5) + 7;
-                ch = p[i + 7];
+                const uint64_t same = word ^ ((word << 8) | ch);  // byte k: p[i+k] ^ the byte before it
+                constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+                const uint64_t zero = ~(((same & kLow7) + kLow7) | same | kLow7);
+                const unsigned k = zero ? static_cast<unsigned>(std::countr_zero(zero)) / 8 : 8;
+                if (k == 0)
+                    break;  // the next byte goes on with the run held
+                held += (len < 4 ? len : 5) + (k - 1);
+                ch = p[i + k - 1];
                 len = 1;
-                i += 8;
+                i += k;
             }
             if (i == n)
                 break;

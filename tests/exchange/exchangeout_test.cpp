@@ -46,6 +46,29 @@ void RecordCallback(int jobId, UINT message, int* objectCount, int*, int*, int* 
     Callbacks().push_back({jobId, message, objectCount, currentLine, messageTarget, resultTarget, integer});
 }
 
+// What packing a text of `size` bytes posts: the counters cleared, the
+// message, the text's length, then the bytes done in 5000-byte steps and
+// the message again.
+std::vector<Posted> PackingPosts(long long size)
+{
+    std::vector<Posted> expected = {{1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0}, {1152, size}, {1153, size}};
+    for (long long done = 5000; done < size; done += 5000)
+        expected.push_back({1153, done});
+    expected.push_back({1153, size});
+    expected.push_back({1154, 0});
+    return expected;
+}
+
+void ExpectPosted(const std::vector<Posted>& expected)
+{
+    const auto& posted = PostedMessages();
+    ASSERT_EQ(posted.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(posted[i].message, expected[i].message) << i;
+        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
+    }
+}
+
 class ExchangeOut : public ExchangeDatabases {
 protected:
     void SetUp() override
@@ -171,17 +194,8 @@ TEST_F(ExchangeOut, PackingPostsItsProgressAndNamesTheFile)
     EXPECT_EQ(std::string(packed.GetText()), "nodot.zip");
     EXPECT_EQ(std::string(m_message.GetText()), "Файл заархивирован успешно.");
     const long long size = static_cast<long long>(text.size());
-    std::vector<Posted> expected = {{1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0}, {1152, size}, {1153, size}};
-    for (long long done = 5000; done < size; done += 5000)
-        expected.push_back({1153, done});
-    expected.push_back({1153, size});
-    expected.push_back({1154, 0});
-    const auto& posted = PostedMessages();
-    ASSERT_EQ(posted.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(posted[i].message, expected[i].message) << i;
-        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
-    }
+    const std::vector<Posted> expected = PackingPosts(size);
+    ExpectPosted(expected);
     // The callback gets every message with the targets and the integer.
     ASSERT_EQ(Callbacks().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -220,19 +234,7 @@ TEST_F(ExchangeOut, TextPackedAsItIsWrittenIsThePackOfTheFile)
     const CString packed = out.CompressPackage(Path("along.txt").c_str(), Path("along.txt").c_str());
     ASSERT_EQ(std::string(packed.GetText()), Path("along.zip"));
     EXPECT_TRUE(ReadAll(Path("along.zip")) == ReadAll(Path("copy.zip")));
-    const long long size = static_cast<long long>(text.size());
-    std::vector<Posted> expected = {{1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0}, {1152, size}, {1153, size}};
-    for (long long done = 5000; done <= size; done += 5000)
-        expected.push_back({1153, done});
-    if (size % 5000)
-        expected.push_back({1153, size});
-    expected.push_back({1154, 0});
-    const auto& posted = PostedMessages();
-    ASSERT_EQ(posted.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(posted[i].message, expected[i].message) << i;
-        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
-    }
+    ExpectPosted(PackingPosts(static_cast<long long>(text.size())));
 
     CExchangeOUT changed(&m_head, 1);
     ASSERT_TRUE(changed.OpenPackageFile(Path("changed.txt").c_str()));
