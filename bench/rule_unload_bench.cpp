@@ -4,8 +4,10 @@
 // Argument: the document count (10,000 by default).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench_timing.h"
@@ -63,6 +65,35 @@ const char kSchema[] =
     "INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '7.1');"
     "INSERT INTO docstab (code, name, header) VALUES ('BD', 'Bench', 'benchdoc');";
 
+// When the unload's stages end, from the texts the run shows: the last
+// document written, packing begun, packing done.
+struct UnloadStages {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start, lastDocument, packing, packed;
+    CString message;
+    int objects = 0, object = 0, count = 0, line = 0, result = 0;
+
+    static double Seconds(Clock::time_point from, Clock::time_point to)
+    {
+        return std::chrono::duration<double>(to - from).count();
+    }
+};
+UnloadStages* g_stages = nullptr;
+
+void NoteStage(int, UINT message, int*, int*, int*, int*, CString* text, int*, intptr_t)
+{
+    if (message != 1154 || !g_stages || !text)
+        return;
+    const char* t = text->GetText();
+    const auto now = UnloadStages::Clock::now();
+    if (std::strncmp(t, "Состояние: Обрабатываются документы", std::strlen("Состояние: Обрабатываются документы")) == 0)
+        g_stages->lastDocument = now;
+    else if (std::strcmp(t, "Архивирование файла с данными.") == 0)
+        g_stages->packing = now;
+    else if (std::strcmp(t, "Файл заархивирован успешно.") == 0)
+        g_stages->packed = now;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -113,14 +144,22 @@ int main(int argc, char** argv)
     Exec(branch, "CREATE INDEX IF NOT EXISTS bench_line ON benchline (ic)");
 
     CString packed;
+    UnloadStages stages;
     const double unload = bench::Best(1, [&] {
         CEvaluate evaluator;
         CExchangeOUT out(&head, 1);
         out.SetEvaluator(&evaluator);
+        out.SetProgressTargets(&stages.objects, &stages.object, &stages.count, &stages.line, &stages.message,
+                               &stages.result);
+        out.SetProgressCallback(NoteStage, 0);
+        g_stages = &stages;
+        stages.start = UnloadStages::Clock::now();
         packed = out.UnloadByRule("BB", (dir + "/bench.txt").c_str(), false, 0, "", "", "", 0);
+        g_stages = nullptr;
         if (out.GetResult() != 1)
             bench::Fail(kProgram, std::string("unload failed: ") + out.GetMessage().GetText());
     });
+    const double packedBytes = static_cast<double>(PackageFileSize(packed));
     // What packing the package text alone takes the bzip2 program (the
     // package is a bzip2 file of that text, at the same block size).
     const std::string text = dir + "/package.txt";
@@ -150,6 +189,13 @@ int main(int argc, char** argv)
                                            "--table=accountlist -f '" +
                                            dump + "'" + PgArgs(testsupport::Postgres().database));
     });
+    const double dumpedPacked = bench::Best(1, [&] {
+        bench::CommandOutput(kProgram, PgPassword() + PgBin("pg_dump") +
+                                           " --data-only --inserts --table=benchdoc --table=benchline --table=spr000 "
+                                           "--table=accountlist" +
+                                           PgArgs(testsupport::Postgres().database) + " | bzip2 -9 > '" + dump +
+                                           ".bz2'");
+    });
     const double restored = bench::Best(1, [&] {
         bench::CommandOutput(kProgram, PgPassword() + PgBin("psql") + " -q -v ON_ERROR_STOP=1 -f '" + dump + "'" +
                                            PgArgs("bench_rule_copy") + " > /dev/null");
@@ -160,8 +206,19 @@ int main(int argc, char** argv)
     std::printf("pg_dump --data-only --inserts of the same tables:           %8.3f s, %9.0f docs/s\n", dumped,
                 docs / dumped);
     std::printf("ratio unload / pg_dump %.2f (goal: at most 3)\n", unload / dumped);
-    std::printf("bzip2 -9 of the package's %.1f MB text alone:                 %8.3f s\n",
-                static_cast<double>(PackageFileSize(text.c_str())) / 1e6, packing);
+    std::printf("pg_dump --data-only --inserts | bzip2 -9:                   %8.3f s, %9.0f docs/s\n", dumpedPacked,
+                docs / dumpedPacked);
+    std::printf("ratio unload / (pg_dump | bzip2 -9) %.2f\n", unload / dumpedPacked);
+    const double textBytes = static_cast<double>(PackageFileSize(text.c_str()));
+    std::printf("  unload stages: text written %.3f s, marking and closing %.3f s, packing %.3f s, delivery %.3f s\n",
+                UnloadStages::Seconds(stages.start, stages.lastDocument),
+                UnloadStages::Seconds(stages.lastDocument, stages.packing),
+                UnloadStages::Seconds(stages.packing, stages.packed),
+                unload - UnloadStages::Seconds(stages.start, stages.packed));
+    std::printf("  package text %.1f MB (%.0f bytes per document), packed %.1f MB; pg_dump's %.1f MB\n",
+                textBytes / 1e6, textBytes / docs, packedBytes / 1e6,
+                static_cast<double>(PackageFileSize(dump.c_str())) / 1e6);
+    std::printf("bzip2 -9 of the package's %.1f MB text alone:                 %8.3f s\n", textBytes / 1e6, packing);
     std::printf("loaded into the branch (LoadFile):                           %8.3f s, %9.0f docs/s\n", load,
                 docs / load);
     std::printf("psql -f of that dump into an empty copy:                     %8.3f s, %9.0f docs/s\n", restored,

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/odbc/database.h"
@@ -63,6 +64,14 @@ void OutProgress(int kind, int64_t value, void* user)
     self->SetCurrentLine(static_cast<int>(value));
 }
 
+// Gives written lines to the packing that runs along; a failed packing is
+// dropped and the file is packed at the end instead.
+void PackAlong(std::unique_ptr<BzipBlockStream>& packing, const char* data, size_t n)
+{
+    if (packing && packing->Append(data, n) != 0)
+        packing.reset();
+}
+
 }  // namespace
 
 CExchangeOUT::CExchangeOUT(CDatabase* database, int jobId) : CExchangeRun(database, jobId)
@@ -108,6 +117,13 @@ bool CExchangeOUT::OpenPackageFile(const char* fileName)
         return LogError(-3, fileName ? fileName : "");
     // A package runs to many megabytes: written in large pieces.
     std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    try {
+        m_packing = NewPackageStream();
+        m_packingFor = fileName;
+        m_packingIdentity.clear();
+    } catch (const std::bad_alloc&) {
+        m_packing.reset();  // packed from the file at the end
+    }
     return true;
 }
 
@@ -122,6 +138,11 @@ void CExchangeOUT::ClosePackageFile()
     m_file = nullptr;
     if (!written)
         LogException(-5, std::strerror(error));
+    // A text that is not packed needs no packing.
+    if (m_result < 0)
+        m_packing.reset();
+    else if (m_packing)
+        m_packingIdentity = PackageFileIdentity(m_packingFor.c_str());
 }
 
 bool CExchangeOUT::MarkSection(const char* /*section*/)
@@ -141,6 +162,7 @@ bool CExchangeOUT::WriteLines(const std::string& lines)
 {
     if (!m_file || std::fwrite(lines.data(), 1, lines.size(), m_file) != lines.size())
         return LogException(-5, m_file ? std::strerror(errno) : "Файл пакета не открыт.");
+    PackAlong(m_packing, lines.data(), lines.size());
     return true;
 }
 
@@ -148,6 +170,7 @@ bool CExchangeOUT::WriteEmptyLine()
 {
     if (!m_file || std::fwrite("\r\n", 1, 2, m_file) != 2)
         return LogException(-5, m_file ? std::strerror(errno) : "Файл пакета не открыт.");
+    PackAlong(m_packing, "\r\n", 2);
     return true;
 }
 
@@ -252,7 +275,16 @@ CString CExchangeOUT::CompressPackage(const char* textFile, const char* baseName
     SetMessage("Архивирование файла с данными.");
     if (m_owner || m_callback)
         SetCurrentCount(static_cast<int>(PackageFileSize(textFile)));
-    const int result = PackPackageFile(textFile, packed.c_str(), OutProgress, this);
+    // The text packed as it was written is finished when it is this very
+    // file, whole; any other is packed from the file.
+    int result = -3;
+    if (m_packing && !m_file && textFile && m_packingFor == textFile && m_packing->Status() == 0 &&
+        !m_packingIdentity.empty() && PackageFileIdentity(textFile) == m_packingIdentity &&
+        PackageFileSize(textFile) == m_packing->Size())
+        result = FinishPackageStream(*m_packing, packed.c_str(), OutProgress, this);
+    m_packing.reset();
+    if (result == -3)  // out of memory, or not packed along
+        result = PackPackageFile(textFile, packed.c_str(), OutProgress, this);
     if (result == kPackageOpenFailed) {
         LogOsError(
             ("Ошибка открытия файла при архивировании: " + std::string(textFile ? textFile : "") + " -> " + packed)

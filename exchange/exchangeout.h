@@ -17,6 +17,7 @@
 #include "exchange/exchangerun.h"
 #include "exchange/unloadsql.h"
 
+class BzipBlockStream;
 class CTable;
 class SelectedRows;
 
@@ -247,6 +248,19 @@ private:
         CString order;  // the rows' order inside a parent row
     };
     std::map<std::string, LinkBatch> m_linkBatches;
+    // What the rows of one link are written with, made once a run for each
+    // link, parent table and level: the variable script with the level's
+    // head, its references and substitutions, the rule's replacements and
+    // the linked table's insert columns.
+    struct LinkScript {
+        std::unique_ptr<CTable> references;
+        ExchangeVarList substitutions;
+        ExchangeAssignmentList replacements;
+        CString script;
+        std::unique_ptr<CTable> insertList;
+        bool columnsRead = false;
+    };
+    std::map<std::string, LinkScript> m_linkScripts;
     // The parent rows (identities, in the order they are written) whose
     // linked rows at a level are read together, by parent table, parent
     // object and level; replaced by each walk over parent rows. False after
@@ -280,4 +294,10 @@ private:
     CString m_branchCode;
     std::FILE* m_file = nullptr;
     std::string m_line;
+    std::string m_statement;  // a linked row's statement, its room kept
+    // The text packed while it is written, so that packing the finished
+    // file only waits for its last blocks; dropped when a write fails.
+    std::unique_ptr<BzipBlockStream> m_packing;
+    std::string m_packingFor;
+    std::string m_packingIdentity;  // of the text once it is closed
 };

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kPackageBlockSize = 9;
 constexpr int kPackageWorkFactor = 30;
+// A text packed while written keeps its packed stream in memory up to this
+// size; a larger one is packed from the file instead.
+constexpr size_t kPackageStreamMemory = 256u << 20;
 
 struct KeyName {
     const char* name;
@@ -77,7 +80,7 @@ int RunOnFiles(const char* source, const char* target, BzipRun run, BzipProgress
 
 int Pack(HANDLE in, HANDLE out, BzipProgress progress, void* user)
 {
-    return BzipCompressFile(in, out, kPackageBlockSize, kPackageWorkFactor, progress, user);
+    return BzipCompressFileParallel(in, out, kPackageBlockSize, kPackageWorkFactor, progress, user);
 }
 
 }  // namespace
@@ -268,6 +271,29 @@ int UnpackPackageFile(const char* source, const char* target, BzipProgress progr
     return RunOnFiles(source, target, BzipDecompressFile, progress, user);
 }
 
+std::unique_ptr<BzipBlockStream> NewPackageStream()
+{
+    return std::make_unique<BzipBlockStream>(kPackageBlockSize, kPackageWorkFactor, 0, nullptr, kPackageStreamMemory);
+}
+
+int FinishPackageStream(BzipBlockStream& stream, const char* target, BzipProgress progress, void* user)
+{
+    HANDLE out = OpenForPackage(target, true);
+    if (out == INVALID_HANDLE_VALUE)
+        return kPackageOpenFailed;
+    if (progress)
+        progress(0, stream.Size(), user);
+    int result = stream.Finish(out, progress, user);
+    // The packed file is on the disk before a caller deletes the text.
+    if (result >= 0 && !FlushFileBuffers(out))
+        result = -6;
+    if (!CloseHandle(out) && result >= 0)
+        result = -6;
+    if (result < 0)
+        DeleteFileA(target);
+    return result;
+}
+
 std::FILE* OpenPackageStream(const char* name, const char* mode)
 {
     return name ? std::fopen(PathToNative(name).c_str(), mode) : nullptr;
@@ -279,4 +305,14 @@ int64_t PackageFileSize(const char* name)
     if (!name || stat(PathToNative(name).c_str(), &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+std::string PackageFileIdentity(const char* name)
+{
+    struct stat st {};
+    if (!name || stat(PathToNative(name).c_str(), &st) != 0)
+        return std::string();
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }

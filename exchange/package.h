@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/files/bzipblocks.h"
 #include "core/files/bzipfile.h"
 
 // Module of every log entry of the exchange.
@@ -82,9 +84,17 @@ std::string UnpackedPackageName(std::string_view name);
 inline constexpr int kPackageOpenFailed = 1000;
 int PackPackageFile(const char* source, const char* target, BzipProgress progress, void* user);
 int UnpackPackageFile(const char* source, const char* target, BzipProgress progress, void* user);
+// Packing of a package text while it is written: the stream that
+// PackPackageFile makes of the finished text. Finishing reports the text's
+// length, then the steps; a failure removes the partial target.
+std::unique_ptr<BzipBlockStream> NewPackageStream();
+int FinishPackageStream(BzipBlockStream& stream, const char* target, BzipProgress progress, void* user);
 
 // A stream on a file named as the system names files (code page 1251,
 // '\\' or '/' between folders).
 std::FILE* OpenPackageStream(const char* name, const char* mode);
 // Bytes of a file; -1 when it cannot be read.
 int64_t PackageFileSize(const char* name);
+// What tells a file from one written over it or put in its place: its
+// device, inode, size and time of change; empty when it cannot be read.
+std::string PackageFileIdentity(const char* name);

@@ -42,6 +42,21 @@ CString LinkedValue(const ListColumn& c, CTable& rows, const CString& table, con
     return replacement.IsBlank() ? ColumnLiteral(c, rows) : replacement;
 }
 
+// The same appended to a statement; a link without replacements looks for
+// none.
+void AppendLinkedValue(std::string& out, const ListColumn& c, CTable& rows, const CString& table,
+                       const ExchangeAssignmentList& replacements)
+{
+    if (!replacements.empty()) {
+        const CString replacement = FindAssignment(table, c.name, replacements);
+        if (!replacement.IsBlank()) {
+            out.append(replacement.GetData(), static_cast<size_t>(replacement.GetLength()));
+            return;
+        }
+    }
+    unloadrows::AppendColumnLiteral(out, c, rows);
+}
+
 // The statements that open level L on the branch: whether the parent row
 // already has linked rows (@itm of L) and whether level L may write.
 CString LevelHead(const CString& table, const CString& parent, const CString& condition, int inR, int level)
@@ -273,26 +288,40 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
     const CString up = IntToString(level - 1);
     // A link that does not decide for itself keeps its parent's codes.
     const bool keepCode = link.codeAvail == 0 ? keyFlag : link.fCode != 0;
-    ExchangeAssignmentList replacements;
-    ParseAssignments(link.replacements, replacements);
-    CTable references;
-    ExchangeVarList substitutions;
-    CString script;
-    if (!BuildVarScript(objectKind, objectCode, rt, ruleCode, references, substitutions, script, link.inR, keepCode,
-                        level))
-        return false;
-    script += LevelHead(rt, parent, link.condition, link.inR, level);
-    if (link.inR == 1)
-        script += " DELETE FROM " + rt + " FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition + " WHERE " +
-                  parent + ".identity_column = dbo.fn_exchangevarint('@itm', " + up + ") ";
-    if (!WriteItem("REQ", script, level - 1))
+    // The same for every parent row of the run: made for the first.
+    std::string key = std::to_string(link.identity) + '\x01' + std::to_string(level) + '\x01' +
+                      std::to_string(objectKind) + '\x01' + (keepCode ? "1" : "0") + '\x01' + std::to_string(link.inR);
+    for (const char* part : {parentTable, objectCode, ruleCode, link.rtname.GetText(), link.condition.GetText(),
+                             link.replacements.GetText()})
+        (key += '\x01') += part ? part : "";
+    auto found = m_linkScripts.find(key);
+    if (found == m_linkScripts.end()) {
+        LinkScript made;
+        made.references = std::make_unique<CTable>();
+        made.insertList = std::make_unique<CTable>();
+        ParseAssignments(link.replacements, made.replacements);
+        if (!BuildVarScript(objectKind, objectCode, rt, ruleCode, *made.references, made.substitutions, made.script,
+                            link.inR, keepCode, level))
+            return false;
+        made.script += LevelHead(rt, parent, link.condition, link.inR, level);
+        if (link.inR == 1)
+            made.script += " DELETE FROM " + rt + " FROM " + rt + " INNER JOIN " + parent + " ON " + link.condition +
+                           " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " + up + ") ";
+        found = m_linkScripts.emplace(std::move(key), std::move(made)).first;
+    }
+    LinkScript& prepared = found->second;
+    CTable& references = *prepared.references;
+    const ExchangeAssignmentList& replacements = prepared.replacements;
+    if (!WriteItem("REQ", prepared.script, level - 1))
         return false;
 
-    CTable insertList;
-    if (!GetTableColumns(insertList, rt, "timestamp_column identity_column timestamp edit_dat updated", "", "", true,
-                         false))
-        return false;
-    const std::vector<ListColumn> columns = unloadrows::ListColumns(insertList, rows, substitutions);
+    if (!prepared.columnsRead) {
+        if (!GetTableColumns(*prepared.insertList, rt, "timestamp_column identity_column timestamp edit_dat updated",
+                             "", "", true, false))
+            return false;
+        prepared.columnsRead = true;
+    }
+    const std::vector<ListColumn> columns = unloadrows::ListColumns(*prepared.insertList, rows, prepared.substitutions);
     const CString head =
         "INSERT INTO " + rt + "\t\t\t\t\t\t\t\t\t\t\t\t\t( " + unloadrows::ColumnNames(columns, ", ") + " ) SELECT ";
     const CString tail = " FROM " + parent + " WHERE " + parent + ".identity_column = dbo.fn_exchangevarint('@itm', " +
@@ -308,16 +337,15 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
             if (fragment.IsEmpty() || !WriteItem("REQ", fragment, level))
                 return false;
         }
-        CString statement;
-        statement.Reserve(head.GetLength() + tail.GetLength() + static_cast<int>(columns.size()) * 24 + 64);
-        statement += head;
+        std::string& statement = m_statement;
+        statement.assign(head.GetData(), static_cast<size_t>(head.GetLength()));
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 statement += ", ";
-            statement += LinkedValue(columns[i], rows, rt, replacements);
+            AppendLinkedValue(statement, columns[i], rows, rt, replacements);
         }
-        statement += tail;
-        if (!WriteItem("REQ", statement, level))
+        statement.append(tail.GetData(), static_cast<size_t>(tail.GetLength()));
+        if (!WriteItem("REQ", statement.c_str(), level))
             return false;
         if (!WriteLinkedTables(rt, IntField(rows, "identity_column"), keyFlag, level + 1, link.identity, objectKind,
                                objectCode, ruleCode))

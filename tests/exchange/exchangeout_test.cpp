@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,29 @@ void RecordCallback(int jobId, UINT message, int* objectCount, int*, int*, int* 
                     int* resultTarget, intptr_t integer)
 {
     Callbacks().push_back({jobId, message, objectCount, currentLine, messageTarget, resultTarget, integer});
+}
+
+// What packing a text of `size` bytes posts: the counters cleared, the
+// message, the text's length, then the bytes done in 5000-byte steps and
+// the message again.
+std::vector<Posted> PackingPosts(long long size)
+{
+    std::vector<Posted> expected = {{1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0}, {1152, size}, {1153, size}};
+    for (long long done = 5000; done < size; done += 5000)
+        expected.push_back({1153, done});
+    expected.push_back({1153, size});
+    expected.push_back({1154, 0});
+    return expected;
+}
+
+void ExpectPosted(const std::vector<Posted>& expected)
+{
+    const auto& posted = PostedMessages();
+    ASSERT_EQ(posted.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(posted[i].message, expected[i].message) << i;
+        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
+    }
 }
 
 class ExchangeOut : public ExchangeDatabases {
@@ -170,17 +194,8 @@ TEST_F(ExchangeOut, PackingPostsItsProgressAndNamesTheFile)
     EXPECT_EQ(std::string(packed.GetText()), "nodot.zip");
     EXPECT_EQ(std::string(m_message.GetText()), "Файл заархивирован успешно.");
     const long long size = static_cast<long long>(text.size());
-    std::vector<Posted> expected = {{1150, 0}, {1152, 0}, {1153, 0}, {1151, 0}, {1154, 0}, {1152, size}, {1153, size}};
-    for (long long done = 5000; done < size; done += 5000)
-        expected.push_back({1153, done});
-    expected.push_back({1153, size});
-    expected.push_back({1154, 0});
-    const auto& posted = PostedMessages();
-    ASSERT_EQ(posted.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(posted[i].message, expected[i].message) << i;
-        EXPECT_EQ(posted[i].wParam, expected[i].wParam) << i;
-    }
+    const std::vector<Posted> expected = PackingPosts(size);
+    ExpectPosted(expected);
     // The callback gets every message with the targets and the integer.
     ASSERT_EQ(Callbacks().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -192,6 +207,45 @@ TEST_F(ExchangeOut, PackingPostsItsProgressAndNamesTheFile)
     }
     EXPECT_EQ(m_currentLine, size);
     EXPECT_EQ(m_currentCount, size);
+}
+
+// The text is packed while it is written: the packed file is the very
+// stream that packing the finished file gives, with the same progress; a
+// text changed after it was closed is packed from the file.
+TEST_F(ExchangeOut, TextPackedAsItIsWrittenIsThePackOfTheFile)
+{
+    CExchangeOUT out(&m_head, 9);
+    out.SetProgressTargets(&m_objectCount, &m_currentObject, &m_currentCount, &m_currentLine, &m_message, &m_result);
+    out.SetOwnerWindow(RecordingWindow());
+    ASSERT_TRUE(out.OpenPackageFile(Path("along.txt").c_str()));
+    for (int i = 0; i < 40000; ++i) {
+        const std::string value = "INSERT INTO t\t\t\t\tVALUES (" + std::to_string(i * 7919 % 100003) + ")";
+        ASSERT_TRUE(out.WriteItem("REQ", value.c_str(), i % 3 - 1));
+        if (i % 1000 == 0) {
+            ASSERT_TRUE(out.WriteEmptyLine());
+        }
+    }
+    out.ClosePackageFile();
+    const std::string text = ReadAll(Path("along.txt"));
+    ASSERT_GT(text.size(), 2000000u);
+    WriteAll(Path("copy.txt"), text);
+    ASSERT_EQ(PackPackageFile(Path("copy.txt").c_str(), Path("copy.zip").c_str(), nullptr, nullptr), 0);
+    PostedMessages().clear();
+    const CString packed = out.CompressPackage(Path("along.txt").c_str(), Path("along.txt").c_str());
+    ASSERT_EQ(std::string(packed.GetText()), Path("along.zip"));
+    EXPECT_TRUE(ReadAll(Path("along.zip")) == ReadAll(Path("copy.zip")));
+    ExpectPosted(PackingPosts(static_cast<long long>(text.size())));
+
+    CExchangeOUT changed(&m_head, 1);
+    ASSERT_TRUE(changed.OpenPackageFile(Path("changed.txt").c_str()));
+    ASSERT_TRUE(changed.WriteItem("REQ", "SELECT 1"));
+    changed.ClosePackageFile();
+    // Another file of the same size put in its place.
+    WriteAll(Path("other.txt"), "#REQ SELECT 2\r\n");
+    ASSERT_EQ(std::rename(Path("other.txt").c_str(), Path("changed.txt").c_str()), 0);
+    ASSERT_FALSE(changed.CompressPackage(Path("changed.txt").c_str(), Path("changed.txt").c_str()).IsEmpty());
+    ASSERT_EQ(UnpackPackageFile(Path("changed.zip").c_str(), Path("changed.out").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(ReadAll(Path("changed.out")), "#REQ SELECT 2\r\n");
 }
 
 // A bzip2 failure gives no name, keeps the text and leaves its code.
