@@ -83,6 +83,19 @@ char FoldCase(char c)
     return c;
 }
 
+bool IsVariable(const Token& t)
+{
+    return t.kind == TokenKind::Word && t.text.size() > 1 && t.text[0] == '@' && t.text[1] != '@';
+}
+
+std::string VariableName(const std::string& word)
+{
+    std::string out = "v_";
+    for (size_t i = 1; i < word.size(); ++i)
+        out += FoldCase(word[i]);
+    return out;
+}
+
 Dialect DialectOfDbms(std::string_view name)
 {
     if (EqualsNoCase(name, "PostgreSQL"))

@@ -13,19 +13,6 @@ namespace tsql {
 
 namespace {
 
-bool IsVariable(const Token& t)
-{
-    return t.kind == TokenKind::Word && t.text.size() > 1 && t.text[0] == '@' && t.text[1] != '@';
-}
-
-std::string VariableName(const std::string& word)
-{
-    std::string out = "v_";
-    for (size_t i = 1; i < word.size(); ++i)
-        out += FoldCase(word[i]);
-    return out;
-}
-
 // The @names of a token that an earlier rule made of several (CAST( @v AS
 // type )), outside its literals, as block variables.
 std::string RenameInside(const std::string& text)

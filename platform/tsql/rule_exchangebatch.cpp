@@ -26,14 +26,6 @@ bool IsExchangeName(const Token& t)
     return false;
 }
 
-std::string VariableName(const std::string& word)
-{
-    std::string name = "v_";
-    for (size_t i = 1; i < word.size(); ++i)
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
-    return name;
-}
-
 bool SameName(const Token& a, const Token& b)
 {
     if (a.kind != TokenKind::Word || b.kind != TokenKind::Word || a.text.size() != b.text.size())
@@ -42,11 +34,6 @@ bool SameName(const Token& a, const Token& b)
         if (FoldCase(a.text[i]) != FoldCase(b.text[i]))
             return false;
     return true;
-}
-
-bool IsVariable(const Token& t)
-{
-    return t.kind == TokenKind::Word && t.text.size() > 1 && t.text[0] == '@' && t.text[1] != '@';
 }
 
 struct BatchWriter {

@@ -181,5 +181,9 @@ void RenderTransactionBatches(Tokens& tokens);
 void RenderSelfJoinedUpdates(Tokens& tokens);
 // Lower case of a code page 1251 character (Latin and Cyrillic letters).
 char FoldCase(char c);
+// A local @variable (not an @@ function).
+bool IsVariable(const Token& t);
+// The name a local @variable gets inside a block: v_ and the name in lower case.
+std::string VariableName(const std::string& word);
 
 }  // namespace tsql
