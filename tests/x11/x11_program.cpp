@@ -73,6 +73,17 @@ void X11ProgramTest::TearDown()
                             .c_str());
         std::fprintf(stderr, "the program's output:\n%s\n", testsupport::ReadFileBytes(programOutput).c_str());
     }
+    // Under the sanitizers a memory error, undefined behaviour or a leak of
+    // the program lands in its output, not in this test program's: it fails
+    // the test that ran it.
+    if (!programOutput.empty()) {
+        const std::string out = testsupport::ReadFileBytes(programOutput);
+        for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+            if (const size_t at = out.find(mark); at != std::string::npos) {
+                ADD_FAILURE() << "the program's sanitizer report:\n" << out.substr(out.rfind('\n', at) + 1);
+                break;
+            }
+    }
     // The program is ours: ended by its process id if it is still there.
     if (ProgramRunning())
         kill(programPid, SIGTERM);
