@@ -312,7 +312,7 @@ std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
     return above;
 }
 
-bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
+bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds, const std::vector<RECT>& changing)
 {
     pictureDifference = -1;
     const Atom request = XInternAtom(display, "_TAVRO_SAVE_PICTURE", False);
@@ -351,7 +351,8 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
                              std::min(x + a.width, DisplayWidth(display, DefaultScreen(display))),
                              std::min(y + a.height, DisplayHeight(display, DefaultScreen(display)))};
             const std::vector<uint32_t> screen = ScreenPixels(shown);
-            const std::vector<RECT> covers = WindowsAbove(id);
+            std::vector<RECT> covers = WindowsAbove(id);
+            covers.insert(covers.end(), changing.begin(), changing.end());
             cairo_surface_flush(picture);
             const unsigned char* data = cairo_image_surface_get_data(picture);
             const int stride = cairo_image_surface_get_stride(picture);
@@ -375,9 +376,9 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
         seconds);
 }
 
-void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance)
+void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance, const std::vector<RECT>& changing)
 {
-    EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance))
+    EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance, 10, changing))
         << "the screen differs from what the program drew in " << pictureDifference << " pixels";
 }
 
