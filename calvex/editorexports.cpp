@@ -90,9 +90,10 @@ CALVEX_API int32_t kz_scilexer_replace(HWND editor, CText text)
 
 CALVEX_API CText kz_scilexer_gettext(HWND editor)
 {
-    static std::string* buffer = new std::string;  // kept for the process, reused by each call
-    *buffer = editor ? EditorWholeText(editor) : std::string();
-    return buffer->c_str();
+    // Reused by each call; freed when the library is unloaded.
+    static std::string buffer;
+    buffer = editor ? EditorWholeText(editor) : std::string();
+    return buffer.c_str();
 }
 
 CALVEX_API int32_t kz_scilexer_notify(HWND editor, void* notification)

@@ -33,11 +33,12 @@ struct PictureState {
     CString sourceFile;
 };
 
-// Kept for the whole process: its end releases nothing.
+// Kept while the library is loaded: an unload (or the process's end)
+// frees the picture with the library's other static objects.
 PictureState& State()
 {
-    static PictureState* state = new PictureState;
-    return *state;
+    static PictureState state;
+    return state;
 }
 
 // The file's picture: BMP through the image list's checked reader, PNG

@@ -191,7 +191,9 @@ int main(int argc, char** argv)
     // The application's loop: the windows' own keys (accelerators, the MDI
     // window keys) before dispatch.
     app.Run();
-    if (IsWindow(frame->m_hWnd))
+    // A frame closed by the user deleted itself and is no longer the main
+    // window; one still open (the time ran out) goes here.
+    if (app.m_pMainWnd == frame)
         frame->DestroyWindow();
     CloseX11Display();
     return 0;

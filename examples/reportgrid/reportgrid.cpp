@@ -219,7 +219,9 @@ int main(int argc, char** argv)
     app.Run();
     if (IsWindow(grid.m_hWnd))
         grid.DestroyWindow();
-    if (IsWindow(frame->m_hWnd))
+    // A frame closed by the user deleted itself and is no longer the main
+    // window; one still open (the time ran out) goes here.
+    if (app.m_pMainWnd == frame)
         frame->DestroyWindow();
     CloseX11Display();
     return 0;

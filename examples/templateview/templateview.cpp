@@ -206,7 +206,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     RunExampleLoop(options);
-    if (IsWindow(frame->m_hWnd))
+    // A frame closed by the user deleted itself and is no longer the main
+    // window; one still open (the time ran out) goes here.
+    if (app.m_pMainWnd == frame)
         frame->DestroyWindow();
     CloseX11Display();
     return 0;

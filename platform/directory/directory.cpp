@@ -1,5 +1,6 @@
 #include "platform/directory/directory.h"
 
+#include <dlfcn.h>
 #include <ldap.h>
 #include <pwd.h>
 #include <sys/time.h>
@@ -18,6 +19,20 @@ namespace {
 // counts as unreachable.
 constexpr int kNetworkTimeoutSeconds = 5;
 constexpr int kSearchTimeoutSeconds = 20;
+
+// The LDAP library sets up SASL and its own options once per process and
+// frees them only at the process's end. Pulled in by a library that is
+// later unloaded, it would go with it, leaving that memory behind and the
+// SASL library holding calls into unmapped code: once used, it stays.
+void KeepLdapLoaded()
+{
+    static const bool kept = [] {
+        Dl_info info{};
+        return dladdr(reinterpret_cast<void*>(&ldap_initialize), &info) && info.dli_fname &&
+               dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+}
 
 std::string RegistryText(const char* value)
 {
@@ -145,6 +160,7 @@ bool CDirectory::Connect()
     if (m_tried || m_settings.uri.empty())
         return false;
     m_tried = true;
+    KeepLdapLoaded();
     LDAP* ld = nullptr;
     if (ldap_initialize(&ld, m_settings.uri.c_str()) != LDAP_SUCCESS || !ld)
         return false;

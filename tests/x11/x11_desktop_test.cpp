@@ -460,12 +460,15 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     const ScreenWindow window = Start(std::string(TAVRO_WINHELLO) + " --seconds 60", "Привет из winhello");
     Steady(window.rect);
     const int x = window.rect.left, y = window.rect.top;
+    // The clock pane (20, 90, 250 x 110) shows new tenths of a second while
+    // the picture and the screen are read: the comparisons leave it out.
+    const std::vector<RECT> clock{RECT{x + 20, y + 90, x + 270, y + 200}};
     // The mouse pane (290, 90, 250 x 110): red, green after a click.
     EXPECT_EQ(ScreenPixel(x + 300, y + 190), 0xB04030u);
     ASSERT_TRUE(Click(x + 415, y + 120));
     EXPECT_TRUE(WaitFor([&] { return ScreenPixel(x + 300, y + 190) == 0x308040u; }, 10))
         << std::hex << ScreenPixel(x + 300, y + 190);
-    ExpectShowsWhatWasDrawn(window.id);
+    ExpectShowsWhatWasDrawn(window.id, 40, clock);
     // Two more clicks 0.3 s apart (a double click to the window) count as
     // two: the third colour of the four.
     ASSERT_TRUE(Shell("xdotool click 1 sleep 0.3 click 1"));
@@ -478,7 +481,7 @@ TEST_P(X11DesktopBoth, WinhelloAnswersTheMouseAndTheKeyboard)
     ASSERT_TRUE(Click(x + 280, y + 300));
     ASSERT_TRUE(Shell("xdotool type --delay 40 abc"));
     EXPECT_TRUE(WaitFor([&] { return white() > 0; }, 10));
-    ExpectShowsWhatWasDrawn(window.id);
+    ExpectShowsWhatWasDrawn(window.id, 40, clock);
     ASSERT_TRUE(Key("BackSpace BackSpace BackSpace"));
     EXPECT_TRUE(WaitFor([&] { return white() == 0; }, 10)) << white();
     // Esc on the window (its heading clicked) ends the program.

@@ -73,6 +73,17 @@ void X11ProgramTest::TearDown()
                             .c_str());
         std::fprintf(stderr, "the program's output:\n%s\n", testsupport::ReadFileBytes(programOutput).c_str());
     }
+    // Under the sanitizers a memory error, undefined behaviour or a leak of
+    // the program lands in its output, not in this test program's: it fails
+    // the test that ran it.
+    if (!programOutput.empty()) {
+        const std::string out = testsupport::ReadFileBytes(programOutput);
+        for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "})
+            if (const size_t at = out.find(mark); at != std::string::npos) {
+                ADD_FAILURE() << "the program's sanitizer report:\n" << out.substr(out.rfind('\n', at) + 1);
+                break;
+            }
+    }
     // The program is ours: ended by its process id if it is still there.
     if (ProgramRunning())
         kill(programPid, SIGTERM);
@@ -301,7 +312,7 @@ std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
     return above;
 }
 
-bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
+bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds, const std::vector<RECT>& changing)
 {
     pictureDifference = -1;
     const Atom request = XInternAtom(display, "_TAVRO_SAVE_PICTURE", False);
@@ -340,7 +351,8 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
                              std::min(x + a.width, DisplayWidth(display, DefaultScreen(display))),
                              std::min(y + a.height, DisplayHeight(display, DefaultScreen(display)))};
             const std::vector<uint32_t> screen = ScreenPixels(shown);
-            const std::vector<RECT> covers = WindowsAbove(id);
+            std::vector<RECT> covers = WindowsAbove(id);
+            covers.insert(covers.end(), changing.begin(), changing.end());
             cairo_surface_flush(picture);
             const unsigned char* data = cairo_image_surface_get_data(picture);
             const int stride = cairo_image_surface_get_stride(picture);
@@ -364,9 +376,9 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds)
         seconds);
 }
 
-void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance)
+void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance, const std::vector<RECT>& changing)
 {
-    EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance))
+    EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance, 10, changing))
         << "the screen differs from what the program drew in " << pictureDifference << " pixels";
 }
 

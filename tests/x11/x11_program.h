@@ -82,13 +82,15 @@ protected:
     // Asks again for a few seconds while the program is still drawing;
     // `pictureDifference` then holds the last count of differing pixels
     // (-1: no picture came, or it had another size).
-    bool ShowsWhatWasDrawn(Window id, int tolerance = 40, int seconds = 10);
+    // Screen rectangles in `changing` (a clock that ticks on its own) are
+    // left out: the picture and the screen are read a moment apart.
+    bool ShowsWhatWasDrawn(Window id, int tolerance = 40, int seconds = 10, const std::vector<RECT>& changing = {});
     // Where the top-level windows above the window's own stand on the
     // screen (tooltips, menus, other programs): what they hide of it is
     // theirs to show.
     std::vector<RECT> WindowsAbove(Window id);
     // The same as a test's expectation, saying how many pixels differ.
-    void ExpectShowsWhatWasDrawn(Window id, int tolerance = 40);
+    void ExpectShowsWhatWasDrawn(Window id, int tolerance = 40, const std::vector<RECT>& changing = {});
 
     // Set before SetUp: the test runs under a window manager (openbox).
     bool windowManager = false;

@@ -163,5 +163,7 @@ TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheB
     EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 20));
     // The office's profile made for the copy goes with the program.
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().rfind("tavro-office-", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().rfind("tavro-office-", 0), std::string::npos)
+            << entry.path() << "\n"
+            << testsupport::ReadFileBytes(output);
 }

@@ -136,16 +136,19 @@ TEST_F(X11ReportViewTest, ARubberBandShowsTheSumAndFindSelectsTheMatches)
         typed = focused && Shell("sleep 0.3 && xdotool type --delay 30 '" + Cp1251ToUtf8("касс") +
                                  "' && xdotool key Tab Tab Tab space && sleep 0.3 && xdotool key Return");
         // On a busy machine the Enter may come before the dialog reads keys
-        // again: the hands press it once more while the dialog stays. Hands
-        // that give up close the dialog, so the test fails instead of
-        // waiting in the dialog's loop for ever.
+        // again: the hands press it once more while the dialog stays, sent
+        // to the dialog's own window: when the first Enter closes it just
+        // then, the second must not reach the report (whose Enter opens a
+        // value entry window nobody would close). Hands that give up close
+        // the dialog, so the test fails instead of waiting in the dialog's
+        // loop for ever.
         const auto closes = [&](int tenths) {
             for (int i = 0; i < tenths * 10 && FindWindowA(nullptr, "Найти") == dialog; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return FindWindowA(nullptr, "Найти") != dialog;
         };
         if (typed && !closes(30))
-            Shell("xdotool windowfocus --sync " + id + " key Return");
+            Shell("xdotool key --window " + id + " Return");
         if (!closes(100))
             PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });

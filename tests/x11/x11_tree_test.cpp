@@ -306,8 +306,10 @@ TEST_F(X11FormGridTree, TheGoodsGroupsExpandMarkFindAndEdit)
     const RECT r = form->rect;
     const RECT tree{r.left + 4 + 720, r.top + 19 + 8, r.left + 4 + 720 + 212, r.top + 19 + 8 + 254};
     const auto dark = [](uint32_t p) { return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60; };
-    const int closed = CountPixels(tree, dark);
-    EXPECT_GT(closed, 20) << "no group names drawn";
+    // The tree fills in a moment after the form shows (longer on a busy
+    // machine): its group names are waited for.
+    int closed = 0;
+    EXPECT_TRUE(WaitFor([&] { return (closed = CountPixels(tree, dark)) > 20; }, 15)) << "no group names drawn";
     Shot("formgrid_tree_open");
     // The first group (Бытовая химия): selected, expanded, marked.
     ASSERT_TRUE(Shell("xdotool mousemove " + At(tree.left + 90, tree.top + 5 + 9) +

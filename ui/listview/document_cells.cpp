@@ -29,7 +29,10 @@ CellId CLVDocument::AddCell(const RECT& rectangle)
         cell->SetRect(&rect);
         cell->SetAnchors(GetSectionsAt(rect));
     }
-    SetModified(true);
+    // Only the first cell changes the caption: a report made on a worker
+    // thread would otherwise wait for the window's thread once per cell.
+    if (!m_modified)
+        SetModified(true);
     return id;
 }
 
