@@ -48,7 +48,10 @@ CREATE TABLE IF NOT EXISTS exchangeconditions (
 -- call scans the rows deleted by the documents loaded before it. The
 -- functions below keep their plans for the session, and a plan made while
 -- the table was small would scan it on every call however large it grows
--- between vacuums: they use the index always. Vacuumed often, the tables
+-- between vacuums: they use the index always, and by a plain index scan:
+-- only that marks the entries of deleted rows it passes, which a bitmap
+-- scan (chosen once a vacuum's statistics show a small table) reads again
+-- on every call. Vacuumed often, the tables
 -- take their rows back into the pages they free.
 ALTER TABLE exchangevars SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 2000);
 ALTER TABLE exchangeconditions SET (autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 2000);
@@ -77,7 +80,7 @@ ALTER TABLE stoptriggers
 -- when it has no row (or, set by hand, several) is it made anew.
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangevar(varname text, varlevel integer, textval text, intval integer)
 RETURNS void LANGUAGE plpgsql
-  SET enable_seqscan = off AS $$
+  SET enable_seqscan = off SET enable_bitmapscan = off AS $$
 DECLARE
   changed integer;
 BEGIN
@@ -97,7 +100,7 @@ END $$;
 -- the session.
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarint(varname text, varlevel integer)
 RETURNS integer LANGUAGE plpgsql STABLE
-  SET enable_seqscan = off AS $$
+  SET enable_seqscan = off SET enable_bitmapscan = off AS $$
 BEGIN
   RETURN (SELECT intvalue FROM dbo.exchangevars
            WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
@@ -105,7 +108,7 @@ END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangevarchar(varname text, varlevel integer)
 RETURNS varchar LANGUAGE plpgsql STABLE
-  SET enable_seqscan = off AS $$
+  SET enable_seqscan = off SET enable_bitmapscan = off AS $$
 BEGIN
   RETURN (SELECT textvalue FROM dbo.exchangevars
            WHERE spid = pg_backend_pid() AND name = varname AND level_ = varlevel LIMIT 1);
@@ -113,7 +116,7 @@ END $$;
 
 CREATE OR REPLACE FUNCTION dbo.sp_addexchangecondition(condlevel integer, condvalue integer)
 RETURNS void LANGUAGE plpgsql
-  SET enable_seqscan = off AS $$
+  SET enable_seqscan = off SET enable_bitmapscan = off AS $$
 DECLARE
   changed integer;
 BEGIN
@@ -129,7 +132,7 @@ END $$;
 
 CREATE OR REPLACE FUNCTION dbo.fn_exchangecondition(condlevel integer)
 RETURNS integer LANGUAGE plpgsql STABLE
-  SET enable_seqscan = off AS $$
+  SET enable_seqscan = off SET enable_bitmapscan = off AS $$
 BEGIN
   RETURN coalesce((SELECT value_ FROM dbo.exchangeconditions
                     WHERE spid = pg_backend_pid() AND level_ = condlevel LIMIT 1), 0);

@@ -173,6 +173,8 @@ bool CExchangeIN::LoadFile(const char* fileName, bool allowMail)
     SetMessage("Обработка файла " + temp);
     std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
     const bool ok = ProcessFile(file, allowMail);
+    // A load that stopped half-way leaves no transaction open.
+    RollBackOpenTransactions();
     std::fclose(file);
     ExchangePause(pauses.afterClose);
     DeleteFileA(temp);
@@ -360,6 +362,12 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
 
     if (!FlushBatch())
         return false;
+    // A package that ends inside a transaction is cut short: its last
+    // requests are undone rather than left open, which would hold the
+    // connection idle in a transaction (blocking vacuum of the database)
+    // and take the acknowledgement into it.
+    if (RollBackOpenTransactions())
+        return LogError(-4, "Пакет закончился внутри незавершенной транзакции, она отменена.");
     // Rows the package's statements logged, in the main database and in a
     // copy it switched to.
     CDatabase* copy = m_copy.get();

@@ -75,6 +75,9 @@ private:
     bool SendRequests(const PendingRequest* requests, size_t count, bool leavesOpen);
     bool CanJoinRequests() const;
     bool& InTransaction();
+    // Rolls back a transaction the package's requests left open on the
+    // branch or copy connection; true when there was one.
+    bool RollBackOpenTransactions();
     // Only an identifier names a database; detail says why a switch failed.
     bool UseDatabase(const std::string& name, CString& detail);
     bool CreateWorkTables(CDatabase* db);

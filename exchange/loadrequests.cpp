@@ -36,6 +36,18 @@ bool& CExchangeIN::InTransaction()
     return m_current && m_current == m_copy.get() ? m_copyInTransaction : m_mainInTransaction;
 }
 
+bool CExchangeIN::RollBackOpenTransactions()
+{
+    const bool open = m_mainInTransaction || m_copyInTransaction;
+    if (m_mainInTransaction && m_database)
+        m_database->ExecuteSQL("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+    if (m_copyInTransaction && m_copy)
+        m_copy->ExecuteSQL("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+    m_mainInTransaction = false;
+    m_copyInTransaction = false;
+    return open;
+}
+
 bool CExchangeIN::RunRequest(const std::string& sql)
 {
     if (m_detailedLog)

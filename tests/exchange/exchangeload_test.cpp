@@ -260,6 +260,34 @@ TEST_F(ExchangeLoad, FailingStatementRollsBackAndKeepsTheFile)
     EXPECT_TRUE(m_branch.ExecuteSQL("SELECT 1"));
 }
 
+// A package that ends inside a document's transaction is cut short: what
+// the transaction did is undone, the load fails, nothing is acknowledged,
+// and no connection of the branch stays idle in a transaction (which would
+// keep vacuum from freeing the branch's deleted rows).
+TEST_F(ExchangeLoad, PackageEndingInsideATransactionLeavesNoneOpen)
+{
+    Lines lines = Header("COMMAND", "2026-06-01 10:00:00");
+    lines.push_back({"REQ", "INSERT INTO pkgitems (code) VALUES ('before')"});
+    lines.push_back({"REQ", "BEGIN TRANSACTION"});
+    lines.push_back({"REQ", "INSERT INTO pkgitems (code) VALUES ('inside')"});
+    const std::string file = PackByHand("unfinished", lines);
+    CExchangeIN in(&m_branch, "pkg_branch", 1);
+    EXPECT_FALSE(in.LoadFile(file.c_str(), false));
+    EXPECT_EQ(in.GetResult(), -4);
+    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                "state LIKE 'idle in transaction%'"),
+              "0");
+    EXPECT_EQ(BranchRows(), "before|<null>|<null>|<null>|\n");
+    EXPECT_EQ(One(*m_branchSql, "SELECT value FROM param WHERE param = 'lastinHO_R1'"), "<none>");
+    EXPECT_TRUE(Exists(file));
+    // The same package finished by its COMMIT loads.
+    lines.push_back({"REQ", "COMMIT TRANSACTION"});
+    const std::string finished = PackByHand("finished", lines);
+    CExchangeIN again(&m_branch, "pkg_branch", 1);
+    EXPECT_TRUE(again.LoadFile(finished.c_str(), false)) << again.GetMessage().GetText();
+    EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM pkgitems WHERE code = 'inside'"), "1");
+}
+
 // Requests may reach the server several at a time; a failure still names
 // its own line, keeps what ran before it outside a transaction and rolls
 // back the transaction it broke; a request that only fails beside others
