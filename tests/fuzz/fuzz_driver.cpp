@@ -297,6 +297,7 @@ uint64_t Hash(const Bytes& b)
 const Options* g_options = nullptr;
 const Bytes* g_current = nullptr;
 std::atomic<int64_t> g_inputStartMs{-1};
+std::atomic<bool> g_watchdogStop{false};
 std::atomic<bool> g_reported{false};
 
 int64_t NowMs()
@@ -344,7 +345,7 @@ long long ResidentMb()
 // Ends the program when an input runs too long or memory grows too large.
 void Watchdog(const Options& o)
 {
-    for (;;) {
+    while (!g_watchdogStop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const int64_t started = g_inputStartMs.load();
         if (started >= 0 && NowMs() - started > int64_t{o.timeoutSeconds} * 1000) {
@@ -374,6 +375,7 @@ bool Execute(const Bytes& input)
     g_inputStartMs = NowMs();
     LLVMFuzzerTestOneInput(copy, input.size());
     g_inputStartMs = -1;
+    g_current = nullptr;  // the input may go away before the next one runs
     std::free(copy);
     bool fresh = false;
     for (size_t i = 0; i < kMapSize; ++i) {
@@ -581,7 +583,16 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
     g_options = &options;
     __sanitizer_set_death_callback(OnDeath);
-    std::thread(Watchdog, std::cref(options)).detach();
+    // The watchdog reads the options and the process's state: it ends
+    // before main returns, not during the exit handlers and destructors.
+    struct WatchdogThread {
+        std::thread thread;
+        ~WatchdogThread()
+        {
+            g_watchdogStop = true;
+            thread.join();
+        }
+    } watchdog{std::thread(Watchdog, std::cref(options))};
     const std::string name = Name(argv[0]);
 
     // Files: run each once.
