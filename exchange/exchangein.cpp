@@ -175,6 +175,8 @@ bool CExchangeIN::LoadFile(const char* fileName, bool allowMail)
     const bool ok = ProcessFile(file, allowMail);
     // A load that stopped half-way leaves no transaction open.
     RollBackOpenTransactions();
+    ForgetPreparedShapes(m_database, m_mainShapes);
+    ForgetPreparedShapes(m_copy.get(), m_copyShapes);
     std::fclose(file);
     ExchangePause(pauses.afterClose);
     DeleteFileA(temp);
@@ -670,6 +672,7 @@ bool CExchangeIN::UseDatabase(const std::string& name, CString& detail)
         return false;
     }
     m_copy = std::move(copy);
+    m_copyShapes = PreparedShapes{};
     m_copyName = name;
     m_copyInTransaction = false;
     m_current = m_copy.get();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/exchangerun.h"
@@ -75,6 +76,24 @@ private:
     bool SendRequests(const PendingRequest* requests, size_t count, bool leavesOpen);
     bool CanJoinRequests() const;
     bool& InTransaction();
+    // Statements prepared on one connection for the shapes of the requests
+    // it ran: a shape seen again is prepared once (outside any transaction)
+    // and then run by its name with the literals as arguments, which spares
+    // the server parsing and planning it for every row of the package.
+    struct PreparedShapes {
+        struct Shape {
+            int seen = 0;
+            std::string name;      // empty: not prepared
+            bool refused = false;  // the server would not prepare it
+        };
+        std::unordered_map<std::string, Shape> shapes;
+        int prepared = 0;
+    };
+    PreparedShapes& Shapes();
+    // A rendered request with its statements of a prepared shape run by name.
+    std::string WithPreparedShapes(const std::string& rendered);
+    // Drops what was prepared on db (best effort) and forgets it.
+    static void ForgetPreparedShapes(CDatabase* db, PreparedShapes& shapes);
     // Rolls back a transaction the package's requests left open on the
     // branch or copy connection; true when there was one.
     bool RollBackOpenTransactions();
@@ -121,6 +140,9 @@ private:
     // (then requests run one by one until it ends).
     bool m_mainInTransaction = false;
     bool m_copyInTransaction = false;
+    PreparedShapes m_mainShapes;
+    PreparedShapes m_copyShapes;
+    int m_loadNumber = 0;  // names this loader's prepared statements apart
 
     CDatabase* m_current = nullptr;
     std::unique_ptr<CDatabase> m_copy;

@@ -133,15 +133,17 @@ bool CExchangeIN::SendRequests(const PendingRequest* requests, size_t count, boo
         for (size_t i = 0; i < count; ++i) {
             if (i > 0)
                 text += kRequestSeparator;
-            text += requests[i].rendered;
+            text += WithPreparedShapes(requests[i].rendered);
         }
         if (m_current && m_current->ExecuteRendered(text.c_str())) {
             InTransaction() = leavesOpen;
             return true;
         }
-        // The requests ran as one transaction, which the failure ended.
+        // The requests ran as one transaction, which the failure ended; they
+        // run again one by one as written, and what was prepared is made anew.
         Execute("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
         InTransaction() = false;
+        ForgetPreparedShapes(m_current, Shapes());
     }
     const int reading = m_line;
     for (size_t i = 0; i < count; ++i) {

@@ -3,25 +3,12 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/tsql/pglex.h"
+
 namespace tsql {
 
 namespace statementscan {
 namespace {
-
-bool IsIdentStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-
-bool IsIdentChar(unsigned char c)
-{
-    return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$';
-}
-
-bool IsSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 std::string Upper(std::string_view word)
 {
@@ -52,26 +39,13 @@ PgStatement Classify(const std::string* words, int count, bool more)
     return PgStatement::Other;
 }
 
-// The end of the dollar-quote tag starting at i ("$tag$" or "$$"); npos when
-// the '$' opens none.
-size_t DollarTagEnd(std::string_view s, size_t i)
-{
-    size_t j = i + 1;
-    if (j < s.size() && s[j] == '$')
-        return j + 1;
-    if (j >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[j])))
-        return std::string_view::npos;
-    while (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j])) && s[j] != '$')
-        ++j;
-    return j < s.size() && s[j] == '$' ? j + 1 : std::string_view::npos;
-}
-
 }  // namespace
 }  // namespace statementscan
 
 PgScan ScanPostgres(std::string_view s)
 {
     using namespace statementscan;
+    using namespace pglex;
     PgScan scan;
     // The leading words of the current statement and whether anything
     // other than words follows them.

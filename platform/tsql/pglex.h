@@ -1,0 +1,39 @@
+// Character classes and dollar-quote tags of PostgreSQL's lexical rules, for
+// the scanners that read rendered texts without a server.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tsql::pglex {
+
+inline bool IsIdentStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+inline bool IsIdentChar(unsigned char c)
+{
+    return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
+
+inline bool IsSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The end of the dollar-quote tag starting at i ("$tag$" or "$$"); npos when
+// the '$' opens none.
+inline size_t DollarTagEnd(std::string_view s, size_t i)
+{
+    size_t j = i + 1;
+    if (j < s.size() && s[j] == '$')
+        return j + 1;
+    if (j >= s.size() || !IsIdentStart(static_cast<unsigned char>(s[j])))
+        return std::string_view::npos;
+    while (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j])) && s[j] != '$')
+        ++j;
+    return j < s.size() && s[j] == '$' ? j + 1 : std::string_view::npos;
+}
+
+}  // namespace tsql::pglex

@@ -1,0 +1,287 @@
+#include "platform/tsql/statementshape.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+#include "platform/tsql/pglex.h"
+
+using namespace std::string_view_literals;
+
+namespace tsql {
+
+namespace statementshape {
+namespace {
+
+using namespace pglex;
+
+enum class Kind { Space, Comment, Word, Name, Text, Number, Param, Body, Semicolon, Punct, Unclosed };
+
+struct Lexeme {
+    Kind kind;
+    size_t begin, end;
+};
+
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The lexeme that starts at i.
+Lexeme Next(std::string_view s, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t j = i + 1;
+    if (IsSpace(c)) {
+        while (j < s.size() && IsSpace(static_cast<unsigned char>(s[j])))
+            ++j;
+        return {Kind::Space, i, j};
+    }
+    if (c == '-' && j < s.size() && s[j] == '-') {
+        const size_t end = s.find('\n', j);
+        return {Kind::Comment, i, end == std::string_view::npos ? s.size() : end + 1};
+    }
+    if (c == '/' && j < s.size() && s[j] == '*') {
+        int depth = 1;
+        ++j;
+        while (j < s.size() && depth > 0) {
+            if (s[j] == '/' && j + 1 < s.size() && s[j + 1] == '*') {
+                ++depth;
+                j += 2;
+            } else if (s[j] == '*' && j + 1 < s.size() && s[j + 1] == '/') {
+                --depth;
+                j += 2;
+            } else {
+                ++j;
+            }
+        }
+        return {depth > 0 ? Kind::Unclosed : Kind::Comment, i, j};
+    }
+    if (c == '\'' || c == '"') {
+        // E'...' takes backslash escapes; any other literal doubles its quote.
+        const bool escapes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
+                             (i < 2 || !IsIdentChar(static_cast<unsigned char>(s[i - 2])));
+        while (j < s.size()) {
+            if (escapes && s[j] == '\\') {
+                j += 2;
+                continue;
+            }
+            if (static_cast<unsigned char>(s[j]) == c) {
+                if (j + 1 < s.size() && static_cast<unsigned char>(s[j + 1]) == c) {
+                    j += 2;
+                    continue;
+                }
+                return {c == '\'' ? Kind::Text : Kind::Name, i, j + 1};
+            }
+            ++j;
+        }
+        return {Kind::Unclosed, i, s.size()};
+    }
+    if (c == '$') {
+        if (j < s.size() && IsDigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && IsDigit(static_cast<unsigned char>(s[j])))
+                ++j;
+            return {Kind::Param, i, j};
+        }
+        const size_t tagEnd = DollarTagEnd(s, i);
+        if (tagEnd == std::string_view::npos)
+            return {Kind::Punct, i, j};
+        const size_t close = s.find(s.substr(i, tagEnd - i), tagEnd);
+        if (close == std::string_view::npos)
+            return {Kind::Unclosed, i, s.size()};
+        return {Kind::Body, i, close + (tagEnd - i)};
+    }
+    if (IsDigit(c) || (c == '.' && j < s.size() && IsDigit(static_cast<unsigned char>(s[j])))) {
+        j = i;
+        while (j < s.size() && IsDigit(static_cast<unsigned char>(s[j])))
+            ++j;
+        if (j < s.size() && s[j] == '.' && !(j + 1 < s.size() && s[j + 1] == '.')) {
+            ++j;
+            while (j < s.size() && IsDigit(static_cast<unsigned char>(s[j])))
+                ++j;
+        }
+        if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+            size_t k = j + 1;
+            if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+                ++k;
+            if (k < s.size() && IsDigit(static_cast<unsigned char>(s[k]))) {
+                while (k < s.size() && IsDigit(static_cast<unsigned char>(s[k])))
+                    ++k;
+                j = k;
+            }
+        }
+        return {Kind::Number, i, j};
+    }
+    if (IsIdentStart(c)) {
+        while (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j])))
+            ++j;
+        return {Kind::Word, i, j};
+    }
+    return {c == ';' ? Kind::Semicolon : Kind::Punct, i, j};
+}
+
+bool Lex(std::string_view s, std::vector<Lexeme>& out)
+{
+    for (size_t i = 0; i < s.size();) {
+        const Lexeme l = Next(s, i);
+        if (l.kind == Kind::Unclosed)
+            return false;
+        out.push_back(l);
+        i = l.end;
+    }
+    return true;
+}
+
+bool IsWord(std::string_view s, const Lexeme& l, std::string_view word)
+{
+    if (l.kind != Kind::Word || l.end - l.begin != word.size())
+        return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        char c = s[l.begin + k];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[k])
+            return false;
+    }
+    return true;
+}
+
+bool IsAnyWord(std::string_view s, const Lexeme& l, std::initializer_list<std::string_view> words)
+{
+    for (std::string_view w : words)
+        if (IsWord(s, l, w))
+            return true;
+    return false;
+}
+
+// Whether a text literal after the lexeme before it (solid, or none) is a
+// value of an expression: after an operator, an opening bracket, a comma or
+// a word of the expression grammar. After a type name ("DATE 'x'") it is
+// part of a typed constant and stays.
+bool TakesTextValue(std::string_view s, const Lexeme* before)
+{
+    if (!before)
+        return false;
+    if (before->kind == Kind::Punct)
+        return std::string_view("(,=<>+-*/|%[!~^&#@").find(s[before->begin]) != std::string_view::npos;
+    return IsAnyWord(s, *before,
+                     {"SELECT"sv, "WHERE"sv, "AND"sv, "OR"sv, "NOT"sv, "THEN"sv, "ELSE"sv, "WHEN"sv, "LIKE"sv,
+                      "ILIKE"sv, "IN"sv, "IS"sv, "BETWEEN"sv, "CASE"sv, "LIMIT"sv, "OFFSET"sv, "RETURNING"sv,
+                      "ESCAPE"sv, "TO"sv});
+}
+
+// The parameter type of a number as the server types its literal: an
+// integer of the integer range, or a decimal; empty for any other.
+std::string_view NumberType(std::string_view number)
+{
+    if (number.find_first_of(".eE") != std::string_view::npos)
+        return "numeric";
+    size_t first = number.find_first_not_of('0');
+    const std::string_view digits = first == std::string_view::npos ? "0"sv : number.substr(first);
+    if (digits.size() < 10 || (digits.size() == 10 && digits <= "2147483647"))
+        return "integer";
+    return {};
+}
+
+}  // namespace
+}  // namespace statementshape
+
+std::vector<std::string_view> SplitPostgres(std::string_view text)
+{
+    using namespace statementshape;
+    std::vector<Lexeme> lexemes;
+    std::vector<std::string_view> statements;
+    if (!Lex(text, lexemes))
+        return statements;
+    size_t from = 0;  // the statement's first solid lexeme
+    bool solid = false;
+    size_t start = 0, end = 0;
+    const auto close = [&] {
+        if (solid)
+            statements.push_back(text.substr(start, end - start));
+        solid = false;
+    };
+    for (; from < lexemes.size(); ++from) {
+        const Lexeme& l = lexemes[from];
+        if (l.kind == Kind::Semicolon) {
+            close();
+            continue;
+        }
+        if (l.kind == Kind::Space || l.kind == Kind::Comment)
+            continue;
+        if (!solid) {
+            solid = true;
+            start = l.begin;
+        }
+        end = l.end;
+    }
+    close();
+    return statements;
+}
+
+bool ShapePostgres(std::string_view s, PgShape& shape)
+{
+    using namespace statementshape;
+    shape = PgShape{};
+    std::vector<Lexeme> lexemes;
+    if (!Lex(s, lexemes))
+        return false;
+    const Lexeme* first = nullptr;
+    const Lexeme* second = nullptr;
+    for (const Lexeme& l : lexemes) {
+        switch (l.kind) {
+        case Kind::Param:
+        case Kind::Body:
+        case Kind::Semicolon: return false;
+        case Kind::Space:
+        case Kind::Comment: continue;
+        default: break;
+        }
+        if (!first) {
+            first = &l;
+        } else if (!second) {
+            second = &l;
+        }
+        // A number or text may name a column by its position, or be refused
+        // as a constant, where a parameter would be taken as a value; and a
+        // SELECT ... INTO makes a table.
+        if (IsAnyWord(s, l, {"ORDER"sv, "GROUP"sv, "DISTINCT"sv}) ||
+            (IsWord(s, l, "INTO") && !(&l == second && IsWord(s, *first, "INSERT"))))
+            return false;
+    }
+    if (!first || !IsAnyWord(s, *first, {"SELECT"sv, "INSERT"sv, "UPDATE"sv, "DELETE"sv}))
+        return false;
+    const Lexeme* before = nullptr;
+    size_t copied = 0;
+    for (size_t k = 0; k < lexemes.size(); ++k) {
+        const Lexeme& l = lexemes[k];
+        if (l.kind == Kind::Space || l.kind == Kind::Comment)
+            continue;
+        std::string_view type;
+        if (l.kind == Kind::Text) {
+            // Nothing may stick to it before: E'...', U&'...' and the like.
+            const bool prefixed = l.begin > 0 && IsIdentChar(static_cast<unsigned char>(s[l.begin - 1]));
+            if (!prefixed && TakesTextValue(s, before))
+                type = "unknown";
+        } else if (l.kind == Kind::Number) {
+            const bool stuck = (l.begin > 0 && (s[l.begin - 1] == '.' ||
+                                                IsIdentChar(static_cast<unsigned char>(s[l.begin - 1])))) ||
+                               (l.end < s.size() && (IsIdentChar(static_cast<unsigned char>(s[l.end])) ||
+                                                     s[l.end] == '.' || s[l.end] == '\''));
+            if (!stuck)
+                type = NumberType(s.substr(l.begin, l.end - l.begin));
+        }
+        before = &l;
+        if (type.empty())
+            continue;
+        shape.text.append(s.substr(copied, l.begin - copied));
+        shape.types.emplace_back(type);
+        shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
+        shape.text += "$" + std::to_string(shape.types.size());
+        copied = l.end;
+    }
+    shape.text.append(s.substr(copied));
+    return true;
+}
+
+}  // namespace tsql
