@@ -5,9 +5,11 @@
 // files and failing statements load nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "core/tables/table.h"
 #include "core/text/datetime.h"
 #include "exchange/dbhelpers.h"
 #include "exchange/exchangein.h"
@@ -359,6 +361,48 @@ TEST_F(ExchangeLoad, RequestsKeepTheirOwnOutcomeWhenSentTogether)
         const std::string& failing = lines[static_cast<size_t>(c.failingLine) - 1].second;
         EXPECT_NE(error.find(failing), std::string::npos) << error;
         EXPECT_TRUE(m_branch.ExecuteSQL("SELECT 1"));
+    }
+}
+
+// Transactions that repeat their statements with other literals load the
+// same rows as ever; the statements prepared for them are dropped at the
+// end, and a failure among them still names its own request and line.
+TEST_F(ExchangeLoad, RepeatedStatementsLoadAlikeAndLeaveNothingPrepared)
+{
+    const auto document = [](int n, const std::string& qty) {
+        const std::string code = "'d" + std::to_string(n) + "'";
+        return Lines{{"REQ", "BEGIN TRANSACTION"},
+                     {"REQ", "INSERT INTO pkgitems (code, name, qty) VALUES (" + code + ", 'n''" + std::to_string(n) +
+                                 "', " + qty + ")"},
+                     {"REQ", "UPDATE pkgitems SET note = 'x' + name WHERE code = " + code + " AND qty > 1"},
+                     {"REQ", "COMMIT TRANSACTION "}};
+    };
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "loading");
+        Sql(*m_branchSql, "DELETE FROM pkgitems; DELETE FROM errorlog");
+        Lines lines = Header("COMMAND", "2026-06-01 10:00:00");
+        for (int n = 1; n <= 5; ++n) {
+            const Lines rows = document(n, failing && n == 4 ? "1 / 0" : std::to_string(n));
+            lines.insert(lines.end(), rows.begin(), rows.end());
+        }
+        const std::string file = PackByHand(failing ? "repeated_f" : "repeated_s", lines);
+        CExchangeIN in(&m_branch, "pkg_branch", 1);
+        EXPECT_EQ(in.LoadFile(file.c_str(), false), !failing) << in.GetMessage().GetText();
+        std::string expected;
+        for (int n = 1; n <= (failing ? 3 : 5); ++n)
+            expected += "d" + std::to_string(n) + "|n'" + std::to_string(n) + "|" + std::to_string(n) + "|" +
+                        (n > 1 ? "xn'" + std::to_string(n) : "<null>") + "|\n";
+        EXPECT_EQ(BranchRows(), expected);
+        CTable prepared;
+        ASSERT_TRUE(prepared.CreateFromQuery("SELECT count(*) FROM pg_prepared_statements", &m_branch, nullptr, true));
+        prepared.GoTop();
+        EXPECT_EQ(std::atoi(prepared.GetFieldText(0).GetText()), 0);
+        if (!failing)
+            continue;
+        // Line 8 is the first request; the fourth document's insert is line 21.
+        const std::string error = One(*m_branchSql, "SELECT errortext FROM errorlog WHERE code = 'E304'");
+        EXPECT_EQ(error.rfind("Ошибка выполнения SQL запроса (строка № 21) ", 0), 0u) << error;
+        EXPECT_NE(error.find(lines[20].second), std::string::npos) << error;
     }
 }
 
