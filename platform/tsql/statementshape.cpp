@@ -264,10 +264,10 @@ bool ShapePostgres(std::string_view s, PgShape& shape)
             if (!prefixed && TakesTextValue(s, before))
                 type = "unknown";
         } else if (l.kind == Kind::Number) {
-            const bool stuck = (l.begin > 0 && (s[l.begin - 1] == '.' ||
-                                                IsIdentChar(static_cast<unsigned char>(s[l.begin - 1])))) ||
-                               (l.end < s.size() && (IsIdentChar(static_cast<unsigned char>(s[l.end])) ||
-                                                     s[l.end] == '.' || s[l.end] == '\''));
+            const bool stuck =
+                (l.begin > 0 && (s[l.begin - 1] == '.' || IsIdentChar(static_cast<unsigned char>(s[l.begin - 1])))) ||
+                (l.end < s.size() &&
+                 (IsIdentChar(static_cast<unsigned char>(s[l.end])) || s[l.end] == '.' || s[l.end] == '\''));
             if (!stuck)
                 type = NumberType(s.substr(l.begin, l.end - l.begin));
         }
