@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,12 +85,24 @@ private:
         struct Shape {
             int seen = 0;
             std::string name;      // empty: not prepared
+            std::string release;   // what drops it
             bool refused = false;  // the server would not prepare it
         };
         std::unordered_map<std::string, Shape> shapes;
         int prepared = 0;
     };
     PreparedShapes& Shapes();
+    // The shape of key seen once more; null the first time.
+    PreparedShapes::Shape* SeenShape(std::string key);
+    // Prepares a shape not prepared yet by running make; false when it is not.
+    bool MakeShape(PreparedShapes::Shape& shape, const std::string& name, const std::string& make,
+                   const std::string& release);
+    std::string ShapeName();
+    // One statement run by the name of its prepared shape where it can be.
+    std::string PreparedStatement(std::string_view statement);
+    // A block run as a call of the function made of its shape where it can
+    // be (and that call prepared in turn); any other statement as above.
+    std::string PreparedBlock(std::string_view statement);
     // A rendered request with its statements of a prepared shape run by name.
     std::string WithPreparedShapes(const std::string& rendered);
     // Drops what was prepared on db (best effort) and forgets it.

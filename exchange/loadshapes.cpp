@@ -25,60 +25,111 @@ CExchangeIN::PreparedShapes& CExchangeIN::Shapes()
     return m_current && m_current == m_copy.get() ? m_copyShapes : m_mainShapes;
 }
 
+CExchangeIN::PreparedShapes::Shape* CExchangeIN::SeenShape(std::string key)
+{
+    PreparedShapes& prepared = Shapes();
+    auto found = prepared.shapes.find(key);
+    if (found == prepared.shapes.end()) {
+        if (prepared.shapes.size() < kMaxShapes)
+            prepared.shapes.emplace(std::move(key), PreparedShapes::Shape{1, {}, {}, false});
+        return nullptr;
+    }
+    ++found->second.seen;
+    return &found->second;
+}
+
+bool CExchangeIN::MakeShape(PreparedShapes::Shape& shape, const std::string& name, const std::string& make,
+                            const std::string& release)
+{
+    // Made only outside a transaction: a refusal there would end it.
+    if (!shape.name.empty() || shape.refused || InTransaction() || !m_current)
+        return !shape.name.empty();
+    if (m_current->ExecuteRendered(make.c_str())) {
+        shape.name = name;
+        shape.release = release;
+    } else {
+        shape.refused = true;
+    }
+    return !shape.name.empty();
+}
+
+std::string CExchangeIN::ShapeName()
+{
+    if (m_loadNumber == 0)
+        m_loadNumber = ++g_loads;
+    return "tavro_load" + std::to_string(m_loadNumber) + "_" + std::to_string(++Shapes().prepared);
+}
+
+std::string CExchangeIN::PreparedStatement(std::string_view statement)
+{
+    tsql::PgShape shape;
+    if (!tsql::ShapePostgres(statement, shape))
+        return std::string(statement);
+    std::string key = shape.text;
+    key += '\x1f';
+    for (const std::string& type : shape.types)
+        key += type + ",";
+    PreparedShapes::Shape* known = SeenShape(std::move(key));
+    if (!known)
+        return std::string(statement);
+    if (known->name.empty()) {
+        const std::string name = ShapeName();
+        std::string prepare = "PREPARE " + name;
+        for (size_t i = 0; i < shape.types.size(); ++i)
+            prepare += (i == 0 ? " (" : ", ") + shape.types[i];
+        prepare += shape.types.empty() ? " AS " : ") AS ";
+        prepare += shape.text;
+        if (!MakeShape(*known, name, prepare, "DEALLOCATE " + name))
+            return std::string(statement);
+    }
+    std::string out = "EXECUTE " + known->name;
+    for (size_t i = 0; i < shape.arguments.size(); ++i)
+        out += (i == 0 ? "(" : ", ") + shape.arguments[i];
+    if (!shape.arguments.empty())
+        out += ")";
+    return out;
+}
+
+std::string CExchangeIN::PreparedBlock(std::string_view statement)
+{
+    tsql::PgShape shape;
+    std::string tag;
+    if (!tsql::ShapeBlock(statement, shape, tag))
+        return PreparedStatement(statement);
+    std::string key = "DO\x1f" + shape.text + '\x1f';
+    for (const std::string& type : shape.types)
+        key += type + ",";
+    PreparedShapes::Shape* known = SeenShape(std::move(key));
+    if (!known)
+        return std::string(statement);
+    if (known->name.empty()) {
+        // A function of the block, with the block's own dollar quote: it
+        // cannot occur in the body the block quoted with it.
+        const std::string name = ShapeName();
+        std::string make = "CREATE FUNCTION pg_temp." + name + "(";
+        for (size_t i = 0; i < shape.types.size(); ++i)
+            make += (i == 0 ? "" : ", ") + shape.types[i];
+        make += ") RETURNS void LANGUAGE plpgsql AS " + tag + shape.text + tag;
+        if (!MakeShape(*known, name, make, "DROP FUNCTION IF EXISTS pg_temp." + name))
+            return std::string(statement);
+    }
+    std::string call = "SELECT pg_temp." + known->name + "(";
+    for (size_t i = 0; i < shape.arguments.size(); ++i)
+        call += (i == 0 ? "" : ", ") + shape.arguments[i];
+    return PreparedStatement(call + ")");
+}
+
 std::string CExchangeIN::WithPreparedShapes(const std::string& rendered)
 {
     const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
     if (statements.empty() || !m_current)
         return rendered;
-    PreparedShapes& prepared = Shapes();
     std::string out;
     out.reserve(rendered.size());
-    tsql::PgShape shape;
     for (const std::string_view statement : statements) {
         if (!out.empty())
             out += ";\n";
-        if (!tsql::ShapePostgres(statement, shape)) {
-            out += statement;
-            continue;
-        }
-        std::string key = shape.text;
-        key += '\x1f';
-        for (const std::string& type : shape.types)
-            key += type + ",";
-        auto found = prepared.shapes.find(key);
-        if (found == prepared.shapes.end()) {
-            if (prepared.shapes.size() < kMaxShapes)
-                prepared.shapes.emplace(std::move(key), PreparedShapes::Shape{1, {}, false});
-            out += statement;
-            continue;
-        }
-        PreparedShapes::Shape& known = found->second;
-        ++known.seen;
-        // Prepared only outside a transaction: a refusal there would end it.
-        if (known.name.empty() && !known.refused && !InTransaction()) {
-            if (m_loadNumber == 0)
-                m_loadNumber = ++g_loads;
-            const std::string name =
-                "tavro_load" + std::to_string(m_loadNumber) + "_" + std::to_string(++prepared.prepared);
-            std::string prepare = "PREPARE " + name;
-            for (size_t i = 0; i < shape.types.size(); ++i)
-                prepare += (i == 0 ? " (" : ", ") + shape.types[i];
-            prepare += shape.types.empty() ? " AS " : ") AS ";
-            prepare += shape.text;
-            if (m_current->ExecuteRendered(prepare.c_str()))
-                known.name = name;
-            else
-                known.refused = true;
-        }
-        if (known.name.empty()) {
-            out += statement;
-            continue;
-        }
-        out += "EXECUTE " + known.name;
-        for (size_t i = 0; i < shape.arguments.size(); ++i)
-            out += (i == 0 ? "(" : ", ") + shape.arguments[i];
-        if (!shape.arguments.empty())
-            out += ")";
+        out += PreparedBlock(statement);
     }
     return out;
 }
@@ -87,7 +138,7 @@ void CExchangeIN::ForgetPreparedShapes(CDatabase* db, PreparedShapes& prepared)
 {
     if (db)
         for (const auto& [key, shape] : prepared.shapes)
-            if (!shape.name.empty())
-                db->ExecuteRendered(("DEALLOCATE " + shape.name).c_str());
+            if (!shape.release.empty())
+                db->ExecuteRendered(shape.release.c_str());
     prepared = PreparedShapes{};
 }

@@ -183,6 +183,103 @@ std::string_view NumberType(std::string_view number)
     return {};
 }
 
+// The parameter type of a number lexeme; empty when it stays (out of
+// range, or stuck to a name, a dot or a quote).
+std::string_view NumberParameter(std::string_view s, const Lexeme& l)
+{
+    const bool stuck =
+        (l.begin > 0 && (s[l.begin - 1] == '.' || IsIdentChar(static_cast<unsigned char>(s[l.begin - 1])))) ||
+        (l.end < s.size() &&
+         (IsIdentChar(static_cast<unsigned char>(s[l.end])) || s[l.end] == '.' || s[l.end] == '\''));
+    return stuck ? std::string_view() : NumberType(s.substr(l.begin, l.end - l.begin));
+}
+
+// The index of the next lexeme from k that is neither blank nor a comment.
+size_t NextSolid(const std::vector<Lexeme>& lexemes, size_t k)
+{
+    while (k < lexemes.size() && (lexemes[k].kind == Kind::Space || lexemes[k].kind == Kind::Comment))
+        ++k;
+    return k;
+}
+
+bool IsPunct(std::string_view s, const std::vector<Lexeme>& lexemes, size_t k, char c)
+{
+    return k < lexemes.size() && lexemes[k].kind == Kind::Punct && s[lexemes[k].begin] == c;
+}
+
+bool IsNamePart(const std::vector<Lexeme>& lexemes, size_t k)
+{
+    return k < lexemes.size() && (lexemes[k].kind == Kind::Word || lexemes[k].kind == Kind::Name);
+}
+
+// INSERT INTO t ( columns ) VALUES ( values ) at k: each value that is one
+// text literal alone gets the type of its column, "t.column%TYPE".
+void TypeInsertedTexts(std::string_view s, const std::vector<Lexeme>& lexemes, size_t k,
+                       std::vector<std::string>& types)
+{
+    size_t at = NextSolid(lexemes, k + 1);
+    if (at >= lexemes.size() || !IsWord(s, lexemes[at], "INTO"))
+        return;
+    at = NextSolid(lexemes, at + 1);
+    if (!IsNamePart(lexemes, at))
+        return;
+    const size_t tableBegin = lexemes[at].begin;
+    size_t tableEnd = lexemes[at].end;
+    at = NextSolid(lexemes, at + 1);
+    while (IsPunct(s, lexemes, at, '.')) {
+        at = NextSolid(lexemes, at + 1);
+        if (!IsNamePart(lexemes, at))
+            return;
+        tableEnd = lexemes[at].end;
+        at = NextSolid(lexemes, at + 1);
+    }
+    if (!IsPunct(s, lexemes, at, '('))
+        return;
+    std::vector<std::string_view> columns;
+    for (;;) {
+        at = NextSolid(lexemes, at + 1);
+        if (!IsNamePart(lexemes, at))
+            return;
+        columns.push_back(s.substr(lexemes[at].begin, lexemes[at].end - lexemes[at].begin));
+        at = NextSolid(lexemes, at + 1);
+        if (IsPunct(s, lexemes, at, ')'))
+            break;
+        if (!IsPunct(s, lexemes, at, ','))
+            return;
+    }
+    at = NextSolid(lexemes, at + 1);
+    if (at >= lexemes.size() || !IsWord(s, lexemes[at], "VALUES"))
+        return;
+    at = NextSolid(lexemes, at + 1);
+    if (!IsPunct(s, lexemes, at, '('))
+        return;
+    const std::string table(s.substr(tableBegin, tableEnd - tableBegin));
+    for (size_t column = 0;; ++column) {
+        const size_t value = NextSolid(lexemes, at + 1);
+        size_t after = value;
+        int depth = 0;
+        size_t solids = 0;
+        for (; after < lexemes.size(); after = NextSolid(lexemes, after + 1)) {
+            if (depth == 0 && (IsPunct(s, lexemes, after, ',') || IsPunct(s, lexemes, after, ')')))
+                break;
+            if (IsPunct(s, lexemes, after, '('))
+                ++depth;
+            else if (IsPunct(s, lexemes, after, ')'))
+                --depth;
+            ++solids;
+        }
+        if (after >= lexemes.size() || column >= columns.size())
+            return;
+        const Lexeme& l = lexemes[value];
+        if (solids == 1 && l.kind == Kind::Text &&
+            !(l.begin > 0 && IsIdentChar(static_cast<unsigned char>(s[l.begin - 1]))))
+            types[value] = table + "." + std::string(columns[column]) + "%TYPE";
+        if (IsPunct(s, lexemes, after, ')'))
+            return;
+        at = after;
+    }
+}
+
 }  // namespace
 }  // namespace statementshape
 
@@ -264,18 +361,68 @@ bool ShapePostgres(std::string_view s, PgShape& shape)
             if (!prefixed && TakesTextValue(s, before))
                 type = "unknown";
         } else if (l.kind == Kind::Number) {
-            const bool stuck =
-                (l.begin > 0 && (s[l.begin - 1] == '.' || IsIdentChar(static_cast<unsigned char>(s[l.begin - 1])))) ||
-                (l.end < s.size() &&
-                 (IsIdentChar(static_cast<unsigned char>(s[l.end])) || s[l.end] == '.' || s[l.end] == '\''));
-            if (!stuck)
-                type = NumberType(s.substr(l.begin, l.end - l.begin));
+            type = NumberParameter(s, l);
         }
         before = &l;
         if (type.empty())
             continue;
         shape.text.append(s.substr(copied, l.begin - copied));
         shape.types.emplace_back(type);
+        shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
+        shape.text += "$" + std::to_string(shape.types.size());
+        copied = l.end;
+    }
+    shape.text.append(s.substr(copied));
+    return true;
+}
+
+bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag)
+{
+    using namespace statementshape;
+    shape = PgShape{};
+    std::vector<Lexeme> outer;
+    if (!Lex(statement, outer))
+        return false;
+    const size_t doAt = NextSolid(outer, 0);
+    const size_t bodyAt = NextSolid(outer, doAt + 1);
+    if (bodyAt >= outer.size() || !IsWord(statement, outer[doAt], "DO") || outer[bodyAt].kind != Kind::Body ||
+        NextSolid(outer, bodyAt + 1) < outer.size())
+        return false;
+    const Lexeme& body = outer[bodyAt];
+    const size_t tagEnd = DollarTagEnd(statement, body.begin);
+    tag.assign(statement.substr(body.begin, tagEnd - body.begin));
+    const std::string_view s = statement.substr(tagEnd, body.end - tag.size() - tagEnd);
+    std::vector<Lexeme> lexemes;
+    if (!Lex(s, lexemes))
+        return false;
+    size_t begin = lexemes.size();
+    for (size_t k = 0; k < lexemes.size(); ++k) {
+        const Lexeme& l = lexemes[k];
+        // Positions, parameters, inner bodies and transaction control keep
+        // the block as written.
+        if (l.kind == Kind::Param || l.kind == Kind::Body ||
+            IsAnyWord(s, l, {"ORDER"sv, "GROUP"sv, "DISTINCT"sv, "COMMIT"sv, "ROLLBACK"sv}))
+            return false;
+        if (begin == lexemes.size() && IsWord(s, l, "BEGIN"))
+            begin = k;
+    }
+    if (begin == lexemes.size())
+        return false;
+    // Numbers of the declarations (type lengths) stay.
+    std::vector<std::string> types(lexemes.size());
+    for (size_t k = begin + 1; k < lexemes.size(); ++k) {
+        if (IsWord(s, lexemes[k], "INSERT"))
+            TypeInsertedTexts(s, lexemes, k, types);
+        else if (lexemes[k].kind == Kind::Number)
+            types[k] = NumberParameter(s, lexemes[k]);
+    }
+    size_t copied = 0;
+    for (size_t k = begin + 1; k < lexemes.size(); ++k) {
+        if (types[k].empty())
+            continue;
+        const Lexeme& l = lexemes[k];
+        shape.text.append(s.substr(copied, l.begin - copied));
+        shape.types.push_back(std::move(types[k]));
         shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
         shape.text += "$" + std::to_string(shape.types.size());
         copied = l.end;

@@ -29,4 +29,12 @@ std::vector<std::string_view> SplitPostgres(std::string_view text);
 // when it must run as written.
 bool ShapePostgres(std::string_view statement, PgShape& shape);
 
+// The shape of a block (DO $tag$ ... $tag$) for a function made once: its
+// body with the numbers of its statements as parameters typed as above, and
+// each text literal that alone is a value of an INSERT ... VALUES typed as
+// the column it fills ("table.column%TYPE"), so that the literal reaches the
+// column as it did. Other texts stay in the body. text is the body; false
+// when the statement is no such block or the block must run as written.
+bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag);
+
 }  // namespace tsql
