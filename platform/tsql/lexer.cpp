@@ -36,20 +36,6 @@ size_t QuotedEnd(std::string_view s, size_t i, char close)
 
 }  // namespace
 
-bool Token::IsWord(std::string_view upperWord) const
-{
-    if (kind != TokenKind::Word || text.size() != upperWord.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upperWord[i])
-            return false;
-    }
-    return true;
-}
-
 Tokens Tokenize(std::string_view s)
 {
     Tokens out;

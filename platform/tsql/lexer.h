@@ -23,7 +23,20 @@ struct Token {
     TokenKind kind;
     std::string text;  // exact source text of the token
 
-    bool IsWord(std::string_view upperWord) const;  // case-insensitive (ASCII)
+    // Case-insensitive (ASCII); inline, as the rules ask it of nearly every token.
+    bool IsWord(std::string_view upperWord) const
+    {
+        if (kind != TokenKind::Word || text.size() != upperWord.size())
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (c != upperWord[i])
+                return false;
+        }
+        return true;
+    }
     bool IsPunct(char ch) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == ch; }
     bool IsBlank() const { return kind == TokenKind::Space || kind == TokenKind::Comment; }
 };

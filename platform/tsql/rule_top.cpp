@@ -10,6 +10,10 @@ constexpr std::string_view kStatementStarts[] = {
 
 bool StartsStatement(const Tokens& tokens, size_t i)
 {
+    // Most tokens a scan passes are no word of the list's lengths.
+    const Token& t = tokens[i];
+    if (t.kind != TokenKind::Word || t.text.size() < 2 || t.text.size() > 8)
+        return false;
     for (std::string_view w : kStatementStarts) {
         if (!tokens[i].IsWord(w))
             continue;
