@@ -109,7 +109,7 @@ BEGIN
 END $$;
 DROP TRIGGER IF EXISTS exchangelist_sprmain ON dbo.exchangelist;
 CREATE TRIGGER exchangelist_sprmain AFTER INSERT ON dbo.exchangelist
-  FOR EACH ROW EXECUTE FUNCTION dbo.exchangelist_sprmain();
+  FOR EACH ROW WHEN (NEW.oper_ = 'I' AND NEW.objtype = 'SPR') EXECUTE FUNCTION dbo.exchangelist_sprmain();
 
 -- A link's column replacements ("[table.]column = T-SQL", separated by ","
 -- or ";") and whether the link decides on kept codes itself (f_code 1) or

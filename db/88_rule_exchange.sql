@@ -71,16 +71,23 @@ RETURNS void LANGUAGE sql AS $$ SELECT $$;
 CREATE OR REPLACE FUNCTION dbo.exchangelist_spr000() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
   t text;
+  p text;
   n varchar;
   d timestamp;
 BEGIN
   IF NEW.oper_ = 'I' AND NEW.objtype = 'DOC' AND NOT EXISTS (
        SELECT 1 FROM dbo.spr000 WHERE code = NEW.objcode AND ic = NEW.ic) THEN
     SELECT header INTO t FROM dbo.docstab WHERE code = NEW.objcode;
-    IF t IS NOT NULL AND EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass(t) AND attname = 'ndok')
-       AND EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass(t) AND attname = 'date') THEN
-      EXECUTE format('SELECT ndok::varchar, date::timestamp FROM %s WHERE identity_column = $1', t::regclass)
-        INTO n, d USING NEW.ic;
+    IF t IS NOT NULL AND (SELECT count(*) FROM pg_attribute
+                           WHERE attrelid = to_regclass(t) AND attname IN ('ndok', 'date')) = 2 THEN
+      -- Read by a statement prepared once per session and table: a query
+      -- made here would be planned again for every document.
+      p := 'exchangelist_spr000_' || to_regclass(t)::oid;
+      IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = p) THEN
+        EXECUTE format('PREPARE %I (integer) AS SELECT ndok::varchar, date::timestamp FROM %s '
+                       'WHERE identity_column = $1', p, t::regclass);
+      END IF;
+      EXECUTE format('EXECUTE %I(%s)', p, NEW.ic) INTO n, d;
     END IF;
     -- A document replaced by a package leaves no entry of its old row.
     DELETE FROM dbo.spr000 WHERE code = NEW.objcode AND maindb = NEW.maindb AND mainic = NEW.mainic
@@ -91,5 +98,7 @@ BEGIN
   RETURN NEW;
 END $$;
 DROP TRIGGER IF EXISTS exchangelist_spr000 ON dbo.exchangelist;
+-- Called only for the records it acts on: a package inserts one record of
+-- every row it loads.
 CREATE TRIGGER exchangelist_spr000 AFTER INSERT ON dbo.exchangelist
-  FOR EACH ROW EXECUTE FUNCTION dbo.exchangelist_spr000();
+  FOR EACH ROW WHEN (NEW.oper_ = 'I' AND NEW.objtype = 'DOC') EXECUTE FUNCTION dbo.exchangelist_spr000();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/tsql/pglex.h"
 
@@ -280,6 +281,17 @@ void TypeInsertedTexts(std::string_view s, const std::vector<Lexeme>& lexemes, s
     }
 }
 
+// The literal l of s taken out as the next parameter of shape, of type;
+// the text up to it copied (copied: how far s is copied).
+void TakeOut(std::string_view s, const Lexeme& l, std::string type, PgShape& shape, size_t& copied)
+{
+    shape.text.append(s.substr(copied, l.begin - copied));
+    shape.types.push_back(std::move(type));
+    shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
+    shape.text += "$" + std::to_string(shape.types.size());
+    copied = l.end;
+}
+
 }  // namespace
 }  // namespace statementshape
 
@@ -366,11 +378,7 @@ bool ShapePostgres(std::string_view s, PgShape& shape)
         before = &l;
         if (type.empty())
             continue;
-        shape.text.append(s.substr(copied, l.begin - copied));
-        shape.types.emplace_back(type);
-        shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
-        shape.text += "$" + std::to_string(shape.types.size());
-        copied = l.end;
+        TakeOut(s, l, std::string(type), shape, copied);
     }
     shape.text.append(s.substr(copied));
     return true;
@@ -420,12 +428,7 @@ bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag)
     for (size_t k = begin + 1; k < lexemes.size(); ++k) {
         if (types[k].empty())
             continue;
-        const Lexeme& l = lexemes[k];
-        shape.text.append(s.substr(copied, l.begin - copied));
-        shape.types.push_back(std::move(types[k]));
-        shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
-        shape.text += "$" + std::to_string(shape.types.size());
-        copied = l.end;
+        TakeOut(s, lexemes[k], std::move(types[k]), shape, copied);
     }
     shape.text.append(s.substr(copied));
     return true;

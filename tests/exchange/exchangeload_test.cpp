@@ -394,7 +394,8 @@ TEST_F(ExchangeLoad, RepeatedStatementsLoadAlikeAndLeaveNothingPrepared)
                         (n > 1 ? "xn'" + std::to_string(n) : "<null>") + "|\n";
         EXPECT_EQ(BranchRows(), expected);
         CTable prepared;
-        ASSERT_TRUE(prepared.CreateFromQuery("SELECT count(*) FROM pg_prepared_statements", &m_branch, nullptr, true));
+        ASSERT_TRUE(prepared.CreateFromQuery(
+            "SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'tavro_load%'", &m_branch, nullptr, true));
         prepared.GoTop();
         EXPECT_EQ(std::atoi(prepared.GetFieldText(0).GetText()), 0);
         if (!failing)
