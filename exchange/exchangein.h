@@ -90,6 +90,7 @@ private:
         };
         std::unordered_map<std::string, Shape> shapes;
         int prepared = 0;
+        bool off = false;  // a batch failed: the rest of the load runs as written
     };
     PreparedShapes& Shapes();
     // The shape of key seen once more; null the first time.
@@ -107,6 +108,8 @@ private:
     std::string WithPreparedShapes(const std::string& rendered);
     // Drops what was prepared on db (best effort) and forgets it.
     static void ForgetPreparedShapes(CDatabase* db, PreparedShapes& shapes);
+    // After a failed batch: what was prepared is dropped and nothing more is.
+    void StopPreparedShapes();
     // Rolls back a transaction the package's requests left open on the
     // branch or copy connection; true when there was one.
     bool RollBackOpenTransactions();

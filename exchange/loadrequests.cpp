@@ -140,10 +140,10 @@ bool CExchangeIN::SendRequests(const PendingRequest* requests, size_t count, boo
             return true;
         }
         // The requests ran as one transaction, which the failure ended; they
-        // run again one by one as written, and what was prepared is made anew.
+        // run again one by one as written.
         Execute("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
         InTransaction() = false;
-        ForgetPreparedShapes(m_current, Shapes());
+        StopPreparedShapes();
     }
     const int reading = m_line;
     for (size_t i = 0; i < count; ++i) {

@@ -14,7 +14,7 @@
 namespace {
 
 // Shapes a connection keeps at most; statements of others run as written.
-constexpr size_t kMaxShapes = 2000;
+constexpr size_t kMaxShapes = 500;
 
 std::atomic<int> g_loads{0};
 
@@ -121,8 +121,10 @@ std::string CExchangeIN::PreparedBlock(std::string_view statement)
 
 std::string CExchangeIN::WithPreparedShapes(const std::string& rendered)
 {
+    if (!m_current || Shapes().off)
+        return rendered;
     const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
-    if (statements.empty() || !m_current)
+    if (statements.empty())
         return rendered;
     std::string out;
     out.reserve(rendered.size());
@@ -141,4 +143,12 @@ void CExchangeIN::ForgetPreparedShapes(CDatabase* db, PreparedShapes& prepared)
             if (!shape.release.empty())
                 db->ExecuteRendered(shape.release.c_str());
     prepared = PreparedShapes{};
+}
+
+void CExchangeIN::StopPreparedShapes()
+{
+    // A failure the statements as written do not repeat would come again
+    // with every batch; one they repeat ends the load anyway.
+    ForgetPreparedShapes(m_current, Shapes());
+    Shapes().off = true;
 }
