@@ -216,7 +216,7 @@ bool IsNamePart(const std::vector<Lexeme>& lexemes, size_t k)
 // INSERT INTO t ( columns ) VALUES ( values ) at k: each value that is one
 // text literal alone gets the type of its column, "t.column%TYPE".
 void TypeInsertedTexts(std::string_view s, const std::vector<Lexeme>& lexemes, size_t k,
-                       std::vector<std::string>& types)
+                       std::vector<std::string>& columnTypes)
 {
     size_t at = NextSolid(lexemes, k + 1);
     if (at >= lexemes.size() || !IsWord(s, lexemes[at], "INTO"))
@@ -274,7 +274,7 @@ void TypeInsertedTexts(std::string_view s, const std::vector<Lexeme>& lexemes, s
         const Lexeme& l = lexemes[value];
         if (solids == 1 && l.kind == Kind::Text &&
             !(l.begin > 0 && IsIdentChar(static_cast<unsigned char>(s[l.begin - 1]))))
-            types[value] = table + "." + std::string(columns[column]) + "%TYPE";
+            columnTypes[value] = table + "." + std::string(columns[column]) + "%TYPE";
         if (IsPunct(s, lexemes, after, ')'))
             return;
         at = after;
@@ -416,21 +416,79 @@ bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag)
     }
     if (begin == lexemes.size())
         return false;
-    // Numbers of the declarations (type lengths) stay.
-    std::vector<std::string> types(lexemes.size());
+    // Numbers of the declarations (type lengths) stay. A text inserted into
+    // a column reaches the function as text and is assigned, right before
+    // its INSERT, to a variable of the column's type: converted only when
+    // the INSERT runs, as the literal was.
+    std::vector<std::string> types(lexemes.size()), columnTypes(lexemes.size());
+    std::vector<size_t> owner(lexemes.size(), lexemes.size());  // the INSERT of an inserted text
     for (size_t k = begin + 1; k < lexemes.size(); ++k) {
-        if (IsWord(s, lexemes[k], "INSERT"))
-            TypeInsertedTexts(s, lexemes, k, types);
-        else if (lexemes[k].kind == Kind::Number)
+        if (lexemes[k].kind == Kind::Number) {
             types[k] = NumberParameter(s, lexemes[k]);
+            continue;
+        }
+        if (!IsWord(s, lexemes[k], "INSERT"))
+            continue;
+        size_t before = k;
+        while (before-- > 0 && (lexemes[before].kind == Kind::Space || lexemes[before].kind == Kind::Comment)) {
+        }
+        // Only an INSERT that is a statement of its own takes assignments before it.
+        if (before < k && (lexemes[before].kind == Kind::Semicolon ||
+                           IsAnyWord(s, lexemes[before], {"THEN"sv, "ELSE"sv, "BEGIN"sv, "LOOP"sv}))) {
+            const size_t from = k;
+            TypeInsertedTexts(s, lexemes, k, columnTypes);
+            for (size_t v = from; v < lexemes.size(); ++v)
+                if (!columnTypes[v].empty() && owner[v] == lexemes.size() && types[v].empty()) {
+                    types[v] = "text";
+                    owner[v] = from;
+                }
+        }
     }
+    const bool declares = [&] {
+        for (size_t k = 0; k < begin; ++k)
+            if (IsWord(s, lexemes[k], "DECLARE"))
+                return true;
+        return false;
+    }();
+    std::string declarations = declares ? "" : "DECLARE ";
+    std::vector<std::string> assignments(lexemes.size());
     size_t copied = 0;
+    std::string text;
     for (size_t k = begin + 1; k < lexemes.size(); ++k) {
         if (types[k].empty())
             continue;
-        TakeOut(s, lexemes[k], std::move(types[k]), shape, copied);
+        const Lexeme& l = lexemes[k];
+        shape.types.push_back(types[k]);
+        shape.arguments.emplace_back(s.substr(l.begin, l.end - l.begin));
+        const std::string parameter = "$" + std::to_string(shape.types.size());
+        std::string replacement = parameter;
+        if (owner[k] < lexemes.size()) {
+            replacement = "tavro_arg" + std::to_string(shape.types.size());
+            declarations += replacement + " " + columnTypes[k] + "; ";
+            assignments[owner[k]] += replacement + " := " + parameter + "; ";
+        }
+        columnTypes[k] = replacement;  // what stands in the body for the literal
     }
-    shape.text.append(s.substr(copied));
+    for (size_t k = 0; k < lexemes.size(); ++k) {
+        const Lexeme& l = lexemes[k];
+        std::string_view insertBefore;
+        if (k == begin && declarations.size() > (declares ? 0u : 8u))
+            insertBefore = declarations;
+        else if (!assignments[k].empty())
+            insertBefore = assignments[k];
+        if (!insertBefore.empty()) {
+            text.append(s.substr(copied, l.begin - copied));
+            text += insertBefore;
+            copied = l.begin;
+        }
+        if (k > begin && !types[k].empty()) {
+            text.append(s.substr(copied, l.begin - copied));
+            text += columnTypes[k];
+            copied = l.end;
+        }
+    }
+    text.append(s.substr(copied));
+    shape.text = std::move(text);
     return true;
 }
 

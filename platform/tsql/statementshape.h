@@ -31,10 +31,12 @@ bool ShapePostgres(std::string_view statement, PgShape& shape);
 
 // The shape of a block (DO $tag$ ... $tag$) for a function made once: its
 // body with the numbers of its statements as parameters typed as above, and
-// each text literal that alone is a value of an INSERT ... VALUES typed as
-// the column it fills ("table.column%TYPE"), so that the literal reaches the
-// column as it did. Other texts stay in the body. text is the body; false
-// when the statement is no such block or the block must run as written.
+// each text literal that alone is a value of an INSERT ... VALUES statement
+// as a text parameter assigned, right before that INSERT, to a variable
+// declared as the column it fills ("table.column%TYPE"): the text is
+// converted to the column's type only when the INSERT runs, as the literal
+// was. Other texts stay in the body. text is the body; false when the
+// statement is no such block or the block must run as written.
 bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag);
 
 }  // namespace tsql

@@ -211,12 +211,19 @@ TEST(TsqlStatementShape, BlockShapeTypesItsNumbersAndInsertedTexts)
     std::string tag;
     ASSERT_TRUE(tsql::ShapeBlock(DocumentBlock(7, "'n''7', '02.01.2026 10:11:12', 8.755, 'I'"), shape, tag));
     EXPECT_EQ(tag, "$tavro$");
-    // The declarations keep their lengths; texts outside the insert stay.
-    EXPECT_EQ(shape.text.substr(0, 46), " DECLARE v_itm integer; v_name varchar(10); BE");
+    // The declarations keep their lengths; texts outside the insert stay;
+    // inserted texts are assigned to variables of their columns' types just
+    // before their INSERT.
+    EXPECT_NE(shape.text.find(" DECLARE v_itm integer; v_name varchar(10); tavro_arg4 sb_docs.name%TYPE; tavro_arg5 "
+                              "sb_docs.day%TYPE; tavro_arg7 sb_docs.code%TYPE; BEGIN"),
+              std::string::npos)
+        << shape.text;
     EXPECT_NE(shape.text.find("code = 'K' AND k = $1 )"), std::string::npos) << shape.text;
-    EXPECT_NE(shape.text.find("VALUES ( $4, $5, $6, $7)"), std::string::npos) << shape.text;
-    EXPECT_EQ(shape.types, (Texts{"integer", "integer", "integer", "sb_docs.name%TYPE", "sb_docs.day%TYPE", "numeric",
-                                  "sb_docs.code%TYPE", "integer"}));
+    EXPECT_NE(shape.text.find("ELSE tavro_arg4 := $4; tavro_arg5 := $5; tavro_arg7 := $7; INSERT INTO sb_docs ( name, "
+                              "day, amount, code ) VALUES ( tavro_arg4, tavro_arg5, $6, tavro_arg7);"),
+              std::string::npos)
+        << shape.text;
+    EXPECT_EQ(shape.types, (Texts{"integer", "integer", "integer", "text", "text", "numeric", "text", "integer"}));
     EXPECT_EQ(shape.arguments, (Texts{"7", "0", "0", "'n''7'", "'02.01.2026 10:11:12'", "8.755", "'I'", "0"}));
     // Not a block, positions, transaction control or an inner body: as written.
     for (const char* kept : {
@@ -251,9 +258,11 @@ TEST(TsqlStatementShape, FunctionOfABlockDoesWhatTheBlockDid)
     for (int way = 0; way < 2; ++way) {
         ASSERT_TRUE(s.Run(setup).ok);
         ASSERT_TRUE(s.Run("SELECT sp_addexchangecondition(0, 1)").ok);
-        // A new document (key 7), one that is there (key 1), a value too long.
-        for (const auto& [key, vals, ok] : {std::tuple{7, values, true}, std::tuple{1, values, true},
-                                            std::tuple{8, std::string("'toolong', NULL, 1, 'I'"), false}}) {
+        // A new document (key 7), one that is there (key 1, whose insert does
+        // not run and so never reads its date), a value too long.
+        for (const auto& [key, vals, ok] :
+             {std::tuple{7, values, true}, std::tuple{1, std::string("'n', '31.02.2026', 1, 'I'"), true},
+              std::tuple{8, std::string("'toolong', NULL, 1, 'I'"), false}}) {
             const std::string block = DocumentBlock(key, vals);
             std::string sql = block;
             if (way == 1) {
@@ -274,14 +283,16 @@ TEST(TsqlStatementShape, FunctionOfABlockDoesWhatTheBlockDid)
     EXPECT_EQ(states[1], states[0]);
 
     // Without the document table a block whose insert does not run still
-    // runs, and so does a function made before the table went; none can be
-    // made after it.
+    // runs, and so does a function made and run before the table went; none
+    // can be made after it.
     ASSERT_TRUE(s.Run(setup).ok);
     tsql::PgShape shape;
     std::string tag;
-    ASSERT_TRUE(tsql::ShapeBlock(DocumentBlock(1, values), shape, tag));
+    ASSERT_TRUE(tsql::ShapeBlock(DocumentBlock(7, values), shape, tag));
     ASSERT_TRUE(s.Run(MakeFunction("sb_before", shape, tag)).ok);
+    ASSERT_TRUE(s.Run(Call("sb_before", shape)).ok);
     ASSERT_TRUE(s.Run("DROP TABLE sb_docs").ok);
+    ASSERT_TRUE(tsql::ShapeBlock(DocumentBlock(1, values), shape, tag));
     EXPECT_TRUE(s.Run(DocumentBlock(1, values)).ok);
     EXPECT_TRUE(s.Run(Call("sb_before", shape)).ok);
     EXPECT_FALSE(s.Run(MakeFunction("sb_after", shape, tag)).ok);
