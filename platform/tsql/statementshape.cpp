@@ -388,6 +388,14 @@ bool ShapeBlock(std::string_view statement, PgShape& shape, std::string& tag)
 {
     using namespace statementshape;
     shape = PgShape{};
+    // Most statements are no block: told by their first word before any lexing.
+    size_t first = 0;
+    while (first < statement.size() && IsSpace(static_cast<unsigned char>(statement[first])))
+        ++first;
+    if (statement.size() < first + 3 || (statement[first] != 'D' && statement[first] != 'd') ||
+        (statement[first + 1] != 'O' && statement[first + 1] != 'o') ||
+        IsIdentChar(static_cast<unsigned char>(statement[first + 2])))
+        return false;
     std::vector<Lexeme> outer;
     if (!Lex(statement, outer))
         return false;
