@@ -6,6 +6,7 @@
 #include "core/files/bzipblocks.h"
 
 #include "core/files/bzipfile.h"
+#include "core/files/bzipsortedblock.h"
 
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -151,6 +152,13 @@ bool LocateBlock(Piece& piece)
 
 void PackPiece(Piece& piece, int blockSize, int workFactor)
 {
+    // The suffix-sorted coder writes libbz2's very block, faster; what it
+    // leaves (a block that repeats itself whole) libbz2 packs.
+    if (CodeBzipBlock(piece.input.data(), piece.input.size(), blockSize, piece.packed, piece.blockBits,
+                      piece.blockCrc)) {
+        std::string().swap(piece.input);
+        return;
+    }
     bz_stream bz{};
     piece.status = BZ2_bzCompressInit(&bz, blockSize, 0, workFactor);
     if (piece.status != BZ_OK)
