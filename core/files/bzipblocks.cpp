@@ -382,13 +382,26 @@ struct BzipBlockStream::State {
     State(int blockSize, int workFactor, unsigned threads, HANDLE output)
         : cutter(blockSize),
           pipeline(threads, blockSize, workFactor),
-          sink(output)
-    {}
+          sink(output),
+          pieceBytes(static_cast<size_t>(blockSize) * 100000 + kReadStep)
+    {
+        piece = NewPiece();
+    }
+
+    // A piece with room for a block of text: it is filled without a copy
+    // of what it holds at every doubling.
+    std::unique_ptr<Piece> NewPiece() const
+    {
+        auto made = std::make_unique<Piece>();
+        made->input.reserve(pieceBytes);
+        return made;
+    }
 
     BlockCutter cutter;
     PiecePipeline pipeline;
     BitSink sink;
-    std::unique_ptr<Piece> piece = std::make_unique<Piece>();
+    size_t pieceBytes;
+    std::unique_ptr<Piece> piece;
     size_t scanned = 0;  // bytes of the piece the cutter has seen
     int64_t total = 0;
     int64_t joined = 0;    // input behind the blocks in the sink
@@ -479,8 +492,8 @@ int BzipBlockStream::Append(const char* data, size_t n, BzipProgress progress, v
                 break;
             }
             // The byte at the cut opens the next piece; the cutter has seen it.
-            auto next = std::make_unique<Piece>();
-            next->input.assign(s.piece->input, cut, std::string::npos);
+            auto next = s.NewPiece();
+            next->input.append(s.piece->input, cut, std::string::npos);
             s.piece->input.resize(cut);
             s.piece->end = s.total - static_cast<int64_t>(next->input.size());
             s.pipeline.Submit(std::move(s.piece));
@@ -512,7 +525,7 @@ int BzipBlockStream::Finish(HANDLE output, BzipProgress progress, void* user)
         if (!s.piece->input.empty()) {
             s.piece->end = s.total;
             s.pipeline.Submit(std::move(s.piece));
-            s.piece = std::make_unique<Piece>();
+            s.piece = s.NewPiece();
         }
         while (m_status == BZ_OK && !s.pipeline.Empty())
             Drain(true, progress, user);

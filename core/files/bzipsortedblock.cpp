@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -168,26 +169,42 @@ void MakeCodeLengths(unsigned char* length, const int32_t* freq, int alphaSize, 
     }
 }
 
+// Room for the largest block, kept by each packing thread from block to
+// block and never cleared: every byte read is written first.
 struct Scratch {
-    std::vector<unsigned char> block;  // the block, then kWrap bytes of it again
-    std::vector<int32_t> order;
-    std::vector<uint32_t> hash;  // low bits of each window's hash: an equal one is checked
-    std::vector<uint16_t> mtf;
+    size_t capacity = 0;                     // the largest block length
+    std::unique_ptr<unsigned char[]> block;  // the block, then kWrap bytes of it again
+    std::unique_ptr<int32_t[]> order;        // rotation starts in sorted order
+    std::unique_ptr<uint32_t[]> hash;        // low bits of each window's hash: an equal one is checked
+    std::unique_ptr<uint16_t[]> mtf;
+
+    void Reserve(size_t largest)
+    {
+        if (capacity >= largest)
+            return;
+        block = std::make_unique_for_overwrite<unsigned char[]>(largest + kWrap);
+        order = std::make_unique_for_overwrite<int32_t[]>(largest + kWrap);
+        hash = std::make_unique_for_overwrite<uint32_t[]>(largest);
+        mtf = std::make_unique_for_overwrite<uint16_t[]>(largest + 1);
+        capacity = largest;
+    }
 };
 
 // The first run-length step of libbz2: runs of 4 to 255 equal bytes as
-// four bytes and the count past four. Returns the block length; lastRun is
-// the length before the last run entered.
-size_t RunLengthStep(const unsigned char* p, size_t n, unsigned char* block, bool* inUse, uint32_t& crc,
-                     size_t& lastRun)
+// four bytes and the count past four. libbz2 ends a block once it holds
+// its limit, so every run but the last enters below the limit; false when
+// one does not (the input is more than one block). n is the block length.
+bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned char* block, bool* inUse, uint32_t& crc,
+                   size_t& n)
 {
     uint32_t c32 = 0xffffffffu;
     size_t out = 0;
-    for (size_t i = 0; i < n;) {
-        lastRun = out;
+    for (size_t i = 0; i < size;) {
+        if (out >= limit)
+            return false;
         const unsigned char c = p[i];
         size_t len = 1;
-        while (i + len < n && p[i + len] == c && len < 255)
+        while (i + len < size && p[i + len] == c && len < 255)
             ++len;
         for (size_t k = 0; k < len; ++k)
             c32 = (c32 << 8) ^ kCrcTable[(c32 >> 24) ^ c];
@@ -202,7 +219,8 @@ size_t RunLengthStep(const unsigned char* p, size_t n, unsigned char* block, boo
         i += len;
     }
     crc = ~c32;
-    return out;
+    n = out;
+    return true;
 }
 
 // Orders the rotations of block[0, n) into order[0, n); false when two
@@ -210,10 +228,10 @@ size_t RunLengthStep(const unsigned char* p, size_t n, unsigned char* block, boo
 bool SortRotations(Scratch& s, size_t n, int32_t& origin)
 {
     const size_t total = n + kWrap;
-    unsigned char* t = s.block.data();
+    unsigned char* t = s.block.get();
     for (size_t k = 0; k < kWrap; ++k)
         t[n + k] = t[k % n];
-    if (divsufsort(t, s.order.data(), static_cast<saidx_t>(total)) != 0)
+    if (divsufsort(t, s.order.get(), static_cast<saidx_t>(total)) != 0)
         return false;
     // A hash of the window of kWrap + 1 bytes at each rotation start.
     constexpr size_t window = kWrap + 1;
@@ -227,14 +245,14 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
     uint64_t leaving[256];
     for (unsigned c = 0; c < 256; ++c)
         leaving[c] = kHashPrime - MulMod(c + 1u, top);
-    uint32_t* hash = s.hash.data();
+    uint32_t* hash = s.hash.get();
     for (size_t i = 0;; ++i) {
         hash[i] = static_cast<uint32_t>(h);
         if (i + 1 == n)
             break;
         h = AddMod(MulMod(AddMod(h, leaving[t[i]]), kHashBase), t[i + window] + 1u);
     }
-    int32_t* order = s.order.data();
+    int32_t* order = s.order.get();
     size_t kept = 0;
     int32_t previous = -1;
     origin = -1;
@@ -260,24 +278,13 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
         return false;
     try {
         thread_local Scratch s;
-        // The first step never makes more than 5 bytes of 4.
-        const size_t room = n + n / 4 + 8;
-        if (s.block.size() < room + kWrap)
-            s.block.resize(room + kWrap);
+        // The limit, and the five bytes of a run that enters just below it.
+        const size_t limit = static_cast<size_t>(blockSize) * 100000u - 19u;
+        s.Reserve(limit + 4);
         bool inUse[256] = {};
-        const auto* input = reinterpret_cast<const unsigned char*>(data);
-        size_t lastRun = 0;
-        const size_t nblock = RunLengthStep(input, n, s.block.data(), inUse, crc, lastRun);
-        // libbz2 ends a block once it holds its limit: every run but the
-        // last entered below it.
-        if (lastRun >= static_cast<size_t>(blockSize) * 100000u - 19u)
+        size_t nblock = 0;
+        if (!RunLengthStep(reinterpret_cast<const unsigned char*>(data), n, limit, s.block.get(), inUse, crc, nblock))
             return false;
-        if (s.order.size() < nblock + kWrap)
-            s.order.resize(nblock + kWrap);
-        if (s.hash.size() < nblock)
-            s.hash.resize(nblock);
-        if (s.mtf.size() < nblock + 1)
-            s.mtf.resize(nblock + 1);
         int32_t origin = 0;
         if (!SortRotations(s, nblock, origin))
             return false;
@@ -295,7 +302,7 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
         unsigned char yy[256];
         for (int i = 0; i < inUseCount; ++i)
             yy[i] = static_cast<unsigned char>(i);
-        uint16_t* mtfv = s.mtf.data();
+        uint16_t* mtfv = s.mtf.get();
         size_t count = 0;
         uint32_t zeros = 0;
         auto flushZeros = [&] {
@@ -312,8 +319,8 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
             }
             zeros = 0;
         };
-        const unsigned char* block = s.block.data();
-        const int32_t* order = s.order.data();
+        const unsigned char* block = s.block.get();
+        const int32_t* order = s.order.get();
         for (size_t i = 0; i < nblock; ++i) {
             const int32_t before = order[i] == 0 ? static_cast<int32_t>(nblock) - 1 : order[i] - 1;
             const unsigned char symbol = seq[block[before]];
