@@ -110,7 +110,8 @@ TEST(BzipSortedBlock, CodesLibbz2sBlockOrLeavesItToLibbz2)
         {"noise", 9, RandomBytes(880000, 3), true},
         {"two symbols", 9, RandomBytes(600000, 4, 2), true},
         {"few symbols, short", 9, RandomBytes(150, 6, 3), true},
-        {"runs of every length", 9, [] {
+        {"runs of every length", 9,
+         [] {
              std::string s;
              BlockRandom r{8};
              while (s.size() < 500000)
