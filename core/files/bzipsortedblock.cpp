@@ -418,7 +418,7 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
         }
 
         out.assign(4, '\0');
-        out.reserve(4 + nblock / 2 + 1024);
+        out.reserve(4 + nblock / 8 + 1024);
         BitWriter w(out);
         w.Put(24, 0x314159);
         w.Put(24, 0x265359);
