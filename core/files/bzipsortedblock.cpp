@@ -270,6 +270,123 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
     return origin >= 0;
 }
 
+// Moves the value to the front of the list; returns where it was.
+int MoveToFront(unsigned char* list, unsigned char value)
+{
+    unsigned char held = list[0];
+    int j = 0;
+    while (value != held) {
+        ++j;
+        const unsigned char next = list[j];
+        list[j] = held;
+        held = next;
+    }
+    list[0] = held;
+    return j;
+}
+
+// Move-to-front over the bytes in use of the sorted block's last column,
+// runs of front hits as RUNA and RUNB digits, then the end of block, into
+// s.mtf; returns their count.
+size_t MakeSymbols(Scratch& s, size_t nblock, const bool* inUse, int32_t* mtfFreq, int& alphaSize)
+{
+    unsigned char seq[256];
+    int inUseCount = 0;
+    for (int i = 0; i < 256; ++i)
+        if (inUse[i])
+            seq[i] = static_cast<unsigned char>(inUseCount++);
+    const int endOfBlock = inUseCount + 1;
+    alphaSize = inUseCount + 2;
+    unsigned char yy[256];
+    for (int i = 0; i < inUseCount; ++i)
+        yy[i] = static_cast<unsigned char>(i);
+    uint16_t* mtfv = s.mtf.get();
+    size_t count = 0;
+    uint32_t zeros = 0;
+    auto flushZeros = [&] {
+        if (zeros == 0)
+            return;
+        --zeros;
+        for (;;) {
+            const uint16_t digit = zeros & 1;
+            mtfv[count++] = digit;
+            ++mtfFreq[digit];
+            if (zeros < 2)
+                break;
+            zeros = (zeros - 2) / 2;
+        }
+        zeros = 0;
+    };
+    const unsigned char* block = s.block.get();
+    const int32_t* order = s.order.get();
+    for (size_t i = 0; i < nblock; ++i) {
+        const int32_t before = order[i] == 0 ? static_cast<int32_t>(nblock) - 1 : order[i] - 1;
+        const unsigned char symbol = seq[block[before]];
+        if (yy[0] == symbol) {
+            ++zeros;
+            continue;
+        }
+        flushZeros();
+        const int j = MoveToFront(yy, symbol);
+        mtfv[count++] = static_cast<uint16_t>(j + 1);
+        ++mtfFreq[j + 1];
+    }
+    flushZeros();
+    mtfv[count++] = static_cast<uint16_t>(endOfBlock);
+    ++mtfFreq[endOfBlock];
+    return count;
+}
+
+// Coding tables: a first guess from the frequencies, then four passes
+// that give each group of 50 symbols the cheapest table and remake the
+// tables from what they coded.
+void ChooseTables(const uint16_t* mtfv, size_t count, const int32_t* mtfFreq, int alphaSize, int groups,
+                  unsigned char (&len)[kMaxGroups][kMaxAlpha], std::vector<unsigned char>& selector)
+{
+    for (auto& row : len)
+        std::memset(row, kGreaterCost, sizeof row);
+    int parts = groups;
+    int64_t remaining = static_cast<int64_t>(count);
+    int first = 0;
+    while (parts > 0) {
+        const int64_t target = remaining / parts;
+        int last = first - 1;
+        int64_t got = 0;
+        while (got < target && last < alphaSize - 1)
+            got += mtfFreq[++last];
+        if (last > first && parts != groups && parts != 1 && ((groups - parts) % 2 == 1))
+            got -= mtfFreq[last--];
+        for (int v = 0; v < alphaSize; ++v)
+            len[parts - 1][v] = (v >= first && v <= last) ? kLesserCost : kGreaterCost;
+        --parts;
+        first = last + 1;
+        remaining -= got;
+    }
+    int32_t rfreq[kMaxGroups][kMaxAlpha];
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::memset(rfreq, 0, sizeof rfreq);
+        selector.clear();
+        for (size_t gs = 0; gs < count; gs += kGroupSize) {
+            const size_t ge = gs + kGroupSize < count ? gs + kGroupSize : count;
+            uint32_t cost[kMaxGroups] = {};
+            for (size_t i = gs; i < ge; ++i) {
+                const uint16_t v = mtfv[i];
+                for (int t = 0; t < groups; ++t)
+                    cost[t] += len[t][v];
+            }
+            int best = 0;
+            for (int t = 1; t < groups; ++t)
+                if (cost[t] < cost[best])
+                    best = t;
+            selector.push_back(static_cast<unsigned char>(best));
+            for (size_t i = gs; i < ge; ++i)
+                ++rfreq[best][mtfv[i]];
+        }
+        for (int t = 0; t < groups; ++t)
+            MakeCodeLengths(len[t], rfreq[t], alphaSize, kMaxCodeLength);
+    }
+}
+
 }  // namespace
 
 bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, uint64_t& bits, uint32_t& crc)
@@ -289,114 +406,15 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
         if (!SortRotations(s, nblock, origin))
             return false;
 
-        // Move-to-front over the bytes in use, runs of front hits as RUNA
-        // and RUNB digits, then the end of block.
-        unsigned char seq[256];
-        int inUseCount = 0;
-        for (int i = 0; i < 256; ++i)
-            if (inUse[i])
-                seq[i] = static_cast<unsigned char>(inUseCount++);
-        const int endOfBlock = inUseCount + 1;
-        const int alphaSize = inUseCount + 2;
         int32_t mtfFreq[kMaxAlpha] = {};
-        unsigned char yy[256];
-        for (int i = 0; i < inUseCount; ++i)
-            yy[i] = static_cast<unsigned char>(i);
-        uint16_t* mtfv = s.mtf.get();
-        size_t count = 0;
-        uint32_t zeros = 0;
-        auto flushZeros = [&] {
-            if (zeros == 0)
-                return;
-            --zeros;
-            for (;;) {
-                const uint16_t digit = zeros & 1;
-                mtfv[count++] = digit;
-                ++mtfFreq[digit];
-                if (zeros < 2)
-                    break;
-                zeros = (zeros - 2) / 2;
-            }
-            zeros = 0;
-        };
-        const unsigned char* block = s.block.get();
-        const int32_t* order = s.order.get();
-        for (size_t i = 0; i < nblock; ++i) {
-            const int32_t before = order[i] == 0 ? static_cast<int32_t>(nblock) - 1 : order[i] - 1;
-            const unsigned char symbol = seq[block[before]];
-            if (yy[0] == symbol) {
-                ++zeros;
-                continue;
-            }
-            flushZeros();
-            unsigned char held = yy[1];
-            yy[1] = yy[0];
-            int j = 1;
-            while (symbol != held) {
-                ++j;
-                const unsigned char next = yy[j];
-                yy[j] = held;
-                held = next;
-            }
-            yy[0] = held;
-            mtfv[count++] = static_cast<uint16_t>(j + 1);
-            ++mtfFreq[j + 1];
-        }
-        flushZeros();
-        mtfv[count++] = static_cast<uint16_t>(endOfBlock);
-        ++mtfFreq[endOfBlock];
+        int alphaSize = 0;
+        const size_t count = MakeSymbols(s, nblock, inUse, mtfFreq, alphaSize);
+        const uint16_t* mtfv = s.mtf.get();
 
-        // Coding tables: a first guess from the frequencies, then four
-        // passes that give each group of 50 the cheapest table and remake
-        // the tables from what they coded.
         const int groups = count < 200 ? 2 : count < 600 ? 3 : count < 1200 ? 4 : count < 2400 ? 5 : 6;
         unsigned char len[kMaxGroups][kMaxAlpha];
-        for (auto& row : len)
-            std::memset(row, kGreaterCost, sizeof row);
-        {
-            int parts = groups;
-            int64_t remaining = static_cast<int64_t>(count);
-            int gs = 0;
-            while (parts > 0) {
-                const int64_t target = remaining / parts;
-                int ge = gs - 1;
-                int64_t got = 0;
-                while (got < target && ge < alphaSize - 1)
-                    got += mtfFreq[++ge];
-                if (ge > gs && parts != groups && parts != 1 && ((groups - parts) % 2 == 1))
-                    got -= mtfFreq[ge--];
-                for (int v = 0; v < alphaSize; ++v)
-                    len[parts - 1][v] = (v >= gs && v <= ge) ? kLesserCost : kGreaterCost;
-                --parts;
-                gs = ge + 1;
-                remaining -= got;
-            }
-        }
         thread_local std::vector<unsigned char> selector;
-        selector.clear();
-        int32_t rfreq[kMaxGroups][kMaxAlpha];
-        for (int pass = 0; pass < kPasses; ++pass) {
-            std::memset(rfreq, 0, sizeof rfreq);
-            selector.clear();
-            for (size_t gs = 0; gs < count; gs += kGroupSize) {
-                const size_t ge = gs + kGroupSize < count ? gs + kGroupSize : count;
-                uint32_t cost[kMaxGroups] = {};
-                for (size_t i = gs; i < ge; ++i) {
-                    const uint16_t v = mtfv[i];
-                    for (int t = 0; t < groups; ++t)
-                        cost[t] += len[t][v];
-                }
-                int best = 0;
-                for (int t = 1; t < groups; ++t)
-                    if (cost[t] < cost[best])
-                        best = t;
-                selector.push_back(static_cast<unsigned char>(best));
-                for (size_t i = gs; i < ge; ++i)
-                    ++rfreq[best][mtfv[i]];
-            }
-            for (int t = 0; t < groups; ++t)
-                MakeCodeLengths(len[t], rfreq[t], alphaSize, kMaxCodeLength);
-        }
+        ChooseTables(mtfv, count, mtfFreq, alphaSize, groups, len, selector);
         if (selector.size() > 18002)
             return false;
         uint32_t code[kMaxGroups][kMaxAlpha];
@@ -441,15 +459,7 @@ bool CodeBzipBlock(const char* data, size_t n, int blockSize, std::string& out, 
         for (int i = 0; i < groups; ++i)
             position[i] = static_cast<unsigned char>(i);
         for (const unsigned char chosen : selector) {
-            int j = 0;
-            unsigned char held = position[0];
-            while (chosen != held) {
-                ++j;
-                const unsigned char next = position[j];
-                position[j] = held;
-                held = next;
-            }
-            position[0] = held;
+            const int j = MoveToFront(position, chosen);
             for (int k = 0; k < j; ++k)
                 w.Put(1, 1);
             w.Put(1, 0);
