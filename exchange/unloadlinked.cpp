@@ -208,10 +208,16 @@ CExchangeOUT::LinkBatch* CExchangeOUT::ReadLinkedRows(const CString& parent, int
 
     const CString extra = link.outCond.IsBlank() ? CString() : " AND " + link.outCond;
     const CString parentKey = parent + ".identity_column";
+    CString where = parentKey + " IN (" + list + ")";
+    // Next to the parent keys, where the rule's condition cannot change
+    // what it means.
+    const std::string keyColumn = unloadrows::LinkKeyColumn(link.condition, rt, parent);
+    if (!keyColumn.empty())
+        where += CString(" AND ") + keyColumn.c_str() + " IN (" + list + ")";
     CString sql;
     if (rt.CompareNoCase("spectree") != 0) {
         sql = "SELECT " + rt + ".*, " + parentKey + " AS " + kLinkParentColumn + " FROM " + rt + " INNER JOIN " +
-              parent + " ON " + link.condition + " WHERE " + parentKey + " IN (" + list + ") " + extra;
+              parent + " ON " + link.condition + " WHERE " + where + " " + extra;
     } else {
         sql = "SELECT " + rt +
               ".*,\t\t\t\t\t\t\t\t\t\t\t\tISNULL(sprmain.mainic, 0 ) AS sprmain_mainic,\t\t\t\t\t\t\tISNULL("
@@ -222,8 +228,8 @@ CExchangeOUT::LinkBatch* CExchangeOUT::ReadLinkedRows(const CString& parent, int
               "\t\tLEFT OUTER JOIN sprmain ON sprmain.scode = 'SFF' AND\t\t\t\t\t\t\tsprmain.ic = " + rt +
               ".identity_column\t\t\tLEFT OUTER JOIN sprmain sprmain_parent ON\t\t\t\t\t\t\t\t\t\t\t"
               "sprmain_parent.scode = 'SFF' AND\t\t\t\t\t\t\t\t\t\tsprmain_parent.ic = " +
-              rt + ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + parentKey +
-              " IN (" + list + ") " + extra;
+              rt + ".parent AND\t\t\t\t\tsprmain_parent.folder = 1 AND sprmain_parent.ic <> 0\t\tWHERE " + where + " " +
+              extra;
     }
     // Each parent row's linked rows together.
     sql += " ORDER BY " + parentKey + batch.order;

@@ -1,5 +1,6 @@
 #include "exchange/unloadrows.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -115,6 +116,42 @@ CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const
         AppendColumnLiteral(out, columns[i], rows);
     }
     return CString(out.data(), static_cast<int>(out.size()));
+}
+
+std::string LinkKeyColumn(const CString& condition, const CString& table, const CString& parent)
+{
+    const std::string text = condition.GetText();
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || text.find('=', equals + 1) != std::string::npos)
+        return std::string();
+    auto trimmed = [](std::string part) {
+        const size_t from = part.find_first_not_of(" \t\r\n");
+        const size_t to = part.find_last_not_of(" \t\r\n");
+        return from == std::string::npos ? std::string() : part.substr(from, to - from + 1);
+    };
+    auto same = [](const std::string& a, const std::string& b) {
+        return CString(a.c_str()).CompareNoCase(b.c_str()) == 0;
+    };
+    // "table.column" with a plain column name.
+    auto column = [&](const std::string& side) {
+        const std::string prefix = std::string(table.GetText()) + ".";
+        if (side.size() <= prefix.size() || !same(side.substr(0, prefix.size()), prefix))
+            return false;
+        for (size_t i = prefix.size(); i < side.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(side[i]);
+            if (!(std::isalnum(c) || c == '_') || (i == prefix.size() && std::isdigit(c)))
+                return false;
+        }
+        return true;
+    };
+    const std::string left = trimmed(text.substr(0, equals));
+    const std::string right = trimmed(text.substr(equals + 1));
+    const std::string key = std::string(parent.GetText()) + ".identity_column";
+    if (same(right, key) && column(left))
+        return left;
+    if (same(left, key) && column(right))
+        return right;
+    return std::string();
 }
 
 bool RunMarking(CDatabase* database, const CString& sql)

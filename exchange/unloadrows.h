@@ -42,6 +42,13 @@ CString ColumnNames(const std::vector<ListColumn>& columns, const char* separato
 // The current row's literals joined by the separator.
 CString ColumnValues(const std::vector<ListColumn>& columns, CTable& rows, const char* separator);
 
+// The linked table's column of a link condition "table.column =
+// parent.identity_column" (either way round), else empty. The linked rows
+// of some parent rows are those whose column is one of the parents' keys:
+// said in the query too, the server finds them by the column's index
+// instead of reading the whole table for every batch of parents.
+std::string LinkKeyColumn(const CString& condition, const CString& table, const CString& parent);
+
 // Runs the sent-marking statement, again at once while the server answers
 // with a lock or a deadlock, at most 11 runs in all; false after the last
 // failed run (its error text then in the connection).

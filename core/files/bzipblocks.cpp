@@ -6,6 +6,7 @@
 #include "core/files/bzipblocks.h"
 
 #include "core/files/bzipfile.h"
+#include "core/files/bzipsortedblock.h"
 
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -37,6 +38,7 @@ constexpr uint64_t kBlockMagic = 0x314159265359ull;
 constexpr uint64_t kEndMagic = 0x177245385090ull;
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kHeldLimit = 64u * 1024 * 1024;  // input bytes waiting to be packed
+constexpr size_t kSparePieces = 4;                // joined pieces' memory kept for the next
 
 // Follows libbz2's first run-length step to find where it ends a block.
 // A run of one byte value (at most 255 long) enters the block when the
@@ -151,6 +153,10 @@ bool LocateBlock(Piece& piece)
 
 void PackPiece(Piece& piece, int blockSize, int workFactor)
 {
+    // The suffix-sorted coder writes libbz2's very block, faster; what it
+    // leaves (a block that repeats itself whole) libbz2 packs.
+    if (CodeBzipBlock(piece.input.data(), piece.input.size(), blockSize, piece.packed, piece.blockBits, piece.blockCrc))
+        return;
     bz_stream bz{};
     piece.status = BZ2_bzCompressInit(&bz, blockSize, 0, workFactor);
     if (piece.status != BZ_OK)
@@ -180,7 +186,6 @@ void PackPiece(Piece& piece, int blockSize, int workFactor)
     BZ2_bzCompressEnd(&bz);
     if (piece.status == BZ_OK && !LocateBlock(piece))
         piece.status = BZ_SEQUENCE_ERROR;  // libbz2 wrote no block as expected
-    std::string().swap(piece.input);
 }
 
 // The joined stream, written out in large steps; bits wait for the byte
@@ -374,13 +379,40 @@ struct BzipBlockStream::State {
     State(int blockSize, int workFactor, unsigned threads, HANDLE output)
         : cutter(blockSize),
           pipeline(threads, blockSize, workFactor),
-          sink(output)
-    {}
+          sink(output),
+          pieceBytes(static_cast<size_t>(blockSize) * 100000 + kReadStep)
+    {
+        piece = NewPiece();
+    }
+
+    // A piece with room for a block of text: it is filled without a copy
+    // of what it holds at every doubling, in the memory of a piece already
+    // joined when there is one.
+    std::unique_ptr<Piece> NewPiece()
+    {
+        auto made = std::make_unique<Piece>();
+        if (!spare.empty()) {
+            made->input.swap(spare.back());
+            spare.pop_back();
+            made->input.clear();
+        }
+        made->input.reserve(pieceBytes);
+        return made;
+    }
+
+    // Keeps the input memory of a joined piece for a next one.
+    void Recycle(Piece& joined)
+    {
+        if (spare.size() < kSparePieces)
+            spare.push_back(std::move(joined.input));
+    }
 
     BlockCutter cutter;
     PiecePipeline pipeline;
     BitSink sink;
-    std::unique_ptr<Piece> piece = std::make_unique<Piece>();
+    size_t pieceBytes;
+    std::vector<std::string> spare;  // input memory of joined pieces
+    std::unique_ptr<Piece> piece;
     size_t scanned = 0;  // bytes of the piece the cutter has seen
     int64_t total = 0;
     int64_t joined = 0;    // input behind the blocks in the sink
@@ -433,6 +465,7 @@ void BzipBlockStream::Drain(bool wait, BzipProgress progress, void* user)
         s.combinedCrc = ((s.combinedCrc << 1) | (s.combinedCrc >> 31)) ^ piece->blockCrc;
         s.sink.PutBits(reinterpret_cast<const unsigned char*>(piece->packed.data()) + 4, piece->blockBits);
         s.joined = piece->end;
+        s.Recycle(*piece);
         if (!s.sink.Flush(false)) {
             m_status = BZ_IO_ERROR;
             return;
@@ -471,8 +504,8 @@ int BzipBlockStream::Append(const char* data, size_t n, BzipProgress progress, v
                 break;
             }
             // The byte at the cut opens the next piece; the cutter has seen it.
-            auto next = std::make_unique<Piece>();
-            next->input.assign(s.piece->input, cut, std::string::npos);
+            auto next = s.NewPiece();
+            next->input.append(s.piece->input, cut, std::string::npos);
             s.piece->input.resize(cut);
             s.piece->end = s.total - static_cast<int64_t>(next->input.size());
             s.pipeline.Submit(std::move(s.piece));
@@ -504,7 +537,7 @@ int BzipBlockStream::Finish(HANDLE output, BzipProgress progress, void* user)
         if (!s.piece->input.empty()) {
             s.piece->end = s.total;
             s.pipeline.Submit(std::move(s.piece));
-            s.piece = std::make_unique<Piece>();
+            s.piece = s.NewPiece();
         }
         while (m_status == BZ_OK && !s.pipeline.Empty())
             Drain(true, progress, user);
