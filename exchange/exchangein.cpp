@@ -214,46 +214,7 @@ bool CExchangeIN::Decompress(const char* source, const char* target)
 
 bool CExchangeIN::ReadLine(std::FILE* file, std::string& line)
 {
-    line.clear();
-    bool any = false;
-    for (;;) {
-        if (m_readPos >= m_readBuffer.size()) {
-            if (m_readEnd)
-                return any;
-            m_readBuffer.resize(1 << 16);
-            const size_t n = std::fread(m_readBuffer.data(), 1, m_readBuffer.size(), file);
-            m_readBuffer.resize(n);
-            m_readPos = 0;
-            if (n == 0) {
-                m_readEnd = true;
-                return any;
-            }
-        }
-        const char* begin = m_readBuffer.data() + m_readPos;
-        const char* end = m_readBuffer.data() + m_readBuffer.size();
-        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
-        const char* stop = cr ? cr : end;
-        for (const char* p = begin; p < stop; ++p) {
-            if (*p != '\n')
-                line += *p;
-        }
-        any = true;
-        m_readPos = static_cast<size_t>(stop - m_readBuffer.data());
-        if (cr) {
-            ++m_readPos;
-            // The LF of CR LF belongs to the line end (possibly in the next chunk).
-            if (m_readPos >= m_readBuffer.size() && !m_readEnd) {
-                const int next = std::fgetc(file);
-                if (next != EOF && next != '\n')
-                    std::ungetc(next, file);
-                m_readBuffer.clear();
-                m_readPos = 0;
-            } else if (m_readPos < m_readBuffer.size() && m_readBuffer[m_readPos] == '\n') {
-                ++m_readPos;
-            }
-            return true;
-        }
-    }
+    return m_lines.Next(file, line);
 }
 
 int CExchangeIN::ClassifyKey(const std::string& key)
@@ -300,9 +261,6 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
     }
     m_total = total;
     SetCurrentCount(total);
-    m_readBuffer.clear();
-    m_readPos = 0;
-    m_readEnd = false;
     m_pending.clear();
     m_pendingBytes = 0;
     m_pendingOpen = false;
@@ -318,30 +276,31 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
 
     const std::string lineOf = " из " + std::to_string(total);
     m_line = 0;
-    std::string line;
-    while (ReadLine(file, line)) {
+    // Lines are read, and requests rendered, ahead on a thread of their
+    // own while this one waits for the server.
+    PackageReadAhead reader(file, CanJoinRequests(), m_current ? m_current->GetDialect() : tsql::Dialect::Other);
+    PackageReadLine line;
+    while (reader.Next(line)) {
         ++m_line;
         SetCurrentLine(m_line);
-        std::string_view keyView, valueView;
-        if (!SplitPackageLine(line, keyView, valueView))
+        if (!line.split)
             continue;
-        const std::string key(keyView);
-        const std::string value(valueView);
-        const int keyCode = ClassifyKey(key);
+        const int keyCode = ClassifyKey(line.key);
         // Requests waiting for a batch run before anything else of the file.
         if (keyCode != kKeyReq && !FlushBatch())
             return false;
+        const std::string& value = line.value;
         switch (keyCode) {
         case kKeyTable: m_tableName = value; break;
         case kKeyReq: {
-            m_request = UnescapeRequest(value);
+            m_request = std::move(line.request);
             if (m_tableName.empty())
                 SetMessage(("Состояние: обработка запроса. Строка " + std::to_string(m_line) + lineOf).c_str());
             else
                 SetMessage(
                     ("Состояние: обработка таблицы " + m_tableName + ". Строка " + std::to_string(m_line) + lineOf)
                         .c_str());
-            if (!RunRequest(m_request))
+            if (!RunRequest(m_request, &line))
                 return false;
             break;
         }
@@ -360,6 +319,10 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
         case kKeyRuleCode: m_ruleCode = value; break;
         default: break;
         }
+    }
+    if (reader.Failed()) {
+        FlushBatch();
+        return LogException(-5, "Недостаточно памяти для чтения файла.");
     }
 
     if (!FlushBatch())
@@ -488,9 +451,7 @@ CString CExchangeIN::GetFileInfo(const char* fileName)
     m_description.Empty();
     m_headerComplete = false;
     m_infoOnly = true;
-    m_readBuffer.clear();
-    m_readPos = 0;
-    m_readEnd = false;
+    m_lines.Reset();
     std::string line;
     while (!m_headerComplete && ReadLine(file, line)) {
         ++m_line;

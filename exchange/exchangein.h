@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "exchange/exchangerun.h"
+#include "exchange/packagereader.h"
 
 class CExchangeIN : public CExchangeRun {
     CG_DECLARE_DYNAMIC(CExchangeIN)
@@ -64,7 +65,9 @@ private:
     bool Execute(const std::string& sql);
     // One request of the package: joined to the pending batch where it can
     // be, else run on its own after the batch. False (logged) on a failure.
-    bool RunRequest(const std::string& sql);
+    // line: the request read ahead, with its text for the server when it
+    // was rendered ahead for the current connection's dialect.
+    bool RunRequest(const std::string& sql, PackageReadLine* line = nullptr);
     struct PendingRequest;
     // Runs one request by itself; a failure rolls back an open transaction
     // and is logged with the request's line (m_line).
@@ -163,7 +166,5 @@ private:
     CDatabase* m_current = nullptr;
     std::unique_ptr<CDatabase> m_copy;
     std::string m_copyName;
-    std::string m_readBuffer;
-    size_t m_readPos = 0;
-    bool m_readEnd = false;
+    PackageLineReader m_lines;
 };

@@ -48,7 +48,7 @@ bool CExchangeIN::RollBackOpenTransactions()
     return open;
 }
 
-bool CExchangeIN::RunRequest(const std::string& sql)
+bool CExchangeIN::RunRequest(const std::string& sql, PackageReadLine* line)
 {
     if (m_detailedLog)
         WriteErrorLog(nullptr, m_logFileName, "", "", (sql + "\nGO").c_str(), "");
@@ -58,9 +58,15 @@ bool CExchangeIN::RunRequest(const std::string& sql)
     if (!CanJoinRequests())
         return FlushBatch() && RunAlone(request);
 
-    const CString rendered = m_current->RenderSQL(sql.c_str());
-    request.rendered.assign(rendered.GetText(), static_cast<size_t>(rendered.GetLength()));
-    const tsql::PgScan scan = tsql::ScanPostgres(request.rendered);
+    tsql::PgScan scan;
+    if (line && line->rendered && line->renderedFor == m_current->GetDialect()) {
+        request.rendered = std::move(line->renderedText);
+        scan = std::move(line->scan);
+    } else {
+        const CString rendered = m_current->RenderSQL(sql.c_str());
+        request.rendered.assign(rendered.GetText(), static_cast<size_t>(rendered.GetLength()));
+        scan = tsql::ScanPostgres(request.rendered);
+    }
     // Joined only when the batch stays one transaction: at most one BEGIN,
     // an END only for the batch's own BEGIN and nothing after it, no other
     // transaction control, and a text that ends where it seems to.
