@@ -104,11 +104,15 @@ private:
     std::string ShapeName();
     // One statement run by the name of its prepared shape where it can be.
     std::string PreparedStatement(std::string_view statement);
+    std::string PreparedStatement(std::string_view statement, bool shaped, const tsql::PgShape& shape);
     // A block run as a call of the function made of its shape where it can
     // be (and that call prepared in turn); any other statement as above.
     std::string PreparedBlock(std::string_view statement);
+    std::string PreparedBlock(std::string_view statement, const PackageShapedStatement& shaped);
     // A rendered request with its statements of a prepared shape run by name.
-    std::string WithPreparedShapes(const std::string& rendered);
+    // shaped: its statements with their shapes worked out already.
+    std::string WithPreparedShapes(const std::string& rendered,
+                                   const std::vector<PackageShapedStatement>* shaped = nullptr);
     // Drops what was prepared on db (best effort) and forgets it.
     static void ForgetPreparedShapes(CDatabase* db, PreparedShapes& shapes);
     // After a failed batch: what was prepared is dropped and nothing more is.
@@ -148,6 +152,8 @@ private:
     struct PendingRequest {
         std::string sql;
         std::string rendered;  // empty: rendered when run
+        bool shaped = false;   // statements holds the shapes of rendered
+        std::vector<PackageShapedStatement> statements;
         int line = 0;
         int transactionEffect = 0;
     };

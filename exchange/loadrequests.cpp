@@ -62,6 +62,8 @@ bool CExchangeIN::RunRequest(const std::string& sql, PackageReadLine* line)
     if (line && line->rendered && line->renderedFor == m_current->GetDialect()) {
         request.rendered = std::move(line->renderedText);
         scan = std::move(line->scan);
+        request.statements = std::move(line->statements);
+        request.shaped = true;
     } else {
         const CString rendered = m_current->RenderSQL(sql.c_str());
         request.rendered.assign(rendered.GetText(), static_cast<size_t>(rendered.GetLength()));
@@ -139,7 +141,7 @@ bool CExchangeIN::SendRequests(const PendingRequest* requests, size_t count, boo
         for (size_t i = 0; i < count; ++i) {
             if (i > 0)
                 text += kRequestSeparator;
-            text += WithPreparedShapes(requests[i].rendered);
+            text += WithPreparedShapes(requests[i].rendered, requests[i].shaped ? &requests[i].statements : nullptr);
         }
         if (m_current && m_current->ExecuteRendered(text.c_str())) {
             InTransaction() = leavesOpen;

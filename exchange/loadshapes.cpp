@@ -63,7 +63,13 @@ std::string CExchangeIN::ShapeName()
 std::string CExchangeIN::PreparedStatement(std::string_view statement)
 {
     tsql::PgShape shape;
-    if (!tsql::ShapePostgres(statement, shape))
+    const bool shaped = tsql::ShapePostgres(statement, shape);
+    return PreparedStatement(statement, shaped, shape);
+}
+
+std::string CExchangeIN::PreparedStatement(std::string_view statement, bool shaped, const tsql::PgShape& shape)
+{
+    if (!shaped)
         return std::string(statement);
     std::string key = shape.text;
     key += '\x1f';
@@ -92,10 +98,22 @@ std::string CExchangeIN::PreparedStatement(std::string_view statement)
 
 std::string CExchangeIN::PreparedBlock(std::string_view statement)
 {
-    tsql::PgShape shape;
-    std::string tag;
-    if (!tsql::ShapeBlock(statement, shape, tag))
-        return PreparedStatement(statement);
+    PackageShapedStatement shaped;
+    shaped.block = tsql::ShapeBlock(statement, shaped.shape, shaped.tag);
+    if (!shaped.block) {
+        shaped.shape = {};
+        shaped.tag.clear();
+        shaped.shaped = tsql::ShapePostgres(statement, shaped.shape);
+    }
+    return PreparedBlock(statement, shaped);
+}
+
+std::string CExchangeIN::PreparedBlock(std::string_view statement, const PackageShapedStatement& shaped)
+{
+    if (!shaped.block)
+        return PreparedStatement(statement, shaped.shaped, shaped.shape);
+    const tsql::PgShape& shape = shaped.shape;
+    const std::string& tag = shaped.tag;
     std::string key = "DO\x1f" + shape.text + '\x1f';
     for (const std::string& type : shape.types)
         key += type + ",";
@@ -119,19 +137,33 @@ std::string CExchangeIN::PreparedBlock(std::string_view statement)
     return PreparedStatement(call + ")");
 }
 
-std::string CExchangeIN::WithPreparedShapes(const std::string& rendered)
+std::string CExchangeIN::WithPreparedShapes(const std::string& rendered,
+                                            const std::vector<PackageShapedStatement>* shaped)
 {
     if (!m_current || Shapes().off)
         return rendered;
-    const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
-    if (statements.empty())
+    if (!shaped) {
+        const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
+        if (statements.empty())
+            return rendered;
+        std::string out;
+        out.reserve(rendered.size());
+        for (const std::string_view statement : statements) {
+            if (!out.empty())
+                out += ";\n";
+            out += PreparedBlock(statement);
+        }
+        return out;
+    }
+    // Shapes worked out when the request was read.
+    if (shaped->empty())
         return rendered;
     std::string out;
     out.reserve(rendered.size());
-    for (const std::string_view statement : statements) {
+    for (const PackageShapedStatement& statement : *shaped) {
         if (!out.empty())
             out += ";\n";
-        out += PreparedBlock(statement);
+        out += PreparedBlock(std::string_view(rendered).substr(statement.begin, statement.length), statement);
     }
     return out;
 }

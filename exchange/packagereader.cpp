@@ -72,10 +72,33 @@ bool PackageLineReader::Next(std::FILE* file, std::string& line)
     }
 }
 
+// ---- shapes --------------------------------------------------------------------
+
+std::vector<PackageShapedStatement> ShapeStatements(const std::string& rendered)
+{
+    std::vector<PackageShapedStatement> out;
+    const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
+    out.reserve(statements.size());
+    for (const std::string_view statement : statements) {
+        PackageShapedStatement& shaped = out.emplace_back();
+        shaped.begin = static_cast<size_t>(statement.data() - rendered.data());
+        shaped.length = statement.size();
+        shaped.block = tsql::ShapeBlock(statement, shaped.shape, shaped.tag);
+        if (!shaped.block) {
+            shaped.shape = {};
+            shaped.tag.clear();
+            shaped.shaped = tsql::ShapePostgres(statement, shaped.shape);
+        }
+    }
+    return out;
+}
+
 // ---- reading ahead -------------------------------------------------------------
 
 PackageReadAhead::PackageReadAhead(std::FILE* file, bool render, tsql::Dialect dialect)
-    : m_file(file), m_render(render), m_dialect(dialect)
+    : m_file(file),
+      m_render(render),
+      m_dialect(dialect)
 {
     m_thread = std::thread([this] { Produce(); });
 }
@@ -139,6 +162,7 @@ void PackageReadAhead::Produce()
                     line.scan = tsql::ScanPostgres(line.renderedText);
                     line.rendered = true;
                     line.renderedFor = m_dialect;
+                    line.statements = ShapeStatements(line.renderedText);
                 }
             }
             std::unique_lock<std::mutex> hold(m_lock);

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tsql/tsql.h"
 #include "platform/tsql/statementscan.h"
+#include "platform/tsql/statementshape.h"
+#include "platform/tsql/tsql.h"
 
 class PackageLineReader {
 public:
@@ -28,6 +29,19 @@ private:
     size_t m_pos = 0;
     bool m_end = false;
 };
+
+// One statement of a rendered request with its shape worked out ahead.
+struct PackageShapedStatement {
+    size_t begin = 0;  // where the statement stands in the rendered text
+    size_t length = 0;
+    bool block = false;   // a block (DO) with its shape and dollar quote
+    bool shaped = false;  // else a statement with its shape
+    tsql::PgShape shape;
+    std::string tag;
+};
+
+// The statements of a rendered text with their shapes.
+std::vector<PackageShapedStatement> ShapeStatements(const std::string& rendered);
 
 // One line of a package as the loader takes it.
 struct PackageReadLine {
@@ -42,6 +56,7 @@ struct PackageReadLine {
     tsql::Dialect renderedFor = tsql::Dialect::Other;
     std::string renderedText;
     tsql::PgScan scan;
+    std::vector<PackageShapedStatement> statements;  // of the rendered text
 };
 
 class PackageReadAhead {
@@ -70,8 +85,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::vector<PackageReadLine>> m_ready;
-    bool m_done = false;  // the producer read the last line (or gave up)
-    bool m_stop = false;  // the loader needs no more lines
+    bool m_done = false;    // the producer read the last line (or gave up)
+    bool m_stop = false;    // the loader needs no more lines
     bool m_failed = false;  // the producer ran out of memory: the lines after are missing
 
     std::vector<PackageReadLine> m_taking;  // the chunk the loader takes lines from

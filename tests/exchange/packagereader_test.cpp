@@ -132,3 +132,31 @@ TEST(PackageReader, StopsWhenTheLoaderStopsEarly)
     }
     std::fclose(file);
 }
+
+TEST(PackageReader, ShapesTheStatementsOfARenderedRequest)
+{
+    const std::string rendered = "DO $b$BEGIN INSERT INTO t (a, s) VALUES (1, 'x'); END$b$;\n"
+                                 "INSERT INTO t (a) VALUES (2);\n ;\nSET datestyle = 'DMY'";
+    const std::vector<PackageShapedStatement> shaped = ShapeStatements(rendered);
+    const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
+    ASSERT_EQ(shaped.size(), statements.size());
+    ASSERT_EQ(shaped.size(), 3u);
+    for (size_t i = 0; i < shaped.size(); ++i) {
+        EXPECT_EQ(rendered.substr(shaped[i].begin, shaped[i].length), statements[i]);
+        tsql::PgShape shape;
+        std::string tag;
+        const bool block = tsql::ShapeBlock(statements[i], shape, tag);
+        EXPECT_EQ(shaped[i].block, block) << i;
+        if (!block) {
+            shape = {};
+            EXPECT_EQ(shaped[i].shaped, tsql::ShapePostgres(statements[i], shape)) << i;
+        }
+        EXPECT_EQ(shaped[i].shape.text, shape.text) << i;
+        EXPECT_EQ(shaped[i].shape.arguments, shape.arguments) << i;
+    }
+    EXPECT_TRUE(shaped[0].block);
+    EXPECT_TRUE(shaped[1].shaped);
+    EXPECT_FALSE(shaped[2].block || shaped[2].shaped);
+    // A text that does not end outside its literals has no statements.
+    EXPECT_TRUE(ShapeStatements("SELECT 'open").empty());
+}
