@@ -107,7 +107,6 @@ private:
     std::string PreparedStatement(std::string_view statement, bool shaped, const tsql::PgShape& shape);
     // A block run as a call of the function made of its shape where it can
     // be (and that call prepared in turn); any other statement as above.
-    std::string PreparedBlock(std::string_view statement);
     std::string PreparedBlock(std::string_view statement, const PackageShapedStatement& shaped);
     // A rendered request with its statements of a prepared shape run by name.
     // shaped: its statements with their shapes worked out already.

@@ -96,18 +96,6 @@ std::string CExchangeIN::PreparedStatement(std::string_view statement, bool shap
     return out;
 }
 
-std::string CExchangeIN::PreparedBlock(std::string_view statement)
-{
-    PackageShapedStatement shaped;
-    shaped.block = tsql::ShapeBlock(statement, shaped.shape, shaped.tag);
-    if (!shaped.block) {
-        shaped.shape = {};
-        shaped.tag.clear();
-        shaped.shaped = tsql::ShapePostgres(statement, shaped.shape);
-    }
-    return PreparedBlock(statement, shaped);
-}
-
 std::string CExchangeIN::PreparedBlock(std::string_view statement, const PackageShapedStatement& shaped)
 {
     if (!shaped.block)
@@ -142,20 +130,12 @@ std::string CExchangeIN::WithPreparedShapes(const std::string& rendered,
 {
     if (!m_current || Shapes().off)
         return rendered;
+    // Shapes not worked out when the request was read are worked out now.
+    std::vector<PackageShapedStatement> own;
     if (!shaped) {
-        const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
-        if (statements.empty())
-            return rendered;
-        std::string out;
-        out.reserve(rendered.size());
-        for (const std::string_view statement : statements) {
-            if (!out.empty())
-                out += ";\n";
-            out += PreparedBlock(statement);
-        }
-        return out;
+        own = ShapeStatements(rendered);
+        shaped = &own;
     }
-    // Shapes worked out when the request was read.
     if (shaped->empty())
         return rendered;
     std::string out;

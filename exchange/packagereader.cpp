@@ -74,21 +74,27 @@ bool PackageLineReader::Next(std::FILE* file, std::string& line)
 
 // ---- shapes --------------------------------------------------------------------
 
+PackageShapedStatement ShapeStatement(std::string_view statement)
+{
+    PackageShapedStatement shaped;
+    shaped.block = tsql::ShapeBlock(statement, shaped.shape, shaped.tag);
+    if (!shaped.block) {
+        shaped.shape = {};
+        shaped.tag.clear();
+        shaped.shaped = tsql::ShapePostgres(statement, shaped.shape);
+    }
+    return shaped;
+}
+
 std::vector<PackageShapedStatement> ShapeStatements(const std::string& rendered)
 {
     std::vector<PackageShapedStatement> out;
     const std::vector<std::string_view> statements = tsql::SplitPostgres(rendered);
     out.reserve(statements.size());
     for (const std::string_view statement : statements) {
-        PackageShapedStatement& shaped = out.emplace_back();
+        PackageShapedStatement& shaped = out.emplace_back(ShapeStatement(statement));
         shaped.begin = static_cast<size_t>(statement.data() - rendered.data());
         shaped.length = statement.size();
-        shaped.block = tsql::ShapeBlock(statement, shaped.shape, shaped.tag);
-        if (!shaped.block) {
-            shaped.shape = {};
-            shaped.tag.clear();
-            shaped.shaped = tsql::ShapePostgres(statement, shaped.shape);
-        }
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct PackageShapedStatement {
     std::string tag;
 };
 
-// The statements of a rendered text with their shapes.
+// The shape of one statement (begin and length left 0), and the
+// statements of a rendered text with their shapes.
+PackageShapedStatement ShapeStatement(std::string_view statement);
 std::vector<PackageShapedStatement> ShapeStatements(const std::string& rendered);
 
 // One line of a package as the loader takes it.
