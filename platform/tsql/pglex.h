@@ -1,5 +1,5 @@
-// Character classes and dollar-quote tags of PostgreSQL's lexical rules, for
-// the scanners that read rendered texts without a server.
+// Character classes, dollar-quote tags and block comments of PostgreSQL's
+// lexical rules, for the scanners that read rendered texts without a server.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,26 @@ inline size_t DollarTagEnd(std::string_view s, size_t i)
     while (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j])) && s[j] != '$')
         ++j;
     return j < s.size() && s[j] == '$' ? j + 1 : std::string_view::npos;
+}
+
+// The end of the block comment starting at i ("/*"), nested ones included;
+// npos when it is never closed.
+inline size_t BlockCommentEnd(std::string_view s, size_t i)
+{
+    int depth = 1;
+    size_t j = i + 2;
+    while (j < s.size() && depth > 0) {
+        if (s[j] == '/' && j + 1 < s.size() && s[j + 1] == '*') {
+            ++depth;
+            j += 2;
+        } else if (s[j] == '*' && j + 1 < s.size() && s[j + 1] == '/') {
+            --depth;
+            j += 2;
+        } else {
+            ++j;
+        }
+    }
+    return depth > 0 ? std::string_view::npos : j;
 }
 
 }  // namespace tsql::pglex

@@ -77,20 +77,8 @@ PgScan ScanPostgres(std::string_view s)
             continue;
         }
         if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            int depth = 1;
-            i += 2;
-            while (i < s.size() && depth > 0) {
-                if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-                    --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
-            if (depth > 0) {
+            i = BlockCommentEnd(s, i);
+            if (i == std::string_view::npos) {
                 scan.closed = false;
                 return scan;
             }

@@ -43,20 +43,8 @@ Lexeme Next(std::string_view s, size_t i)
         return {Kind::Comment, i, end == std::string_view::npos ? s.size() : end + 1};
     }
     if (c == '/' && j < s.size() && s[j] == '*') {
-        int depth = 1;
-        ++j;
-        while (j < s.size() && depth > 0) {
-            if (s[j] == '/' && j + 1 < s.size() && s[j + 1] == '*') {
-                ++depth;
-                j += 2;
-            } else if (s[j] == '*' && j + 1 < s.size() && s[j + 1] == '/') {
-                --depth;
-                j += 2;
-            } else {
-                ++j;
-            }
-        }
-        return {depth > 0 ? Kind::Unclosed : Kind::Comment, i, j};
+        const size_t end = BlockCommentEnd(s, i);
+        return end == std::string_view::npos ? Lexeme{Kind::Unclosed, i, s.size()} : Lexeme{Kind::Comment, i, end};
     }
     if (c == '\'' || c == '"') {
         // E'...' takes backslash escapes; any other literal doubles its quote.
