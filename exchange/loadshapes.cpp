@@ -18,6 +18,17 @@ constexpr size_t kMaxShapes = 500;
 
 std::atomic<int> g_loads{0};
 
+// What tells shapes apart: their kind, text and parameter types.
+std::string ShapeKey(std::string_view kind, const tsql::PgShape& shape)
+{
+    std::string key(kind);
+    key += shape.text;
+    key += '\x1f';
+    for (const std::string& type : shape.types)
+        key += type + ",";
+    return key;
+}
+
 }  // namespace
 
 CExchangeIN::PreparedShapes& CExchangeIN::Shapes()
@@ -71,11 +82,7 @@ std::string CExchangeIN::PreparedStatement(std::string_view statement, bool shap
 {
     if (!shaped)
         return std::string(statement);
-    std::string key = shape.text;
-    key += '\x1f';
-    for (const std::string& type : shape.types)
-        key += type + ",";
-    PreparedShapes::Shape* known = SeenShape(std::move(key));
+    PreparedShapes::Shape* known = SeenShape(ShapeKey("", shape));
     if (!known)
         return std::string(statement);
     if (known->name.empty()) {
@@ -102,10 +109,7 @@ std::string CExchangeIN::PreparedBlock(std::string_view statement, const Package
         return PreparedStatement(statement, shaped.shaped, shaped.shape);
     const tsql::PgShape& shape = shaped.shape;
     const std::string& tag = shaped.tag;
-    std::string key = "DO\x1f" + shape.text + '\x1f';
-    for (const std::string& type : shape.types)
-        key += type + ",";
-    PreparedShapes::Shape* known = SeenShape(std::move(key));
+    PreparedShapes::Shape* known = SeenShape(ShapeKey("DO\x1f", shape));
     if (!known)
         return std::string(statement);
     if (known->name.empty()) {

@@ -1,5 +1,6 @@
-// Character classes, dollar-quote tags and block comments of PostgreSQL's
-// lexical rules, for the scanners that read rendered texts without a server.
+// Character classes, quoted literals, dollar-quote tags and block comments of
+// PostgreSQL's lexical rules, for the scanners that read rendered texts
+// without a server.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,32 @@ inline size_t DollarTagEnd(std::string_view s, size_t i)
     while (j < s.size() && IsIdentChar(static_cast<unsigned char>(s[j])) && s[j] != '$')
         ++j;
     return j < s.size() && s[j] == '$' ? j + 1 : std::string_view::npos;
+}
+
+// The end of the quoted literal or name starting at i (' or "), after its
+// closing quote; npos when it is never closed. E'...' takes backslash
+// escapes; any other literal doubles its quote.
+inline size_t QuotedEnd(std::string_view s, size_t i)
+{
+    const char quote = s[i];
+    const bool escapes = quote == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
+                         (i < 2 || !IsIdentChar(static_cast<unsigned char>(s[i - 2])));
+    size_t j = i + 1;
+    while (j < s.size()) {
+        if (escapes && s[j] == '\\') {
+            j += 2;
+            continue;
+        }
+        if (s[j] == quote) {
+            if (j + 1 < s.size() && s[j + 1] == quote) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return std::string_view::npos;
 }
 
 // The end of the block comment starting at i ("/*"), nested ones included;

@@ -93,31 +93,11 @@ PgScan ScanPostgres(std::string_view s)
         if (!IsIdentStart(c))
             more = true;
         if (c == '\'' || c == '"') {
-            // E'...' takes backslash escapes; any other literal doubles its quote.
-            const bool escapes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
-                                 (i < 2 || !IsIdentChar(static_cast<unsigned char>(s[i - 2])));
-            size_t j = i + 1;
-            bool ended = false;
-            while (j < s.size()) {
-                if (escapes && s[j] == '\\') {
-                    j += 2;
-                    continue;
-                }
-                if (static_cast<unsigned char>(s[j]) == c) {
-                    if (j + 1 < s.size() && static_cast<unsigned char>(s[j + 1]) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ended = true;
-                    break;
-                }
-                ++j;
-            }
-            if (!ended) {
+            i = QuotedEnd(s, i);
+            if (i == std::string_view::npos) {
                 scan.closed = false;
                 return scan;
             }
-            i = j + 1;
             continue;
         }
         if (c == '$') {

@@ -47,23 +47,9 @@ Lexeme Next(std::string_view s, size_t i)
         return end == std::string_view::npos ? Lexeme{Kind::Unclosed, i, s.size()} : Lexeme{Kind::Comment, i, end};
     }
     if (c == '\'' || c == '"') {
-        // E'...' takes backslash escapes; any other literal doubles its quote.
-        const bool escapes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
-                             (i < 2 || !IsIdentChar(static_cast<unsigned char>(s[i - 2])));
-        while (j < s.size()) {
-            if (escapes && s[j] == '\\') {
-                j += 2;
-                continue;
-            }
-            if (static_cast<unsigned char>(s[j]) == c) {
-                if (j + 1 < s.size() && static_cast<unsigned char>(s[j + 1]) == c) {
-                    j += 2;
-                    continue;
-                }
-                return {c == '\'' ? Kind::Text : Kind::Name, i, j + 1};
-            }
-            ++j;
-        }
+        const size_t end = QuotedEnd(s, i);
+        if (end != std::string_view::npos)
+            return {c == '\'' ? Kind::Text : Kind::Name, i, end};
         return {Kind::Unclosed, i, s.size()};
     }
     if (c == '$') {
