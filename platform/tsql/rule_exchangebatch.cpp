@@ -263,7 +263,7 @@ struct BatchWriter {
         out = "DELETE FROM " + tokens[table].text + " USING" + Text(join + 1, on) + " WHERE (" + Text(on + 1, where) +
               ")";
         if (where < end)
-            out += " AND " + Text(where + 1, end);
+            out += " AND " + AndedCondition(tokens, where + 1, end, Text(where + 1, end));
         out += "; ";
         i = end;
         return true;

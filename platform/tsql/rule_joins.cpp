@@ -24,21 +24,6 @@ std::string TrimmedText(const Tokens& tokens, size_t from, size_t to)
     return Text(tokens, from, to);
 }
 
-// The first word at depth 0 between from and to; to when there is none.
-size_t FindOuterWord(const Tokens& tokens, size_t from, size_t to, const char* word)
-{
-    int depth = 0;
-    for (size_t i = from; i < to; ++i) {
-        if (tokens[i].IsPunct('('))
-            ++depth;
-        else if (tokens[i].IsPunct(')'))
-            --depth;
-        else if (depth == 0 && tokens[i].IsWord(word))
-            return i;
-    }
-    return to;
-}
-
 bool IsName(const Token& t)
 {
     return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName;
@@ -73,7 +58,8 @@ bool ReadJoinedSource(const Tokens& tokens, size_t from, size_t end, JoinedSourc
     out.other = tokens[at[4]].text;
     out.otherAlias = tokens[at[5]].text;
     out.join = TrimmedText(tokens, on + 1, where);
-    out.condition = where < end ? TrimmedText(tokens, where + 1, end) : std::string();
+    out.condition =
+        where < end ? AndedCondition(tokens, where + 1, end, TrimmedText(tokens, where + 1, end)) : std::string();
     return true;
 }
 
@@ -87,6 +73,25 @@ std::string JoinedWhere(const JoinedSource& source)
 }
 
 }  // namespace
+
+size_t FindOuterWord(const Tokens& tokens, size_t from, size_t to, const char* word)
+{
+    int depth = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (tokens[i].IsPunct('('))
+            ++depth;
+        else if (tokens[i].IsPunct(')'))
+            --depth;
+        else if (depth == 0 && tokens[i].IsWord(word))
+            return i;
+    }
+    return to;
+}
+
+std::string AndedCondition(const Tokens& tokens, size_t from, size_t to, std::string text)
+{
+    return FindOuterWord(tokens, from, to, "OR") < to ? "(" + text + ")" : text;
+}
 
 void RenderJoinedChanges(Tokens& tokens)
 {

@@ -87,6 +87,11 @@ bool StartsStatement(const Tokens& tokens, size_t i);
 // contains position i ends: a ';', the next statement's first word, an
 // unmatched ')' or the end.
 size_t StatementEnd(const Tokens& tokens, size_t i);
+// The first word at depth 0 between from and to; to when there is none.
+size_t FindOuterWord(const Tokens& tokens, size_t from, size_t to, const char* word);
+// The condition between from and to as it follows an AND: in parentheses
+// when it holds an OR outside them, which would bind looser than the AND.
+std::string AndedCondition(const Tokens& tokens, size_t from, size_t to, std::string text);
 // SET FMTONLY ON; query; SET FMTONLY OFF -> the query's columns, no rows.
 void RenderFormatOnly(Tokens& tokens);
 // CONVERT( type, expression ) -> CAST( expression AS type ); binary and

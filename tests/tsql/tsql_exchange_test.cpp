@@ -98,6 +98,25 @@ TEST_F(TsqlExchange, JoinedDeleteAndUpdate)
     EXPECT_EQ(tsql::Render(update, Dialect::PostgreSQL), update);
 }
 
+// An OR in the WHERE of a joined change stays inside that WHERE: a child
+// row without a parent is neither deleted nor updated.
+TEST_F(TsqlExchange, JoinedChangeKeepsAnOrOfItsCondition)
+{
+    const std::string from = " FROM XCHILD currentTable INNER JOIN XPARENT parentTable ON currentTable.OWNER= "
+                             "parentTable.CODE WHERE parentTable.CODE = 'P2' OR currentTable.LINE = 2";
+    ASSERT_TRUE(session->Run("INSERT INTO xchild (owner, line, qty) VALUES ('P9', 2, 8)").ok);
+    const std::string update = tsql::Render("UPDATE currentTable SET QTY = 0" + from, Dialect::PostgreSQL);
+    ASSERT_TRUE(session->Run(update).ok) << update;
+    EXPECT_EQ(session->Run("SELECT owner, line, qty FROM xchild ORDER BY identity_column").rows,
+              (Rows{{"P1", "1", "5.00"}, {"P1", "2", "0.00"}, {"P2", "1", "0.00"}, {"P9", "2", "8.00"}}))
+        << update;
+    const std::string remove = tsql::Render("DELETE FROM currentTable" + from, Dialect::PostgreSQL);
+    ASSERT_TRUE(session->Run(remove).ok) << remove;
+    EXPECT_EQ(session->Run("SELECT owner, line FROM xchild ORDER BY identity_column").rows,
+              (Rows{{"P1", "1"}, {"P9", "2"}}))
+        << remove;
+}
+
 TEST_F(TsqlExchange, ExecuteCallsTheProcedureAsAFunction)
 {
     ASSERT_TRUE(session->Run("INSERT INTO accountlist (code, ic, transacted) VALUES ('D''1', 7, 1)").ok);
