@@ -36,6 +36,57 @@ bool SameName(const Token& a, const Token& b)
     return true;
 }
 
+// A word at depth 0 of a query that a WHERE appended at its end would not
+// follow: the query then keeps its block.
+bool EndsQueryOtherwise(const Token& t)
+{
+    for (std::string_view word : {"GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv,
+                                  "OFFSET"sv, "FOR"sv, "WINDOW"sv, "INTO"sv, "FETCH"sv})
+        if (t.IsWord(word))
+            return true;
+    return false;
+}
+
+// "DELETE FROM t FROM t INNER JOIN u ON c [WHERE w]" ending at end, table
+// at t and from2 at the second FROM: where u (join + 1 to on), c (on + 1 to
+// where) and w (where + 1 to end) lie. One joined table only.
+struct JoinedDeleteParts {
+    size_t join = 0, on = 0, where = 0;
+};
+
+bool ReadJoinedDelete(const Tokens& tokens, size_t table, size_t from2, size_t end, JoinedDeleteParts& parts)
+{
+    const size_t same = NextSolid(tokens, from2 + 1);
+    const size_t inner = NextSolid(tokens, same + 1);
+    const size_t join = NextSolid(tokens, inner + 1);
+    if (join >= end || !tokens[from2].IsWord("FROM") || !SameName(tokens[same], tokens[table]) ||
+        !tokens[inner].IsWord("INNER") || !tokens[join].IsWord("JOIN"))
+        return false;
+    size_t on = end, where = end;
+    int depth = 0;
+    for (size_t n = join + 1; n < end; ++n) {
+        const Token& t = tokens[n];
+        if (t.IsPunct('('))
+            ++depth;
+        else if (t.IsPunct(')'))
+            --depth;
+        else if (depth != 0)
+            continue;
+        else if (t.IsWord("JOIN") || t.IsWord("FROM") || EndsQueryOtherwise(t))
+            return false;  // more than one joined table
+        else if (on == end && t.IsWord("ON"))
+            on = n;
+        else if (on != end && t.IsWord("WHERE")) {
+            where = n;
+            break;
+        }
+    }
+    if (on == end)
+        return false;
+    parts = {join, on, where};
+    return true;
+}
+
 struct BatchWriter {
     const Tokens& tokens;
     std::vector<std::pair<std::string, std::string>> declared;  // name, type
@@ -237,29 +288,11 @@ struct BatchWriter {
         const size_t from = NextSolid(tokens, i + 1);
         const size_t table = NextSolid(tokens, from + 1);
         const size_t from2 = NextSolid(tokens, table + 1);
-        const size_t same = NextSolid(tokens, from2 + 1);
-        const size_t inner = NextSolid(tokens, same + 1);
-        const size_t join = NextSolid(tokens, inner + 1);
-        if (join >= tokens.size() || !tokens[from].IsWord("FROM") || !tokens[from2].IsWord("FROM") ||
-            !SameName(tokens[table], tokens[same]) || !tokens[inner].IsWord("INNER") || !tokens[join].IsWord("JOIN"))
+        const size_t end = StatementEnd(tokens, i + 1);
+        JoinedDeleteParts parts;
+        if (from2 >= end || !tokens[from].IsWord("FROM") || !ReadJoinedDelete(tokens, table, from2, end, parts))
             return false;
-        const size_t end = StatementEnd(tokens, join + 1);
-        size_t on = end, where = end;
-        int depth = 0;
-        for (size_t k = join + 1; k < end; ++k) {
-            if (tokens[k].IsPunct('('))
-                ++depth;
-            else if (tokens[k].IsPunct(')'))
-                --depth;
-            else if (depth == 0 && on == end && tokens[k].IsWord("ON"))
-                on = k;
-            else if (depth == 0 && on != end && tokens[k].IsWord("WHERE")) {
-                where = k;
-                break;
-            }
-        }
-        if (on == end)
-            return false;
+        const auto [join, on, where] = parts;
         out = "DELETE FROM " + tokens[table].text + " USING" + Text(join + 1, on) + " WHERE (" + Text(on + 1, where) +
               ")";
         if (where < end)
@@ -287,17 +320,6 @@ struct BatchWriter {
         return Statement(i);
     }
 };
-
-// A word at depth 0 of a query that a WHERE appended at its end would not
-// follow: the query then keeps its block.
-bool EndsQueryOtherwise(const Token& t)
-{
-    for (std::string_view word : {"GROUP"sv, "HAVING"sv, "ORDER"sv, "UNION"sv, "EXCEPT"sv, "INTERSECT"sv, "LIMIT"sv,
-                                  "OFFSET"sv, "FOR"sv, "WINDOW"sv, "INTO"sv, "FETCH"sv})
-        if (t.IsWord(word))
-            return true;
-    return false;
-}
 
 bool HasVariable(const Tokens& tokens, size_t from, size_t to)
 {
@@ -603,34 +625,11 @@ private:
             return std::string::npos;
         size_t k = NextSolid(m_tokens, table + 1);
         std::string joined, on, where;
+        JoinedDeleteParts parts;
         if (k < end && m_tokens[k].IsWord("FROM")) {
-            const size_t same = NextSolid(m_tokens, k + 1);
-            const size_t inner = NextSolid(m_tokens, same + 1);
-            const size_t join = NextSolid(m_tokens, inner + 1);
-            if (join >= end || !SameName(m_tokens[same], m_tokens[table]) || !m_tokens[inner].IsWord("INNER") ||
-                !m_tokens[join].IsWord("JOIN"))
+            if (!ReadJoinedDelete(m_tokens, table, k, end, parts))
                 return std::string::npos;
-            size_t onAt = end, whereAt = end;
-            int depth = 0;
-            for (size_t n = join + 1; n < end; ++n) {
-                const Token& t = m_tokens[n];
-                if (t.IsPunct('('))
-                    ++depth;
-                else if (t.IsPunct(')'))
-                    --depth;
-                else if (depth != 0)
-                    continue;
-                else if (t.IsWord("JOIN") || t.IsWord("FROM") || EndsQueryOtherwise(t))
-                    return std::string::npos;  // more than one joined table
-                else if (onAt == end && t.IsWord("ON"))
-                    onAt = n;
-                else if (onAt != end && t.IsWord("WHERE")) {
-                    whereAt = n;
-                    break;
-                }
-            }
-            if (onAt == end)
-                return std::string::npos;
+            const auto [join, onAt, whereAt] = parts;
             joined = " USING" + m_writer.Text(join + 1, onAt);
             on = m_writer.Text(onAt + 1, whereAt);
             where = whereAt < end ? m_writer.Text(whereAt + 1, end) : "";
