@@ -5,8 +5,8 @@
 
 #include "automation/dispargs.h"
 #include "automation/factory.h"
-#include "calvex/datasource.h"
 #include "core/text/textutil.h"
+#include "datasource/datasource.h"
 #include "forms/formresources.h"
 #include "forms/metadata.h"
 #include "script/concepts.h"

@@ -8,11 +8,11 @@
 #include "automation/factory.h"
 #include "automation/structobject.h"
 #include "automation/variantout.h"
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/value/evalvalue.h"
 #include "core/value/oleobject.h"
 #include "core/value/variantconv.h"
+#include "datasource/datasource.h"
 
 namespace {
 

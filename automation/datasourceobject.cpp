@@ -8,11 +8,11 @@
 #include "automation/datacursorobject.h"
 #include "automation/dispargs.h"
 #include "automation/variantout.h"
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/value/evalvalue.h"
 #include "core/value/oleobject.h"
 #include "core/value/variantconv.h"
+#include "datasource/datasource.h"
 
 const IID IID_IDataSource = {0x1E0AA494, 0xC781, 0x4B86, {0x9D, 0x05, 0x02, 0xE5, 0x9B, 0xD5, 0x3C, 0x6B}};
 

@@ -40,7 +40,7 @@ extern const IID IID_IForm;
 extern const IID IID_IFormSeparator;
 
 // Classes of the model built in a layer above it (the form and its
-// separator, forms/window) register their maker here; the factory then
+// separator, formwindow) register their maker here; the factory then
 // makes them by identifier like its own. A second registration replaces
 // the first.
 using AutomationObjectMaker = IObject* (*)();

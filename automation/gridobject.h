@@ -47,8 +47,9 @@ private:
     CGridCtrl* Grid() const;
     // The lines rebuilt and the grid repainted after records changed.
     static void Repaint(CGridCtrl* grid);
-    // E_NOTIMPL naming a member of the table that is not built yet; S_OK
-    // for a dispid no member has.
+    // E_NOTIMPL naming a member of the table that no case handles (a test
+    // walks the catalogue: none at present); S_OK for a dispid no member
+    // has.
     HRESULT NotBuilt(DISPID id);
     CDataCursor* Cursor() const;
     HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);

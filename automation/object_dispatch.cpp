@@ -115,8 +115,6 @@ HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
     HRESULT hr = S_OK;
     try {
         hr = InvokeMember(id, flags, params, out);
-    } catch (int) {
-        hr = 2;
     } catch (...) {
         hr = FailWithException(exception);
     }

@@ -11,10 +11,10 @@
 
 #include "automation/factory.h"
 #include "bench_timing.h"
-#include "calvex/datasource.h"
+#include "datasource/datasource.h"
 #include "forms/metadata.h"
-#include "forms/window/form.h"
-#include "forms/window/formcontrols.h"
+#include "formwindow/form.h"
+#include "formwindow/formcontrols.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/display.h"
 #include "script/evaluate.h"

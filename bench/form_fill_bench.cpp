@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench_timing.h"
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/controls/listboxform.h"
 #include "forms/controls/listfill.h"
 #include "support/odbc_query.h"

@@ -25,9 +25,9 @@
 
 #include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/grid/gridctrl.h"
 #include "platform/kernel/codepage.h"
 #include "platform/window/scrollinfo.h"

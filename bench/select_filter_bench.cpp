@@ -13,9 +13,9 @@
 
 #include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/metadata.h"
 #include "forms/select/selectbox.h"
 #include "forms/select/selectwindow.h"

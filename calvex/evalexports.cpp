@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "calvex/datasource.h"
 #include "calvex/exports.h"
 #include "calvex/state.h"
 #include "core/logs/errorlog.h"
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
+#include "datasource/datasource.h"
 #include "script/concepts.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"

@@ -1,7 +1,7 @@
 // Binding the host's connection and the connect string.
-#include "calvex/datasource.h"
 #include "calvex/exports.h"
 #include "calvex/state.h"
+#include "datasource/datasource.h"
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 

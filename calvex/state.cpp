@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "calvex/datasource.h"
 #include "calvex/exports.h"
 #include "calvex/formsstate.h"
 #include "calvex/redirect.h"
@@ -21,6 +20,7 @@
 #include "core/logs/errorlog.h"
 #include "core/odbc/odbcenv.h"
 #include "core/text/charclass.h"
+#include "datasource/datasource.h"
 #include "exchange/packagedelivery.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/sync.h"

@@ -23,7 +23,6 @@ namespace {
 
 constexpr UINT kButtonIsChecked = 1133;
 constexpr UINT kButtonSetChecked = 1134;
-constexpr const char* kNotBuilt = "Окно не входит в эту сборку.";
 
 // The first command of bar 1 the active view decides.
 constexpr UINT kFirstViewDecided = 57603;
@@ -335,12 +334,6 @@ void CBv_MainFrame::OnToggleChanges()
 }
 
 // ---- commands ----
-
-void CBv_MainFrame::ShowNotBuilt()
-{
-    if (CBlankovarApp* app = GetBlankovarApp())
-        app->ShowMessage(kNotBuilt, "Генератор отчетных форм Tavro", MB_ICONINFORMATION);
-}
 
 void CBv_MainFrame::ShowNoActiveReport()
 {

@@ -98,10 +98,8 @@ public:
     void OnRecreateToolBar(UINT id);
     void OnRestoreMain();
     void OnCloseMain();
-    // The text shown for something this build does not have, and the
-    // export commands' message without a report window (through the
+    // The export commands' message without a report window (through the
     // application's message box).
-    void ShowNotBuilt();
     void ShowNoActiveReport();
 
     const char* GetIconWndClass(DWORD style, UINT id) override;

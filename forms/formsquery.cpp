@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/logs/errorlog.h"
+#include "datasource/datasource.h"
 
 namespace {
 std::atomic<int64_t> g_formsQueries{0};

@@ -49,10 +49,10 @@ BELOW = {
     "ui/scriptui": ["ui/controls", "script"],
     "report": ["ui/listview", "ui/editor", "script"],
     "designer": ["report"],
-    # The extension library's data source is a unit of its own below the
-    # forms engine, which the library's exports build on.
-    "calvex/datasource.h": ["core/workers"],
-    "forms": ["script", "ui/framework", "calvex/datasource.h"],
+    # The extension library's data source: below the forms engine, which
+    # reads its tables through it, and the library's exports.
+    "datasource": ["core/workers", "script"],
+    "forms": ["script", "ui/framework", "datasource"],
     "forms/grid": ["forms", "ui/controls", "forms/controls"],
     "forms/controls": ["forms", "ui/controls", "ui/editor"],
     "forms/tree": ["forms", "ui/controls"],
@@ -60,8 +60,8 @@ BELOW = {
     "forms/select": ["forms/controls", "forms/grid", "forms/tree"],
     "automation": ["forms", "forms/grid", "forms/tree", "forms/widget", "ui/controls", "forms/controls", "ui/editor",
                    "forms/select"],
-    "forms/window": ["automation"],
-    "calvex": ["report", "forms", "platform/directory", "exchange", "forms/window"],
+    "formwindow": ["automation"],
+    "calvex": ["report", "forms", "platform/directory", "exchange", "formwindow"],
     "exchange": ["net", "script"],
     "tools/plotmira": ["platform/kernel"],
     "service/nodes": ["exchange"],

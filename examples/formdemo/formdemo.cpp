@@ -18,15 +18,15 @@
 #include <string>
 
 #include "automation/factory.h"
-#include "calvex/datasource.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "examples/example_main.h"
 #include "forms/controls/calendar.h"
 #include "forms/controls/editboxform.h"
 #include "forms/controls/scilexerform.h"
 #include "forms/metadata.h"
-#include "forms/window/form.h"
-#include "forms/window/formcontrols.h"
+#include "formwindow/form.h"
+#include "formwindow/formcontrols.h"
 #include "script/evaluate.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"

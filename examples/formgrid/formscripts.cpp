@@ -5,8 +5,8 @@
 #include "examples/example_main.h"
 #include "forms/metadata.h"
 #include "forms/scriptdepo.h"
-#include "forms/window/form.h"
-#include "forms/window/formcontrols.h"
+#include "formwindow/form.h"
+#include "formwindow/formcontrols.h"
 
 void PutFormObject(CForm* form, const char* name, IDispatch* object)
 {

@@ -1,9 +1,9 @@
 #include "forms/controls/listfill.h"
 
-#include "calvex/datasource.h"
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/text/textutil.h"
+#include "datasource/datasource.h"
 #include "forms/controls/listsource.h"
 #include "forms/events.h"
 #include "script/evaluate.h"

@@ -530,14 +530,17 @@ public:
     // them empty), the template's extension items, the edit commands.
     // False for an unknown column.
     bool FillCellPopupMenu(const GridCellAddress& address);
-    // Without a filter every user filter goes and EVENT_SETFILTER follows;
-    // a filter condition is refused (user filters are not built yet).
+    // A filter condition joins the user filters (one per column cell) and
+    // narrows the rows; without one every user filter goes and
+    // EVENT_SETFILTER follows. False when the column has no field.
     bool SetColumnFilter(const DataCursorFilter* filter, int32_t columnId, int32_t subrow, int32_t headerRow,
                          bool refresh);
-    // EVENT_BEFORESETFILTER for a filterable cell; the filter window is not
-    // built yet, so the answer is false with the reason.
+    // EVENT_BEFORESETFILTER for a filterable cell, then the filter window
+    // with the column's stored condition and the current row's value;
+    // false with the reason when the form vetoes or the cell has no field.
     bool OpenColumnFilter(int32_t row, int32_t subrow, int32_t headerRow, int32_t columnId, bool header, bool fixed);
-    // The column chooser is not built yet: false with the reason.
+    // The column chooser window over the grid; false with the reason for
+    // a grid without a window.
     bool ShowColumnChooser();
     // The client point where the popup menu opened; the header menu's
     // commands act on the cell under it.

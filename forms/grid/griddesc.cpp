@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "calvex/datasource.h"
 #include "core/formats/tagparser.h"
 #include "core/text/textutil.h"
+#include "datasource/datasource.h"
 #include "forms/descreader.h"
 #include "forms/elements.h"
 #include "forms/formatspec.h"

@@ -4,11 +4,11 @@
 // of a grid without description and the auto-update timer.
 #include <algorithm>
 
-#include "calvex/datasource.h"
 #include "core/base/process.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
 #include "core/text/textutil.h"
+#include "datasource/datasource.h"
 #include "forms/grid/gridcellset.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/gridlists.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "calvex/datasource.h"
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/text/charclass.h"
 #include "core/value/evalvalue.h"
+#include "datasource/datasource.h"
 #include "forms/controls/listfill.h"
 #include "forms/formresources.h"
 #include "forms/libraryres.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/logs/errorlog.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "datasource/datasource.h"
 #include "forms/events.h"
 #include "forms/tree/treectrl.h"
 #include "script/evaluate.h"

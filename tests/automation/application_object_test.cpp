@@ -7,7 +7,7 @@
 #include "automation/applicationobject.h"
 #include "automation/factory.h"
 #include "automation_fixture.h"
-#include "calvex/datasource.h"
+#include "datasource/datasource.h"
 #include "script/evaluate.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"

@@ -6,7 +6,7 @@
 
 #include "automation/factory.h"
 #include "automation_fixture.h"
-#include "calvex/datasource.h"
+#include "datasource/datasource.h"
 #include "forms/controls/formcombobox.h"
 
 using namespace automationtest;

@@ -1,6 +1,6 @@
 // The grid object over a window-less grid of three goods: its identity,
 // field members, properties and record members as a table of cases, and
-// the members not built yet failing with a text that names them.
+// every member of the catalogue answering something other than E_NOTIMPL.
 #include "automation/gridobject.h"
 
 #include <gtest/gtest.h>

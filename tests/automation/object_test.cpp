@@ -191,8 +191,6 @@ protected:
     {
         if (id == 300)
             throw std::runtime_error("member failed");
-        if (id == 301)
-            throw 7;
         return IObject::InvokeMember(id, flags, params, result);
     }
     const char* ExceptionSource() const override { return "CoIThrowing"; }
@@ -217,11 +215,6 @@ TEST(AutomationObject, ExceptionsInsideMembers)
     SysFreeString(info.bstrDescription);
     // Without an exception record only the error is recorded.
     EXPECT_EQ(Call(o, 300, DISPATCH_METHOD, {}, &v), DISP_E_EXCEPTION);
-    // A thrown integer: 2, and the error state stays as it was.
-    o->SetError(E_OUTOFMEMORY);
-    EXPECT_EQ(Call(o, 301, DISPATCH_METHOD, {}, &v), 2);
-    EXPECT_EQ(o->GetErrorCode(), E_OUTOFMEMORY);
-    EXPECT_STREQ(o->GetErrorText(), "Недостаточно памяти для завершения операции.");
     o->Release();
 }
 

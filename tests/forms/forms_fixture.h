@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "calvex/datasource.h"
+#include "datasource/datasource.h"
 #include "forms/formsquery.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"

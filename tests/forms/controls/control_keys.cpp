@@ -1,7 +1,7 @@
 #include "forms/controls/control_keys.h"
 
-#include "calvex/datasource.h"
 #include "core/base/object.h"
+#include "datasource/datasource.h"
 #include "forms/controls/formcontrolfactory.h"
 #include "forms/descreader.h"
 #include "script/evaluate.h"

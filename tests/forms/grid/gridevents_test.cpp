@@ -3,7 +3,7 @@
 // and hiding, appending and EVENT_INIT; row-state toggling with a form and
 // through the registered message without one; the cell popup menu; the
 // owner's NM_KILLFOCUS; the dialog code; selecting everything; and the
-// filter and chooser entry points that are not built yet.
+// column filter and column chooser entry points.
 #include <gtest/gtest.h>
 
 #include <iterator>

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "calvex/datasource.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/forms_fixture.h"
 #include "forms/grid/grid_testing.h"
 #include "forms/grid/gridcellset.h"

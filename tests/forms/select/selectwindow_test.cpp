@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "calvex/datasource.h"
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/inplaceedit.h"

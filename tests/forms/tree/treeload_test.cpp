@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "calvex/datasource.h"
 #include "core/odbc/database.h"
+#include "datasource/datasource.h"
 #include "forms/forms_fixture.h"
 #include "support/pg_cluster.h"
 #include "tree_testing.h"
