@@ -19,11 +19,21 @@ function(tavro_folder_library name)
   tavro_share_pch(${name} code)
 endfunction()
 
+# Every ctest test runs in a folder of its own (its current folder, TMPDIR,
+# HOME and XDG folders), removed when it ends: tests/sandbox.sh. A test whose
+# command is a built program gets it through the program's test launcher;
+# other commands start with ${TAVRO_SANDBOX}.
+set(TAVRO_SANDBOX bash ${PROJECT_SOURCE_DIR}/tests/sandbox.sh)
+function(tavro_sandboxed target)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${TAVRO_SANDBOX}")
+endfunction()
+
 # One GoogleTest program per source folder: tests/<folder>/*.cpp.
 function(tavro_folder_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_executable(${name} ${sources})
+  tavro_sandboxed(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   tavro_share_pch(${name} test)

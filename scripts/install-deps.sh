@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev
   lua5.4 liblua5.4-dev
   time
-  openssl curl socat python3-pyftpdlib netcat-openbsd
+  openssl ca-certificates curl socat python3-pyftpdlib netcat-openbsd
   xvfb xdotool imagemagick xclip x11-xkb-utils libxkbcommon-dev libxfixes-dev gdb openbox
   zbar-tools dmtx-utils zxing-cpp-tools
   media-types python3-aiosmtpd dovecot-core dovecot-pop3d
@@ -29,7 +29,7 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "Installing ${#missing[@]} Debian packages and what they depend on (on a fresh Debian 12 about"
-  echo "480 MB to download and 1.8 GB on disk; apt shows its progress): ${missing[*]}"
+  echo "600 MB to download and 2.2 GB on disk; apt shows its progress): ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update

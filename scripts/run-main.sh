@@ -483,6 +483,9 @@ PY
   echo "== The download worker's demo register: the cashier lists its profile wrote, one per cycle:"
   cat "$work/kkm/cashiers.txt" 2>/dev/null || show_log | grep -F "выгрузки данных" | tail -n 3 || true
   echo "== The service's log"
+  echo "(Node 0001 calls node 0002 at every exchange interval from its own start; the"
+  echo "calls before node 0002 was started above are refused, \"10061 ... actively refused\""
+  echo "in the log, and the next call after its start goes through: that error is expected.)"
   show_log
   echo
   echo "== Node 0002's log"

@@ -15,6 +15,7 @@
 #include "platform/window/dragdrop.h"
 #include "platform/window/dropfiles.h"
 #include "script/interp_helpers.h"
+#include "support/pg_cluster.h"
 #include "ui/framework/oledatasource.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(DragDropBlock, PackedAsTheLayoutSaysAndReadBack)
     EXPECT_EQ(block.size(), 16 * 3 + 5 + 6 + 0 + 11u);
 
     // Python's struct reads the same fields.
-    const std::string path = testing::TempDir() + "dnd_block.bin";
+    const std::string path = testsupport::TempDir() + "/dnd_block.bin";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     const std::string command = "python3 -c \"import struct,sys\n"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -23,6 +24,28 @@ struct Shared {
 };
 
 bool g_started = false;
+
+bool IsUtf8(const char* value)
+{
+    std::string text = value ? value : "";
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+}
+
+// xdotool types Russian only under a UTF-8 locale; a fresh machine or a
+// container starts with none. The programs under test never read the
+// locale, so only the tools the tests start see this.
+const bool g_utf8_tools = [] {
+    const char* effective = getenv("LC_ALL");
+    if (!effective || !*effective)
+        effective = getenv("LC_CTYPE");
+    if (!effective || !*effective)
+        effective = getenv("LANG");
+    if (!IsUtf8(effective))
+        setenv("LC_ALL", "C.UTF-8", 1);
+    return true;
+}();
 
 Shared& S()
 {
