@@ -31,6 +31,7 @@ class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
 class CGridPrintView;
+class CInPlaceEdit;
 class GridExpressionScope;
 struct GridDescriptionContext;
 
@@ -344,8 +345,12 @@ public:
     // and EVENT_GRIDWHEN allow (requestor 2) and whose owner does not answer
     // IGRIDCTRL_MESSAGEGETEDITPARAMS with -1. `initialChar` is the typed key
     // (1: none; a navigation key: the edit moved on and types nothing).
+    // While an editor is open nothing begins: a typed character goes on
+    // into that editor (true), anything else is refused.
     bool BeginEdit(const GridCellAddress& address, int32_t initialChar = 1);
     bool IsEditing() const;
+    // The in-place editor while its edit runs, else null.
+    CInPlaceEdit* OpenEditor() const;
     // Asks the edited cell's editor to finish and report, then forgets it.
     void EndEditing();
     // The action of a cell that is not typed into (requestor 1): a logical

@@ -76,6 +76,8 @@ struct GridEditNotification {
     CString firstText;
     int32_t key = 0;
     CString text;
+    // False when the user left the editor's text as it was shown.
+    bool changed = true;
 };
 
 // A source kind whose low four bits are neither 0 nor 8 chooses its value

@@ -275,6 +275,96 @@ TEST_F(GridEdit, AControlCharacterOpensNoEditor)
     EXPECT_NE(Editor(), nullptr);
 }
 
+// The editor keeps its own editing keys: BackSpace deletes in the editor
+// (its character used to go back to the grid, which opened the cell's
+// editor again, which handed the character back, until the stack ran
+// out), and no second edit begins while one is open: F2 that reaches the
+// grid starts nothing, a letter that reaches it goes on into the editor.
+TEST_F(GridEdit, TheEditorKeepsBackSpaceAndNoEditBeginsInsideAnother)
+{
+    Create();
+    TypeIntoGrid("XY");
+    CInPlaceEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Text(editor->GetText()), "XY");
+    PostMessageA(editor->GetSafeHwnd(), WM_KEYDOWN, VK_BACK, 0);
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\b', 0);
+    Pump();
+    ASSERT_EQ(Editor(), editor) << "the same editor stays open";
+    EXPECT_EQ(Text(editor->GetText()), "X");
+    EXPECT_TRUE(m_grid->IsEditing());
+    // Other control characters of Ctrl chords stay with the editor too.
+    for (WPARAM c : {WPARAM{1}, WPARAM{3}, WPARAM{26}})
+        SendMessageA(editor->GetSafeHwnd(), WM_CHAR, c, 0);
+    Pump();
+    EXPECT_EQ(Editor(), editor);
+    EXPECT_EQ(Text(editor->GetText()), "X");
+    // The grid asked to begin again while the editor is open.
+    EXPECT_FALSE(m_grid->BeginEdit(m_grid->GetCurrentCell(), 1));
+    EXPECT_FALSE(m_grid->BeginEdit(GridCellAddress{1, 0, 2, false, false}, 1));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_KEYDOWN, VK_F2, 0);
+    SendMessageA(m_grid->GetSafeHwnd(), WM_CHAR, 'Z', 0);
+    Pump();
+    ASSERT_EQ(Editor(), editor);
+    EXPECT_EQ(Text(editor->GetText()), "XZ");
+    EXPECT_EQ(m_grid->GetCurrentCell().columnId, 1);
+    // Tab still stores what the editor holds.
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\t', 0);
+    Pump();
+    EXPECT_EQ(Field(0, 0), "XZ");
+}
+
+// A number passed through the editor untouched is stored as it was, and
+// the editor shows the decimals the column's display format gives (or,
+// without one, those the value has): 74,75 used to show as "75," and be
+// stored as 75.
+TEST_F(GridEdit, TabThroughANumberKeepsItsDecimals)
+{
+    Create(4, "<ColumnDescription><Id>9</Id><Cell><FieldName>price</FieldName>"
+              "<Format>TYPE=N;PREC=2;TRIADS=1;</Format></Cell></ColumnDescription>");
+    // Columns 4 to 8 hidden, so that the formatted column 9 is on view.
+    for (int32_t index = 3; index <= 7; ++index)
+        ASSERT_TRUE(m_grid->SetColumnVisible(index, false, false));
+    m_grid->RecalcColumnLayout(false, false);
+    struct Case {
+        int32_t position;
+        int32_t column;
+        const char* stored;
+        const char* shown;
+        const char* typed;  // null: Tab without typing
+        double after;
+    };
+    const std::vector<Case> cases = {
+        {0, 9, "74,75", "74,75", nullptr, 74.75},
+        {1, 9, "1,2345", "1,23", nullptr, 1.2345},  // more digits than shown: kept
+        {2, 3, "2,125", "2,125", nullptr, 2.125},   // no format: the value's own digits
+        {3, 9, "6802,25", "6802,25", "45,3", 45.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in column " + std::to_string(c.column));
+        ASSERT_EQ(m_grid->SetCellValueFromText(c.position, c.column, 0, c.stored), 0);
+        m_grid->FillDisplayedRows(nullptr, -1);
+        ASSERT_TRUE(m_grid->BeginEdit(GridCellAddress{c.position, 0, c.column, false, false}, 1));
+        CInPlaceEdit* editor = m_grid->OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Text(editor->GetText()), c.shown);
+        if (c.typed) {
+            editor->SelectAll(false);
+            for (const char* p = c.typed; *p; ++p)
+                SendMessageA(editor->GetSafeHwnd(), WM_CHAR, static_cast<unsigned char>(*p), 0);
+        }
+        PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\t', 0);
+        Pump();
+        m_grid->EndEditing();
+        Pump();
+        CDataCursor* cursor = m_grid->GetDataCursor();
+        cursor->Go(c.position);
+        CEvalValue value;
+        cursor->GetFieldValue(2, value);
+        EXPECT_DOUBLE_EQ(value.GetDouble(), c.after);
+    }
+}
+
 TEST_F(GridEdit, RefusedStoreStillEndsTheEditAndMovesOn)
 {
     Create();
