@@ -129,6 +129,7 @@ inline constexpr int kGridCommandCopy = 57634;
 inline constexpr int kGridCommandCut = 57635;
 inline constexpr int kGridCommandPaste = 57637;
 inline constexpr int kGridCommandSelectAll = 57642;
+inline constexpr int kGridCommandPrint = 57607;  // ID_FILE_PRINT
 inline constexpr int kGridExtensionCommand = 40099;
 // Commands of the header popup menu.
 inline constexpr int kGridCommandHideColumn = 40300;
@@ -203,6 +204,10 @@ bool ConvertTextForField(const char* text, int32_t fieldType, int32_t dateOrder,
 void SetGridHtmlSpillThreshold(size_t characters);
 
 class CGridCtrl : public CGWnd {
+    // Select all, copy, cut, paste and print with their command states,
+    // WM_IME_CHAR and the header menu's commands (gridwindow.cpp).
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     CGridCtrl();
     // A grid of a form: its data source, branch list, name, object id (kept
@@ -974,6 +979,22 @@ private:
     void OnRButtonUp(UINT flags, int x, int y) override;
     void OnSysColorChange() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The handlers of the message map.
+    void OnSelectAllCommand() { SelectAll(); }
+    void OnCopyCommand() { CopyToClipboard(); }
+    void OnCutCommand() { CutCommand(); }
+    void OnPasteCommand() { PasteCommand(); }
+    void OnClearCommand() { ClearSelectionValues(); }
+    void OnPrintCommand() { PrintCommand(false); }
+    void OnHideColumnCommand() { HideColumnAtMenuPoint(); }
+    void OnColumnChooserCommand() { ShowColumnChooser(); }
+    void OnColumnFilterCommand() { OpenFilterAtMenuPoint(); }
+    LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
+    // The command states (gridpopup.cpp): as the cell menu offers them.
+    void OnUpdateSelectAll(CGCmdUI* state);
+    void OnUpdateCopy(CGCmdUI* state);
+    void OnUpdateCut(CGCmdUI* state);
+    void OnUpdatePaste(CGCmdUI* state);
     void JoinSharedState();
     void LeaveSharedState();
     void ApplyGridKey(const char* key, const char* value);

@@ -244,16 +244,12 @@ void CGridFilter::TakeCurrentValue()
     }
 }
 
-BOOL CGridFilter::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case IDOK: SetFilter(); return TRUE;
-    case IDCANCEL: Close(); return TRUE;
-    case kRemove: RemoveFilters(); return TRUE;
-    case kFromRecord: TakeCurrentValue(); return TRUE;
-    default: return CGridPopupWindow::OnCommand(wParam, lParam);
-    }
-}
+CG_BEGIN_MESSAGE_MAP(CGridFilter, CGridPopupWindow)
+CG_ON_COMMAND(IDOK, SetFilter)
+CG_ON_COMMAND(IDCANCEL, Close)
+CG_ON_COMMAND(kRemove, RemoveFilters)
+CG_ON_COMMAND(kFromRecord, TakeCurrentValue)
+CG_END_MESSAGE_MAP()
 
 bool CGridFilter::InBox(HWND window) const
 {

@@ -881,8 +881,42 @@ TEST_F(GridInput, CtrlPOpensThePrintDialog)
     const PrintSetupRunner previous = GetPrintSetupRunner();
     SetPrintSetupRunner(&CancelledPrintDialog::Run);
     Key('P', true);
-    SetPrintSetupRunner(previous);
     EXPECT_EQ(CancelledPrintDialog::calls, 1);
+    // ID_FILE_PRINT sent to the grid, as a frame's menu sends it, prints
+    // through the same dialog.
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57607, 0);
+    SetPrintSetupRunner(previous);
+    EXPECT_EQ(CancelledPrintDialog::calls, 2);
+}
+
+// The grid's command states follow what the cell menu offers: cut and
+// paste only on an editable cell, select all only while selection is
+// allowed; a disabled command sent as a menu command does nothing.
+TEST_F(GridInput, CommandStatesFollowTheCellAndTheFlags)
+{
+    Create();
+    const auto enabled = [&](UINT id) {
+        CTestCmdUI state;
+        state.m_id = id;
+        m_grid->OnCmdMsg(id, -1, &state, nullptr);
+        return state.m_enabled;
+    };
+    m_grid->SetCurrentCell(GridCellAddress{0, 0, 1, false, false}, true, true);
+    EXPECT_TRUE(enabled(57634)) << "copy";
+    const bool editable = m_grid->IsCellEditable(m_grid->GetCurrentCell());
+    EXPECT_EQ(enabled(57635), editable) << "cut";
+    m_grid->SetReadOnly(true);
+    EXPECT_FALSE(enabled(57635)) << "a read-only grid shows cut disabled";
+    EXPECT_FALSE(enabled(57637)) << "nor paste";
+    m_grid->SetReadOnly(false);
+    m_grid->m_allowSelection = false;
+    EXPECT_FALSE(enabled(57642));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57642, 0);
+    EXPECT_EQ(m_grid->SelectedLineSet().GetCount(), 0) << "a disabled select all selects nothing";
+    m_grid->m_allowSelection = true;
+    EXPECT_TRUE(enabled(57642));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57642, 0);
+    EXPECT_GT(m_grid->SelectedLineSet().GetCount(), 0);
 }
 
 }  // namespace
