@@ -15,14 +15,19 @@
 #include "forms/form_windows.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridfilterwnd.h"
 #include "forms/grid/gridselectcolumns.h"
 #include "forms/grid/inplaceedit.h"
 #include "grid_testing.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
+#include "ui/controls/textbox/textbox.h"
 
 namespace {
 
@@ -533,6 +538,185 @@ TEST_F(GridEdit, ChooserAppliesByIdWhenColumnsChangeWhileItIsOpen)
     EXPECT_EQ(m_grid->FindColumn(3)->m_visible, 1);
     for (int32_t i = 0; i < 12; ++i)
         EXPECT_EQ(m_grid->GetColumnAt(i)->m_visible, 1) << "new columns are left alone";
+}
+
+// The window of a class that holds the focus (or one of whose children
+// does), else null.
+template <class T>
+T* FocusedWindow()
+{
+    for (HWND w = GetFocus(); w; w = GetParent(w))
+        if (auto* window = dynamic_cast<T*>(CGWnd::FromHandle(w)))
+            return window;
+    return nullptr;
+}
+
+bool Key(CGWnd* window, HWND target, WPARAM key)
+{
+    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+    return window->PreTranslateMessage(&msg) != FALSE;
+}
+
+// The column filter window: the conditions offered by the field's type,
+// Enter in a value box setting the filter, the stored condition shown
+// again, Esc and a click outside closing without a change, the current
+// record's value taken, and every filter removed.
+TEST_F(GridEdit, FilterWindowOffersRestoresAndKeysItsConditions)
+{
+    Create();
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    struct Offer {
+        int32_t columnId;
+        int first, second;
+        const char* top;
+    };
+    // name (text): the three text conditions first; qty, price, day: five.
+    for (const Offer& o :
+         {Offer{1, 8, 9, "Содержит"}, Offer{2, 5, 6, "Равно"}, Offer{3, 5, 6, "Равно"}, Offer{4, 5, 6, "Равно"}}) {
+        SCOPED_TRACE(o.columnId);
+        ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, o.columnId, true, false)) << Text(m_grid->GetErrorText());
+        CGridFilter* filter = FocusedWindow<CGridFilter>();
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->ConditionList(1)->GetCount(), o.first);
+        EXPECT_EQ(filter->ConditionList(2)->GetCount(), o.second);
+        EXPECT_EQ(Text(filter->ConditionList(1)->GetItemText(0, 0)), o.top);
+        EXPECT_EQ(filter->ConditionList(1)->GetCurSel(), 0);
+        const int last = filter->ConditionList(2)->GetCount() - 1;
+        EXPECT_EQ(filter->ConditionList(2)->GetCurSel(), last);
+        EXPECT_EQ(Text(filter->ConditionList(2)->GetItemText(last, 0)), "не указано");
+        EXPECT_TRUE(filter->AndButton()->IsChecked());
+        EXPECT_FALSE(filter->OrButton()->IsChecked());
+        EXPECT_TRUE(Key(filter, filter->ValueBox(1)->GetSafeHwnd(), VK_ESCAPE));
+        Pump();
+        EXPECT_FALSE(IsLiveObject(filter)) << "Esc closes it";
+    }
+    EXPECT_EQ(cursor->GetRecordCount(), 3);
+
+    // "Равно" g1 and Enter in the value box: one row.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    CGridFilter* filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    filter->ConditionList(1)->SetCurSel(3);
+    filter->ValueBox(1)->SetText("g1", false);
+    EXPECT_EQ(filter->BuildCondition().conditionFrom, 4);
+    EXPECT_EQ(filter->BuildCondition().conditionTo, 0);
+    EXPECT_TRUE(Key(filter, filter->ValueBox(1)->GetSafeHwnd(), VK_RETURN));
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+
+    // "g1 OR g2" chosen in the window opened on the column again.
+    const auto chooseOr = [&](CGridFilter* window) {
+        window->OrButton()->SetChecked(1);
+        window->AndButton()->SetChecked(0);
+        window->ConditionList(2)->SetCurSel(3);
+        window->ValueBox(2)->SetText("g2", false);
+    };
+    // The stored condition shows; Esc after a change: nothing changes.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter->ConditionList(1)->GetItemText(filter->ConditionList(1)->GetCurSel(), 0)), "Равно");
+    EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "g1");
+    EXPECT_EQ(Text(filter->ConditionList(2)->GetItemText(filter->ConditionList(2)->GetCurSel(), 0)), "не указано");
+    EXPECT_TRUE(filter->AndButton()->IsChecked());
+    chooseOr(filter);
+    EXPECT_TRUE(Key(filter, filter->ValueBox(2)->GetSafeHwnd(), VK_ESCAPE));
+    Pump();
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+    // Enter on a condition list moves on instead of filtering.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    chooseOr(filter);
+    ::SetFocus(filter->ConditionList(2)->GetSafeHwnd());
+    EXPECT_TRUE(Key(filter, filter->ConditionList(2)->GetSafeHwnd(), VK_RETURN));
+    Pump();
+    ASSERT_TRUE(IsLiveObject(filter)) << "Enter on a list only moves the focus";
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+    // The set button (IDOK through the window's map): g1 or g2.
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->OrButton()->IsChecked());
+    EXPECT_FALSE(filter->AndButton()->IsChecked());
+    EXPECT_EQ(Text(filter->ValueBox(2)->GetText()), "g2");
+    // A click outside: the focus goes to the grid, the window closes.
+    ::SetFocus(m_grid->GetSafeHwnd());
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter)) << "losing the focus closes it";
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+
+    // On qty: the current record's value (45000) into the first box; then
+    // 44000 removes every filter of the grid.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 2, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    CEvalValue qty;
+    cursor->GetFieldValue(1, qty);
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, 45000, 0);
+    EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), std::to_string(qty.GetInt()));
+    ASSERT_TRUE(IsLiveObject(filter));
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, 44000, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 3);
+}
+
+// The column chooser: check all and uncheck all change the list only;
+// Отмена, Esc and a click outside close it without a change; "Сохранить"
+// after uncheck all hides every column.
+TEST_F(GridEdit, ColumnChooserChecksCancelsAndSaves)
+{
+    Create();
+    const auto visible = [&] {
+        int n = 0;
+        for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i)
+            n += m_grid->GetColumnAt(i)->m_visible ? 1 : 0;
+        return n;
+    };
+    const int all = m_grid->GetColumnCount();
+    ASSERT_EQ(visible(), all);
+    const auto checked = [](CGridSelectColumns* chooser) {
+        int n = 0;
+        for (int i = 0; i < chooser->List()->GetCount(); ++i)
+            n += chooser->List()->GetCheck(i) ? 1 : 0;
+        return n;
+    };
+    enum class End { Cancel, Esc, Outside };
+    for (End end : {End::Cancel, End::Esc, End::Outside}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ASSERT_TRUE(m_grid->ShowColumnChooser());
+        CGridSelectColumns* chooser = FocusedWindow<CGridSelectColumns>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(checked(chooser), all);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+        EXPECT_EQ(checked(chooser), 0);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41001, 0);
+        EXPECT_EQ(checked(chooser), all);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+        if (end == End::Cancel)
+            SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        else if (end == End::Esc)
+            EXPECT_TRUE(Key(chooser, chooser->List()->GetSafeHwnd(), VK_ESCAPE));
+        else
+            ::SetFocus(m_grid->GetSafeHwnd());
+        Pump();
+        EXPECT_FALSE(IsLiveObject(chooser));
+        EXPECT_EQ(visible(), all) << "nothing applied";
+    }
+    ASSERT_TRUE(m_grid->ShowColumnChooser());
+    CGridSelectColumns* chooser = FocusedWindow<CGridSelectColumns>();
+    ASSERT_NE(chooser, nullptr);
+    SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+    SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(chooser));
+    EXPECT_EQ(visible(), 0);
 }
 
 }  // namespace
