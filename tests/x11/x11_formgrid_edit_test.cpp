@@ -173,4 +173,43 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }
 
+// A clerk's correction of row 7 (price 74,75): the name typed, a letter
+// taken back with BackSpace (it used to end the program), then Tab through
+// the price without touching it: the name is stored and the price stays
+// 74,75 (it used to become 75,00).
+TEST_F(X11FormGridEdit, BackSpaceInTheEditorAndTabThroughThePrice)
+{
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 180", output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: "); }, 20)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Текущая строка: "); }, 10)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    form = FindTitled(U("Товары"));
+    ASSERT_TRUE(form.has_value());
+    const int gridLeft = form->rect.left + 4 + 8, gridTop = form->rect.top + 19 + 8;
+    const std::string name = Last("Заголовок 2: ");
+    const std::string heights = Last("Высота заголовка и строки: ");
+    const int headerHeight = std::atoi(heights.c_str());
+    const int rowHeight = std::atoi(heights.c_str() + heights.find(' ') + 1);
+    const int x = gridLeft + std::atoi(name.c_str());
+    const int y = gridTop + std::atoi(name.c_str() + name.find(' ') + 1) - headerHeight / 2 + headerHeight +
+                  6 * rowHeight + rowHeight / 2;
+    ASSERT_TRUE(
+        Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1 sleep 0.4"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000007 | ")) << Output();
+    ASSERT_TRUE(Shell("xdotool type --delay 80 'Tea XY'"));
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 key BackSpace sleep 0.3"));
+    Shot("formgrid_edit_backspace");
+    ASSERT_TRUE(Shell("xdotool key Tab sleep 0.3 key Tab sleep 0.3 key Tab sleep 0.5"));
+    Shot("formgrid_edit_tabbed");
+    ASSERT_TRUE(ProgramRunning()) << Output();
+    EXPECT_TRUE(WaitFor([&] { return Printed("Текущая строка: 000007 | Tea X | кг | 74.75000000 | 91 | "); }, 10))
+        << Output();
+    EXPECT_FALSE(Printed("000007 | Tea X | кг | 75.00000000")) << Output();
+    ASSERT_TRUE(Shell("xdotool key Escape sleep 0.3 key alt+F4"));
+}
+
 }  // namespace
