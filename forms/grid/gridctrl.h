@@ -105,6 +105,10 @@ inline constexpr int32_t kGridMouseResizeRow = 6;
 inline constexpr int32_t kGridMouseResizeColumn = 8;
 inline constexpr int32_t kGridMouseEditPress = 9;
 inline constexpr int32_t kGridMouseMovePress = 10;
+// A press on a cell's first button (its picture, the select button) or its
+// second one (the clear button), acted on when released.
+inline constexpr int32_t kGridMouseFirstButton = 12;
+inline constexpr int32_t kGridMouseSecondButton = 13;
 // A column move, a row move or cells dragged through the drag loop.
 inline constexpr int32_t kGridMouseOleDrag = 11;
 // The notification the owner gets when a data cell is activated.

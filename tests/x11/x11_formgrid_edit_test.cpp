@@ -212,4 +212,48 @@ TEST_F(X11FormGridEdit, BackSpaceInTheEditorAndTabThroughThePrice)
     ASSERT_TRUE(Shell("xdotool key Escape sleep 0.3 key alt+F4"));
 }
 
+// formgrid --supplies: a reference cell over the suppliers. A click on the
+// cell's select button opens the selection window under it, Down and Enter
+// choose the next supplier, whose name comes into the row; the clear
+// button of another row empties its supplier.
+TEST_F(X11FormGridEdit, ASupplierIsChosenInAReferenceCell)
+{
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
+                                 "' --make-demo --rows 40 --supplies --seconds 180",
+                             output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Поставки"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: "); }, 20)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Текущая строка: "); }, 10)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    form = FindTitled(U("Поставки"));
+    ASSERT_TRUE(form.has_value());
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | ") && ShowsPart("Текущая строка: ", "| S02 | ")) << Output();
+    const int gridLeft = form->rect.left + 4 + 8, gridTop = form->rect.top + 19 + 8;
+    const std::string supplier = Last("Заголовок 3: ");
+    const std::string heights = Last("Высота заголовка и строки: ");
+    const int headerHeight = std::atoi(heights.c_str());
+    const int rowHeight = std::atoi(heights.c_str() + heights.find(' ') + 1);
+    // The column is 90 wide: its select button is the last square of the
+    // cell, the clear button the one before it.
+    const int right = gridLeft + std::atoi(supplier.c_str()) + 45;
+    const auto rowY = [&](int row) {
+        return gridTop + std::atoi(supplier.c_str() + supplier.find(' ') + 1) - headerHeight / 2 + headerHeight +
+               row * rowHeight + rowHeight / 2;
+    };
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    ASSERT_TRUE(Shell("xdotool mousemove " + at(right - rowHeight / 2 - 1, rowY(0)) + " sleep 0.3 click 1 sleep 1"));
+    Shot("formgrid_supplier_window");
+    ASSERT_TRUE(Shell("xdotool key Down sleep 0.3 key Return sleep 0.6"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | Товар № 1 | S03 | Чайный дом")) << Output();
+    Shot("formgrid_supplier_chosen");
+    ASSERT_TRUE(Shell("xdotool mousemove " + at(right - rowHeight - rowHeight / 2 - 1, rowY(1)) +
+                      " sleep 0.3 click 1 sleep 0.6"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000002 | Товар № 2 |  | ")) << Output();
+    EXPECT_EQ(Last("Текущая строка: ").find(U("Истина")), std::string::npos) << "the name goes with the code";
+    Shot("formgrid_supplier_cleared");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
 }  // namespace

@@ -874,6 +874,35 @@ struct CancelledPrintDialog {
     }
 };
 
+// A reference cell's two buttons act on their own click: the select
+// button opens the cell's selection window (here the grid has none plugged
+// in, and says so), the clear button clears the value; the text part of a
+// cell that is not current only makes it current.
+TEST_F(GridInput, AReferenceCellsButtonsChooseAndClear)
+{
+    Create(8, "<Class><CellType>SELECTBOX</CellType><SelectType>CHAR</SelectType><SelectSource><SourceType>4"
+              "</SourceType><Source>SELECT name FROM goods</Source></SelectSource></Class>");
+    const auto button = [&](int row, int fromRight) {
+        RECT cell{};
+        EXPECT_TRUE(m_grid->GetCellClientRect(GridCellAddress{row, 0, 1, false, false}, &cell));
+        const int side = cell.bottom - cell.top;
+        return POINT{cell.right - side * fromRight - side / 2, (cell.top + cell.bottom) / 2};
+    };
+    const POINT choose = button(2, 0);
+    Click(choose.x, choose.y);
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 2);
+    EXPECT_EQ(gridtest::Text(m_grid->GetErrorText()), "Окно выбора значения ячейки не подключено.");
+    EXPECT_EQ(NameAt(2), "g2");
+    const POINT clear = button(3, 1);
+    Click(clear.x, clear.y);
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 3);
+    EXPECT_EQ(NameAt(3), "") << "the clear button clears";
+    EXPECT_EQ(NameAt(2), "g2");
+    Click(ColumnX(0), RowY(4));
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 4);
+    EXPECT_EQ(NameAt(4), "g4");
+}
+
 TEST_F(GridInput, CtrlPOpensThePrintDialog)
 {
     Create();
