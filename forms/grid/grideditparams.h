@@ -42,6 +42,9 @@ struct GridEditParams {
     // window: the screen rectangle it opens in.
     RECT screenRect{};
     DWORD style = 0;
+    // The editor's text alignment (the cell's alignment code); -1 the text
+    // box's own.
+    int32_t alignment = -1;
     UINT controlId = kGridEditControlId;
     CEvalValue value;
     int32_t precision = 0;

@@ -71,6 +71,9 @@ CInPlaceEdit* CInPlaceEdit::Open(const GridEditParams& params)
         editor->OnFontChanged();
     }
     editor->ShowValue();
+    // The text stands where the column shows it.
+    if (params.alignment >= 0)
+        editor->SetAlignment(params.alignment);
     editor->m_startText = editor->GetText();
     editor->SetModified(false);
     const COLORREF colours[4] = {params.backColor, params.textColor, params.selBackColor, params.selTextColor};

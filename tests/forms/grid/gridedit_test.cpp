@@ -319,6 +319,29 @@ TEST_F(GridEdit, TheEditorKeepsBackSpaceAndNoEditBeginsInsideAnother)
     EXPECT_EQ(Field(0, 0), "XZ");
 }
 
+// The editor's text stands where its column shows it (it was centred).
+TEST_F(GridEdit, TheEditorAlignsLikeItsColumn)
+{
+    Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>price</FieldName><Style><Alignment>RIGHT</Alignment>"
+              "</Style></Cell></ColumnDescription>");
+    for (int32_t index = 3; index <= 7; ++index)
+        ASSERT_TRUE(m_grid->SetColumnVisible(index, false, false));
+    m_grid->RecalcColumnLayout(false, false);
+    m_grid->FillDisplayedRows(nullptr, -1);
+    for (const auto& [columnId, alignment] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{9, 2}}) {
+        SCOPED_TRACE(columnId);
+        CGridCell* cell = m_grid->GetCell(0, 0, columnId, false, false);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->m_style.alignment, alignment);
+        ASSERT_TRUE(m_grid->BeginEdit(GridCellAddress{0, 0, columnId, false, false}, 1));
+        CInPlaceEdit* editor = m_grid->OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->m_alignment, alignment);
+        SendMessageA(editor->GetSafeHwnd(), WM_CHAR, 27, 0);
+        Pump();
+    }
+}
+
 // A number passed through the editor untouched is stored as it was, and
 // the editor shows the decimals the column's display format gives (or,
 // without one, those the value has): 74,75 used to show as "75," and be
