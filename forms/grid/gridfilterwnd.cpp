@@ -166,8 +166,14 @@ bool CGridFilter::Build(int x, int y, const DataCursorFilter* existing)
         SelectCode(m_list2.get(), existing->conditionTo);
         m_box1->SetText(existing->valueFrom.GetText(), false);
         m_box2->SetText(existing->valueTo.GetText(), false);
+    } else {
+        // A new condition starts from the current row's value, selected so
+        // that typing replaces it.
+        TakeCurrentValue();
     }
     ShowAndFocus(m_box1.get());
+    if (IsLiveObject(this) && m_box1 && m_box1->GetSafeHwnd())
+        m_box1->SelectAll(true);
     return true;
 }
 

@@ -609,6 +609,12 @@ TEST_F(GridEdit, FilterWindowOffersRestoresAndKeysItsConditions)
         EXPECT_EQ(Text(filter->ConditionList(2)->GetItemText(last, 0)), "не указано");
         EXPECT_TRUE(filter->AndButton()->IsChecked());
         EXPECT_FALSE(filter->OrButton()->IsChecked());
+        // The value box starts with the current row's value.
+        if (o.columnId == 1) {
+            EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "g0");
+        } else if (o.columnId == 2) {
+            EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "0");
+        }
         EXPECT_TRUE(Key(filter, filter->ValueBox(1)->GetSafeHwnd(), VK_ESCAPE));
         Pump();
         EXPECT_FALSE(IsLiveObject(filter)) << "Esc closes it";
