@@ -6,16 +6,24 @@
 // the filter records get texts of their own so that a leak of them shows.
 #include "calvex/startup.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "calvex/exports.h"
+#include "core/base/object.h"
 #include "exchange/pop3client.h"
 #include "script/langtables.h"
+#include "ui/controls/cells/cell.h"
+#include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/editor/lexer.h"
 #include "ui/framework/imagelist.h"
 #include "ui/framework/wnd.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -37,14 +45,18 @@ void Trace(char sign, const char* name)
 }
 
 // One row of the tables: traced when built and when destroyed; `make`
-// makes the object exist, `release` lets it go.
+// makes the object exist, `release` lets it go. With the trace on, the
+// object is also asked whether it exists and answers (`answers`): one
+// that does not is traced "!" instead of "+".
 class Entry {
 public:
-    Entry(const char* name, void (*make)() = nullptr, void (*release)() = nullptr) : m_name(name), m_release(release)
+    Entry(const char* name, void (*make)() = nullptr, bool (*answers)() = nullptr, void (*release)() = nullptr)
+        : m_name(name),
+          m_release(release)
     {
         if (make)
             make();
-        Trace('+', m_name);
+        Trace(TracePath() && answers && !answers() ? '!' : '+', m_name);
     }
     ~Entry()
     {
@@ -60,31 +72,85 @@ private:
     void (*m_release)();
 };
 
-// A table entry that owns its object.
+// A table entry that owns its object; it answers while it holds what it
+// held at load.
 template <class T>
 class Owned : public Entry {
 public:
-    explicit Owned(const char* name) : Entry(name) {}
+    Owned(const char* name, bool (*answers)() = nullptr) : Entry(name, nullptr, answers) {}
     T value{};
 };
 
+// The cell renderer's separator line, drawn into a small bitmap of its
+// own: some of its pixels are no longer white.
+bool SeparatorLineDraws()
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 80, 12);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT area{0, 0, 80, 12};
+    FillRectColor(dc, 0, 0, 80, 12, RGB(255, 255, 255));
+    CCellPaintInfo info;
+    info.backColor = RGB(255, 255, 255);
+    CCell().DrawSeparatorLine(dc, &area, &info);
+    int marked = 0;
+    for (int x = 0; x < 80; ++x)
+        marked += GetPixel(dc, x, 6) != RGB(255, 255, 255) ? 1 : 0;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return marked > 0;
+}
+
+// A registered object is found live, and not once it is gone.
+bool RegistryAnswers()
+{
+    auto* probe = new CObject;
+    const bool live = IsLiveObject(probe);
+    delete probe;
+    return live && !IsLiveObject(probe);
+}
+
+// A socket of the system's library can be made.
+bool SocketsAnswer()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    close(s);
+    return true;
+}
+
+bool LexerAnswers(int id, const char* name)
+{
+    const LexerModule* lexer = FindLexerModule(id);
+    return lexer && lexer->name && std::strcmp(lexer->name, name) == 0 && FindLexerModuleByName(name) == lexer;
+}
+
 struct StartupTables {
-    Entry imageList{"shared image list", [] { GetSharedImageList(); }};
-    Entry windowMap{"window-handle map", [] { CGWnd::FromHandle(nullptr); }};
+    Entry imageList{"shared image list", [] { GetSharedImageList(); }, [] { return GetSharedImageList() != nullptr; }};
+    Entry windowMap{"window-handle map", [] { CGWnd::FromHandle(nullptr); },
+                    [] { return CGWnd::FromHandle(nullptr) == nullptr; }};
     // The cell renderer's separator-line records are constants of its own.
-    Entry separatorLines{"separator-line records"};
-    Entry builtinNames{"built-in name dictionary", [] { CBuiltinNameTable::Lookup("ABS"); }};
-    Entry liveObjects{"live-object registry"};
+    Entry separatorLines{"separator-line records", nullptr, SeparatorLineDraws};
+    Entry builtinNames{"built-in name dictionary", [] { CBuiltinNameTable::Lookup("ABS"); },
+                       [] { return CBuiltinNameTable::Lookup("ABS") > 0 && CBuiltinNameTable::Lookup("LEN") > 0; }};
+    Entry liveObjects{"live-object registry", [] { LiveObjectCount(); }, RegistryAnswers};
     Owned<CString> emptyString{"empty string"};
-    Entry processLocal{"process-local object"};
-    Entry controlBarClass{"control-bar window class name"};
-    Entry lexerTavro{"lexer module 55 tavro", [] { FindLexerModule(55); }};
-    Entry lexerMssql{"lexer module 56 mssql", [] { FindLexerModule(56); }};
+    Entry processLocal{"process-local object", [] { GetFrameworkStartup(); },
+                       [] { return &GetFrameworkStartup() == &GetFrameworkStartup(); }};
+    // The class is registered with the framework's classes on first use.
+    Entry controlBarClass{"control-bar window class name", nullptr,
+                          [] { return std::strcmp(CG_WNDCLASS_CONTROLBAR, "CGCONTROLBARWINDOW") == 0; }};
+    Entry lexerTavro{"lexer module 55 tavro", [] { FindLexerModule(55); }, [] { return LexerAnswers(55, "tavro"); }};
+    Entry lexerMssql{"lexer module 56 mssql", [] { FindLexerModule(56); }, [] { return LexerAnswers(56, "mssql"); }};
     // The socket library needs no start or clean-up here.
-    Entry socketGuards[3] = {Entry("socket-library guard 1"), Entry("socket-library guard 2"),
-                             Entry("socket-library guard 3")};
+    Entry socketGuards[3] = {Entry("socket-library guard 1", nullptr, SocketsAnswer),
+                             Entry("socket-library guard 2", nullptr, SocketsAnswer),
+                             Entry("socket-library guard 3", nullptr, SocketsAnswer)};
     Owned<std::array<Pop3MessageFilter, kCalvexPop3FilterCount>> pop3Filters{"POP3 message-filter table"};
-    Entry blob{"calvex_blob", [] { calvex_blob.Clear(); }, [] { calvex_blob.Clear(); }};
+    Entry blob{"calvex_blob", [] { calvex_blob.Clear(); }, [] { return calvex_blob.GetLength() == 0; },
+               [] { calvex_blob.Clear(); }};
     Owned<std::array<CString, 4>> resultStrings{"result strings"};
 
     StartupTables()

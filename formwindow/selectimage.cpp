@@ -230,14 +230,10 @@ BOOL CSelectImage::PreTranslateMessage(MSG* msg)
     return CForm::PreTranslateMessage(msg);
 }
 
-BOOL CSelectImage::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case 1: OnOK(); return TRUE;
-    case 2: OnCancel(); return TRUE;
-    default: return CForm::OnCommand(wParam, lParam);
-    }
-}
+CG_BEGIN_MESSAGE_MAP(CSelectImage, CForm)
+CG_ON_COMMAND(1, OnOK)      // IDOK
+CG_ON_COMMAND(2, OnCancel)  // IDCANCEL
+CG_END_MESSAGE_MAP()
 
 void CSelectImage::OnLButtonDown(UINT flags, int x, int y)
 {

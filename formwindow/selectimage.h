@@ -21,6 +21,9 @@ constexpr COLORREF kSelectImageHighlight = 0xDCDC80;
 int32_t SelectImageKeyTarget(int key, int32_t current, int32_t perRow, int32_t count);
 
 class CSelectImage : public CForm {
+    // IDOK and IDCANCEL end the modal run with 1 or 2.
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     // Builds the form over the image set `imageSet` of `images` (pictures
     // first..last, -1 for the whole set), placed by the description text
@@ -46,7 +49,6 @@ public:
     bool IsCreated() const { return m_created; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, int x, int y) override;
     void OnLButtonDblClk(UINT flags, int x, int y) override;
 

@@ -16,7 +16,8 @@
 //   picker                 the directory's picker of users and groups (the
 //                          directory's settings: platform/directory/)
 //   info X Y TEXT          the information window at the screen point ('#'
-//                          starts a line; Esc, a click or Ctrl+C as usual)
+//                          starts a line) until Esc, Enter or a click
+//                          closes it (Ctrl+C copies its text)
 //   picture FILE W H N OUT the picture strip FILE cut into W x H cells, cell
 //                          N saved to the BMP file OUT
 //   editor MS TEXT         the host's script editor over the window with
@@ -272,20 +273,6 @@ void Picker(Calvex& lib)
     }
 }
 
-// "info X Y TEXT": the library's information window.
-void ShowInfo(Calvex& lib, const std::string& args)
-{
-    auto show = reinterpret_cast<void* (*)(const char*, int32_t, int32_t, int32_t, int32_t)>(
-        dlsym(lib.handle, "kz_showInfoWindow"));
-    int x = 0, y = 0, used = 0;
-    if (!show || std::sscanf(args.c_str(), "%d %d %n", &x, &y, &used) < 2) {
-        std::printf("  failed\n");
-        return;
-    }
-    std::printf("  shown: %s\n",
-                show(FromTerminal(args.substr(static_cast<size_t>(used))).c_str(), x, y, -1, -1) ? "yes" : "no");
-}
-
 // "picture FILE W H N OUT": one cell of a picture strip saved as a BMP.
 void SavePictureCell(Calvex& lib, const std::string& args)
 {
@@ -375,6 +362,49 @@ bool PumpUntil(Done done, uint32_t ms)
         Sleep(10);
     }
     return true;
+}
+
+// The visible top-level windows of the display, in a list.
+BOOL CALLBACK CollectVisible(HWND window, LPARAM list)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// "info X Y TEXT": the library's information window. It waits for a
+// person, as the message box does: "shown: yes" once the window is on the
+// screen, "closed" when Esc, Enter or a click has closed it; a window that
+// never showed (a blank text) answers "shown: no".
+void ShowInfo(Calvex& lib, const std::string& args)
+{
+    auto show = reinterpret_cast<void* (*)(const char*, int32_t, int32_t, int32_t, int32_t)>(
+        dlsym(lib.handle, "kz_showInfoWindow"));
+    int x = 0, y = 0, used = 0;
+    if (!show || std::sscanf(args.c_str(), "%d %d %n", &x, &y, &used) < 2) {
+        std::printf("  failed\n");
+        return;
+    }
+    const std::vector<HWND> before = VisibleWindows();
+    const bool made = show(FromTerminal(args.substr(static_cast<size_t>(used))).c_str(), x, y, -1, -1) != nullptr;
+    Pump();
+    HWND shown = nullptr;
+    for (HWND window : VisibleWindows())
+        if (std::find(before.begin(), before.end(), window) == before.end())
+            shown = window;
+    std::printf("  shown: %s\n", made && shown ? "yes" : "no");
+    std::fflush(stdout);
+    if (!made || !shown)
+        return;
+    PumpUntil([shown] { return !IsWindow(shown) || !IsWindowVisible(shown); }, 3600 * 1000);
+    std::printf("  closed\n");
 }
 
 // The reports fill the window's client area.

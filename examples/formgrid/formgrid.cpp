@@ -1,6 +1,7 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
 //          [--print] [--copy] [--script FILE] [--parts] [--choosers] [--objects] [--controls]
+//          [--supplies]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -41,6 +42,9 @@
 // supplier from a query, a goods group from the tree, a date from the
 // calendar, a folder and a picture from an image set; each box's shown
 // text is printed when it changes.
+// --supplies opens supplies.xml instead: the goods with their supplier in
+// a reference cell (its select button opens the suppliers' selection
+// window, its clear button empties it) and the supplier's name beside it.
 // --objects opens objects.xml instead: a goods-groups tree, a panel and a
 // label beside four buttons whose click scripts use the controls' objects:
 // "Заполнить" fills the tree from the groups query, expands its first
@@ -132,13 +136,13 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     const std::string fill =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
         ") INSERT INTO demo_goods SELECT printf('%06d', i), 'Товар № ' || i, CASE i % 3 WHEN 0 THEN 'шт' WHEN 1 "
-        "THEN 'кг' ELSE 'уп' END, 10 + (i * 37 % 1000) / 4.0, i * 13 % 250 FROM n";
+        "THEN 'кг' ELSE 'уп' END, 10 + (i * 37 % 1000) / 4.0, i * 13 % 250, 'S0' || (1 + i % 6) FROM n";
     for (const std::string& sql :
          {std::string("DROP TABLE IF EXISTS demo_goods"), std::string("DROP TABLE IF EXISTS param"),
           std::string("CREATE TABLE param (param varchar(40), value varchar(250))"),
           std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'DEMO')"),
           std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
-                      "qty integer)"),
+                      "qty integer, supplier varchar(10))"),
           fill, std::string("DROP TABLE IF EXISTS demo_groups"),
           std::string("CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10), "
                       "folder integer)"),
@@ -511,6 +515,8 @@ int main(int argc, char** argv)
         formFile = FORMGRID_PARTS_FORM;
     if (choosers && !formFile)
         formFile = FORMGRID_CHOOSERS_FORM;
+    if (HasExampleOption(argc, argv, "--supplies") && !formFile)
+        formFile = FORMGRID_SUPPLIES_FORM;
     g_objects = HasExampleOption(argc, argv, "--objects");
     if (g_objects && !formFile)
         formFile = FORMGRID_OBJECTS_FORM;

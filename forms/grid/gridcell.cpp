@@ -326,6 +326,7 @@ bool CGridCell::BeginEdit(GridEditParams* params)
     params->cell = this;
     params->hasFont = true;
     params->font = m_style.font;
+    params->alignment = m_style.alignment;
     // Black on a light background, white on a dark one.
     const COLORREF back = params->backColor;
     const int average = (GetRValue(back) + GetGValue(back) + GetBValue(back)) / 3;

@@ -31,6 +31,7 @@ class CMetaData;
 class CTagTextParser;
 class COleDropTarget;
 class CGridPrintView;
+class CInPlaceEdit;
 class GridExpressionScope;
 struct GridDescriptionContext;
 
@@ -104,6 +105,10 @@ inline constexpr int32_t kGridMouseResizeRow = 6;
 inline constexpr int32_t kGridMouseResizeColumn = 8;
 inline constexpr int32_t kGridMouseEditPress = 9;
 inline constexpr int32_t kGridMouseMovePress = 10;
+// A press on a cell's first button (its picture, the select button) or its
+// second one (the clear button), acted on when released.
+inline constexpr int32_t kGridMouseFirstButton = 12;
+inline constexpr int32_t kGridMouseSecondButton = 13;
 // A column move, a row move or cells dragged through the drag loop.
 inline constexpr int32_t kGridMouseOleDrag = 11;
 // The notification the owner gets when a data cell is activated.
@@ -128,6 +133,7 @@ inline constexpr int kGridCommandCopy = 57634;
 inline constexpr int kGridCommandCut = 57635;
 inline constexpr int kGridCommandPaste = 57637;
 inline constexpr int kGridCommandSelectAll = 57642;
+inline constexpr int kGridCommandPrint = 57607;  // ID_FILE_PRINT
 inline constexpr int kGridExtensionCommand = 40099;
 // Commands of the header popup menu.
 inline constexpr int kGridCommandHideColumn = 40300;
@@ -202,6 +208,10 @@ bool ConvertTextForField(const char* text, int32_t fieldType, int32_t dateOrder,
 void SetGridHtmlSpillThreshold(size_t characters);
 
 class CGridCtrl : public CGWnd {
+    // Select all, copy, cut, paste and print with their command states,
+    // WM_IME_CHAR and the header menu's commands (gridwindow.cpp).
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     CGridCtrl();
     // A grid of a form: its data source, branch list, name, object id (kept
@@ -344,8 +354,12 @@ public:
     // and EVENT_GRIDWHEN allow (requestor 2) and whose owner does not answer
     // IGRIDCTRL_MESSAGEGETEDITPARAMS with -1. `initialChar` is the typed key
     // (1: none; a navigation key: the edit moved on and types nothing).
+    // While an editor is open nothing begins: a typed character goes on
+    // into that editor (true), anything else is refused.
     bool BeginEdit(const GridCellAddress& address, int32_t initialChar = 1);
     bool IsEditing() const;
+    // The in-place editor while its edit runs, else null.
+    CInPlaceEdit* OpenEditor() const;
     // Asks the edited cell's editor to finish and report, then forgets it.
     void EndEditing();
     // The action of a cell that is not typed into (requestor 1): a logical
@@ -969,6 +983,22 @@ private:
     void OnRButtonUp(UINT flags, int x, int y) override;
     void OnSysColorChange() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The handlers of the message map.
+    void OnSelectAllCommand() { SelectAll(); }
+    void OnCopyCommand() { CopyToClipboard(); }
+    void OnCutCommand() { CutCommand(); }
+    void OnPasteCommand() { PasteCommand(); }
+    void OnClearCommand() { ClearSelectionValues(); }
+    void OnPrintCommand() { PrintCommand(false); }
+    void OnHideColumnCommand() { HideColumnAtMenuPoint(); }
+    void OnColumnChooserCommand() { ShowColumnChooser(); }
+    void OnColumnFilterCommand() { OpenFilterAtMenuPoint(); }
+    LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
+    // The command states (gridpopup.cpp): as the cell menu offers them.
+    void OnUpdateSelectAll(CGCmdUI* state);
+    void OnUpdateCopy(CGCmdUI* state);
+    void OnUpdateCut(CGCmdUI* state);
+    void OnUpdatePaste(CGCmdUI* state);
     void JoinSharedState();
     void LeaveSharedState();
     void ApplyGridKey(const char* key, const char* value);

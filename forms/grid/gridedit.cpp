@@ -3,9 +3,11 @@
 // logical picture, the selection window, the calendar, a custom choice),
 // the end of an edit with the move it asks for, and the value message.
 #include <algorithm>
+#include <cmath>
 
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
+#include "core/formats/dataformat.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
 #include "forms/controls/calendar.h"
@@ -27,6 +29,23 @@ bool IsTextField(int32_t type)
 bool IsNavigationKey(int32_t key)
 {
     return key == VK_TAB || (key >= VK_PRIOR && key <= VK_DOWN);
+}
+
+// The decimals the editor shows a number with: the column's own precision,
+// else those of the display format the value takes, else the fewest (at
+// most 8) that show the value as it is.
+int32_t EditorDecimals(int32_t columnPrecision, const DataFormatList* formats, const CEvalValue& value)
+{
+    if (columnPrecision > 0)
+        return columnPrecision;
+    const double x = value.GetDouble();
+    if (const DataFormatItem* format = ChooseNumberFormat(formats, x))
+        return std::clamp(format->precision, 0, 8);
+    int32_t decimals = 0;
+    for (double scaled = std::fabs(x); decimals < 8; ++decimals, scaled *= 10)
+        if (std::fabs(scaled - std::round(scaled)) < 1e-7 * std::max(1.0, scaled))
+            break;
+    return decimals;
 }
 
 }  // namespace
@@ -70,7 +89,7 @@ bool CGridCtrl::FillEditParams(const GridCellAddress& address, bool forSelection
         rect.bottom += 2;
         params->screenRect = rect;
         cell->GetValue(&params->value);
-        params->precision = column->GetPrecision(address.subrow);
+        params->precision = EditorDecimals(column->GetPrecision(address.subrow), cell->m_style.formats, params->value);
         params->mode = 1;
     }
     params->style = 0;
@@ -116,9 +135,29 @@ bool CGridCtrl::FillEditParams(const GridCellAddress& address, bool forSelection
     return true;
 }
 
+CInPlaceEdit* CGridCtrl::OpenEditor() const
+{
+    HWND child = m_hWnd ? ::GetDlgItem(m_hWnd, kGridEditControlId) : nullptr;
+    auto* editor = child ? dynamic_cast<CInPlaceEdit*>(CGWnd::FromHandle(child)) : nullptr;
+    // An editor whose edit ended stays until its window closes.
+    return editor && IsLiveObject(editor) && !editor->Ended() ? editor : nullptr;
+}
+
 bool CGridCtrl::BeginEdit(const GridCellAddress& address, int32_t initialChar)
 {
     HideToolTip();
+    // An edit never begins inside another: a character typed ahead that
+    // reached the grid goes on into the open editor, anything else starts
+    // nothing.
+    if (CInPlaceEdit* open = OpenEditor()) {
+        if (initialChar < 32 || !open->m_hWnd) {
+            m_errorText = "Ячейка уже редактируется.";
+            return false;
+        }
+        SendMessageA(open->m_hWnd, initialChar >= 128 ? WM_IME_CHAR : WM_CHAR, static_cast<WPARAM>(initialChar & 0xFF),
+                     0);
+        return true;
+    }
     GridColumn* column = FindColumn(address.columnId);
     RECT rect{};
     if (!column || address.header || address.fixed || !IsCellEditable(address) || !IsCellShown(address) ||
@@ -266,7 +305,9 @@ void CGridCtrl::OnEditEnd(const GridEditNotification& notify)
     m_editCell = nullptr;
     if (!GetSafeHwnd())
         return;
-    if (notify.key != VK_ESCAPE) {
+    // A value passed through the editor untouched stays as it was: its text
+    // shows it rounded to the column's decimals.
+    if (notify.key != VK_ESCAPE && notify.changed) {
         const GridDisplayedRow* displayed = GetDisplayedRow(notify.row);
         const int32_t position = displayed && displayed->valid ? displayed->position : -1;
         m_lastStoreResult = SetCellValueFromText(position, notify.columnId, notify.subrow, notify.text.GetText());

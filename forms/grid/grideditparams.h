@@ -42,6 +42,9 @@ struct GridEditParams {
     // window: the screen rectangle it opens in.
     RECT screenRect{};
     DWORD style = 0;
+    // The editor's text alignment (the cell's alignment code); -1 the text
+    // box's own.
+    int32_t alignment = -1;
     UINT controlId = kGridEditControlId;
     CEvalValue value;
     int32_t precision = 0;
@@ -76,6 +79,8 @@ struct GridEditNotification {
     CString firstText;
     int32_t key = 0;
     CString text;
+    // False when the user left the editor's text as it was shown.
+    bool changed = true;
 };
 
 // A source kind whose low four bits are neither 0 nor 8 chooses its value

@@ -166,8 +166,14 @@ bool CGridFilter::Build(int x, int y, const DataCursorFilter* existing)
         SelectCode(m_list2.get(), existing->conditionTo);
         m_box1->SetText(existing->valueFrom.GetText(), false);
         m_box2->SetText(existing->valueTo.GetText(), false);
+    } else {
+        // A new condition starts from the current row's value, selected so
+        // that typing replaces it.
+        TakeCurrentValue();
     }
     ShowAndFocus(m_box1.get());
+    if (IsLiveObject(this) && m_box1 && m_box1->GetSafeHwnd())
+        m_box1->SelectAll(true);
     return true;
 }
 
@@ -244,16 +250,12 @@ void CGridFilter::TakeCurrentValue()
     }
 }
 
-BOOL CGridFilter::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case IDOK: SetFilter(); return TRUE;
-    case IDCANCEL: Close(); return TRUE;
-    case kRemove: RemoveFilters(); return TRUE;
-    case kFromRecord: TakeCurrentValue(); return TRUE;
-    default: return CGridPopupWindow::OnCommand(wParam, lParam);
-    }
-}
+CG_BEGIN_MESSAGE_MAP(CGridFilter, CGridPopupWindow)
+CG_ON_COMMAND(IDOK, SetFilter)
+CG_ON_COMMAND(IDCANCEL, Close)
+CG_ON_COMMAND(kRemove, RemoveFilters)
+CG_ON_COMMAND(kFromRecord, TakeCurrentValue)
+CG_END_MESSAGE_MAP()
 
 bool CGridFilter::InBox(HWND window) const
 {

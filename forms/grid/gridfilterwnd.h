@@ -17,6 +17,10 @@ class CCComboBox;
 class CCTextBox;
 
 class CGridFilter : public CGridPopupWindow {
+    // IDOK sets the filter, IDCANCEL closes, 44000 removes the filters,
+    // 45000 takes the current record's value.
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 115;
@@ -40,7 +44,6 @@ public:
     CCButton* OrButton() const { return m_or.get(); }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
 private:

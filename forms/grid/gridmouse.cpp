@@ -154,9 +154,17 @@ void CGridCtrl::OnLButtonDown(UINT flags, int x, int y)
     bool changed = selectedBefore != m_selectedRows.GetCount() + m_selectedColumns.GetCount();
     m_mouseMode = 0;
     const POINT point{x, y};
-    if (cell.IsValid() && !cell.header && !cell.fixed && cell == m_currentCell && !ctrl && !shift &&
-        HitCellPart(cell, POINT{ContentX(x), y}) == 1 && IsCellEditable(cell)) {
-        m_mouseMode = kGridMouseEditPress;
+    const bool dataCell = cell.IsValid() && !cell.header && !cell.fixed;
+    const int32_t part = dataCell ? HitCellPart(cell, POINT{ContentX(x), y}) : 0;
+    if (dataCell && cell == m_currentCell && !ctrl && !shift && part == 1 && IsCellEditable(cell)) {
+        m_mouseMode = m_selectionOpen ? 0 : kGridMouseEditPress;
+    } else if (dataCell && !ctrl && !shift && (part == 2 || part == 3) && IsCellEditable(cell)) {
+        // A cell's button: the select button chooses, the clear button
+        // clears, when released.
+        SetCurrentCell(cell, true, true);
+        if (!IsLiveObject(this))
+            return;
+        m_mouseMode = m_selectionOpen ? 0 : part == 2 ? kGridMouseFirstButton : kGridMouseSecondButton;
     } else if (StartBorderDrag(point)) {
         // Resizing starts below, with the capture.
     } else if (cell.IsValid() && !cell.header && (cell.fixed || (m_listMode && (ctrl || shift)))) {
@@ -402,6 +410,12 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         else
             BeginEdit(m_currentCell, 1);
         break;
+    case kGridMouseFirstButton:
+        ActivateCell(m_currentCell);
+        if (IsLiveObject(this))
+            Invalidate(FALSE);
+        break;
+    case kGridMouseSecondButton: ClearSelectionValues(); break;
     case kGridMouseMovePress: {
         // A release without a move: the pressed fixed row's mark, or the
         // header's sort target.

@@ -24,6 +24,30 @@ bool ClipboardHasText()
 
 }  // namespace
 
+void CGridCtrl::OnUpdateSelectAll(CGCmdUI* state)
+{
+    if (state)
+        state->Enable(m_allowSelection);
+}
+
+void CGridCtrl::OnUpdateCopy(CGCmdUI* state)
+{
+    if (state)
+        state->Enable(CanCopy());
+}
+
+void CGridCtrl::OnUpdateCut(CGCmdUI* state)
+{
+    if (state)
+        state->Enable(IsCellEditable(m_currentCell) && CanCopy());
+}
+
+void CGridCtrl::OnUpdatePaste(CGCmdUI* state)
+{
+    if (state)
+        state->Enable(IsCellEditable(m_currentCell) && ClipboardHasText());
+}
+
 bool CGridCtrl::FillCellPopupMenu(const GridCellAddress& address)
 {
     GridColumn* column = FindColumn(address.columnId);

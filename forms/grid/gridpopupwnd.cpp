@@ -47,8 +47,24 @@ bool CGridPopupWindow::CreatePopup(int x, int y, int width, int height)
     return true;
 }
 
+namespace {
+
+// Every control inside tells its owner when the focus leaves it, so that a
+// click outside the popup while a control holds the focus closes it too.
+void WatchFocusLoss(HWND parent)
+{
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (CGWnd* control = CGWnd::FromHandle(child))
+            control->m_notifyKillFocus = TRUE;
+        WatchFocusLoss(child);
+    }
+}
+
+}  // namespace
+
 void CGridPopupWindow::ShowAndFocus(CGWnd* first)
 {
+    WatchFocusLoss(m_hWnd);
     ::ShowWindow(m_hWnd, SW_SHOW);
     UpdateWindow(m_hWnd);
     if (IsLiveObject(this) && first && first->GetSafeHwnd())

@@ -113,16 +113,12 @@ void CGridSelectColumns::Save()
         Close();
 }
 
-BOOL CGridSelectColumns::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    switch (LOWORD(wParam)) {
-    case IDOK: Save(); return TRUE;
-    case IDCANCEL: Close(); return TRUE;
-    case kCheckAllId: CheckAll(true); return TRUE;
-    case kUncheckAllId: CheckAll(false); return TRUE;
-    default: return CGridPopupWindow::OnCommand(wParam, lParam);
-    }
-}
+CG_BEGIN_MESSAGE_MAP(CGridSelectColumns, CGridPopupWindow)
+CG_ON_COMMAND(IDOK, Save)
+CG_ON_COMMAND(IDCANCEL, Close)
+CG_ON_COMMAND(kCheckAllId, OnCheckAll)
+CG_ON_COMMAND(kUncheckAllId, OnUncheckAll)
+CG_END_MESSAGE_MAP()
 
 BOOL CGridSelectColumns::PreTranslateMessage(MSG* msg)
 {

@@ -18,6 +18,9 @@ class CCListBox;
 class CStatic;
 
 class CGridSelectColumns : public CGridPopupWindow {
+    // IDOK saves, IDCANCEL closes, 41001 and 41002 check and uncheck all.
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr int kWidth = 350;
     static constexpr int kHeight = 340;
@@ -35,8 +38,9 @@ public:
     const std::vector<int32_t>& ColumnIds() const { return m_ids; }
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    void OnCheckAll() { CheckAll(true); }
+    void OnUncheckAll() { CheckAll(false); }
     void DrawExtras(HDC dc) override;
 
 private:

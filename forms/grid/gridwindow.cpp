@@ -228,26 +228,32 @@ LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return SendToOwner(message, wParam, lParam);
     if (message != 0 && message == m_registeredMessages[0])
         return OnValueMessage(lParam);
-    if (message == WM_IME_CHAR) {
-        // A character of the system code page above 127 starts editing too.
-        OnChar(wParam, lParam);
-        return 0;
-    }
-    if (message == WM_COMMAND && lParam == 0) {
-        switch (LOWORD(wParam)) {
-        case kGridCommandSelectAll: SelectAll(); return 0;
-        case kGridCommandCopy: CopyToClipboard(); return 0;
-        case kGridCommandCut: CutCommand(); return 0;
-        case kGridCommandPaste: PasteCommand(); return 0;
-        case kGridCommandClear: ClearSelectionValues(); return 0;
-        case kGridCommandHideColumn: HideColumnAtMenuPoint(); return 0;
-        case kGridCommandColumnChooser: ShowColumnChooser(); return 0;
-        case kGridCommandColumnFilter: OpenFilterAtMenuPoint(); return 0;
-        default: break;
-        }
-    }
     return CGWnd::WindowProc(message, wParam, lParam);
 }
+
+LRESULT CGridCtrl::OnImeChar(WPARAM wParam, LPARAM lParam)
+{
+    // A character of the system code page above 127 starts editing too.
+    OnChar(wParam, lParam);
+    return 0;
+}
+
+CG_BEGIN_MESSAGE_MAP(CGridCtrl, CGWnd)
+CG_ON_COMMAND(kGridCommandSelectAll, OnSelectAllCommand)
+CG_ON_UPDATE_COMMAND_UI(kGridCommandSelectAll, OnUpdateSelectAll)
+CG_ON_COMMAND(kGridCommandCopy, OnCopyCommand)
+CG_ON_UPDATE_COMMAND_UI(kGridCommandCopy, OnUpdateCopy)
+CG_ON_COMMAND(kGridCommandCut, OnCutCommand)
+CG_ON_UPDATE_COMMAND_UI(kGridCommandCut, OnUpdateCut)
+CG_ON_COMMAND(kGridCommandPaste, OnPasteCommand)
+CG_ON_UPDATE_COMMAND_UI(kGridCommandPaste, OnUpdatePaste)
+CG_ON_COMMAND(kGridCommandClear, OnClearCommand)
+CG_ON_COMMAND(kGridCommandPrint, OnPrintCommand)
+CG_ON_MESSAGE(WM_IME_CHAR, OnImeChar)
+CG_ON_COMMAND(kGridCommandHideColumn, OnHideColumnCommand)
+CG_ON_COMMAND(kGridCommandColumnChooser, OnColumnChooserCommand)
+CG_ON_COMMAND(kGridCommandColumnFilter, OnColumnFilterCommand)
+CG_END_MESSAGE_MAP()
 
 int32_t CGridCtrl::GetDisplayedRowState(int32_t row) const
 {

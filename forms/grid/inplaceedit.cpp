@@ -71,6 +71,9 @@ CInPlaceEdit* CInPlaceEdit::Open(const GridEditParams& params)
         editor->OnFontChanged();
     }
     editor->ShowValue();
+    // The text stands where the column shows it.
+    if (params.alignment >= 0)
+        editor->SetAlignment(params.alignment);
     editor->m_startText = editor->GetText();
     editor->SetModified(false);
     const COLORREF colours[4] = {params.backColor, params.textColor, params.selBackColor, params.selTextColor};
@@ -159,6 +162,11 @@ void CInPlaceEdit::OnChar(WPARAM wParam, LPARAM lParam)
         OpenSelection();
         return;
     }
+    // The other control characters are the editor's own: BackSpace did its
+    // work on key-down, and Ctrl chords (Ctrl+A, C, V, X, Z) in the text
+    // box. Handed on, they would reach the grid as typing.
+    if (ch < 32)
+        return;
     CCTextBox::OnChar(wParam, lParam);
     if (!IsLiveObject(this) || !m_hWnd)
         return;
@@ -378,6 +386,7 @@ int32_t CInPlaceEdit::EndEdit()
         notify.columnId = m_params.columnId;
         notify.key = m_lastKey;
         notify.text = GetText();
+        notify.changed = IsModified() || notify.text != m_startText;
         result = SendMessageA(m_params.owner->m_hWnd, WM_NOTIFY, m_params.controlId, reinterpret_cast<LPARAM>(&notify));
     }
     // The window closes through the message loop, outside this object's

@@ -34,6 +34,8 @@ public:
 
     int32_t LastKey() const { return m_lastKey; }
     bool ValueSet() const { return m_valueSet; }
+    // Its edit ended (the window closes soon).
+    bool Ended() const { return m_ended; }
     const CString& StartText() const { return m_startText; }
     CGWnd* SelectionWindow() const;
 

@@ -634,26 +634,31 @@ bool CSelectFromQuery::CreateButtons()
     return true;
 }
 
-BOOL CSelectFromQuery::OnCommand(WPARAM wParam, LPARAM lParam)
+// With its Accept and Cancel buttons, IDOK and IDCANCEL are the window's;
+// without them they go on as unhandled.
+bool CSelectFromQuery::OnButtonCommand(UINT id)
 {
-    const UINT id = LOWORD(wParam);
-    const int code = HIWORD(wParam);
-    if ((id == IDOK || id == IDCANCEL) && m_acceptButton) {
-        if (id == IDOK)
-            Accept();
-        else
-            Cancel();
-        return TRUE;
-    }
-    if (id == kSelectViewId) {
-        if (code == kSelectViewChosen && !m_params.showButtons)
-            Accept();
-        else if (code == kSelectViewCancelled)
-            Cancel();
-        return TRUE;
-    }
-    return CGWnd::OnCommand(wParam, lParam);
+    if (!m_acceptButton)
+        return false;
+    if (id == IDOK)
+        Accept();
+    else
+        Cancel();
+    return true;
 }
+
+void CSelectFromQuery::OnViewChosen()
+{
+    if (!m_params.showButtons)
+        Accept();
+}
+
+CG_BEGIN_MESSAGE_MAP(CSelectFromQuery, CGWnd)
+CG_ON_COMMAND_EX(IDOK, OnButtonCommand)
+CG_ON_COMMAND_EX(IDCANCEL, OnButtonCommand)
+CG_ON_CONTROL(kSelectViewChosen, kSelectViewId, OnViewChosen)
+CG_ON_CONTROL(kSelectViewCancelled, kSelectViewId, Cancel)
+CG_END_MESSAGE_MAP()
 
 bool CSelectFromQuery::FocusInside(HWND wnd) const
 {

@@ -132,6 +132,10 @@ protected:
 };
 
 class CSelectFromQuery : public CGWnd {
+    // IDOK and IDCANCEL (with its buttons), and the view's notifications 2
+    // (chosen) and 3 (cancelled).
+    CG_DECLARE_MESSAGE_MAP()
+
 public:
     explicit CSelectFromQuery(const SelectFromQueryParams& params);
     ~CSelectFromQuery() override;
@@ -189,7 +193,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool OnButtonCommand(UINT id);
+    void OnViewChosen();
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
     void OnKillFocus(HWND next) override;
     void OnSize(UINT type, int cx, int cy) override;

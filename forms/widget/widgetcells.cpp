@@ -9,7 +9,9 @@
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "forms/formresources.h"
 #include "forms/formwnd.h"
+#include "forms/metadata.h"
 #include "forms/scriptcontext.h"
 #include "forms/widget/widgetctrl.h"
 #include "platform/kernel/muldiv.h"
@@ -18,6 +20,7 @@
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/fontinfo.h"
+#include "ui/framework/imagelist.h"
 
 // ---- the cell ----
 
@@ -247,6 +250,12 @@ private:
 
 }  // namespace
 
+CGImageList* CWidgetCtrl::Images() const
+{
+    CFormResources* resources = m_metadata ? m_metadata->GetResources() : nullptr;
+    return resources ? &resources->GetImageList() : GetSharedImageList();
+}
+
 bool CWidgetCtrl::CalcOptimalRect(RECT* out, bool place)
 {
     if (!out)
@@ -272,6 +281,7 @@ bool CWidgetCtrl::CalcOptimalRect(RECT* out, bool place)
         info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
         info.pictureNumber = cell->m_style.image;
         info.pictureAlignment = cell->m_style.imageAlignment;
+        info.imageList = Images();
         info.format = cell->m_style.formats;
         cell->SetAlignment(cell->m_style.alignment);
         // A line whose text and look are those of its last measuring keeps
@@ -362,6 +372,7 @@ void CWidgetCtrl::PaintBody(HDC dc, int width, int height)
             info.pictureNumber = cell->m_style.image;
             info.pictureStrip = cell->m_style.imageSet == -1 ? m_imageSetDefault : cell->m_style.imageSet;
             info.pictureAlignment = cell->m_style.imageAlignment;
+            info.imageList = Images();
             info.blendedPicture =
                 (cell->m_style.transparent == 255 ? m_transparentDefault : cell->m_style.transparent) != 0;
             info.blendColor =

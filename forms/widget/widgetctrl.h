@@ -20,6 +20,7 @@
 
 class CDataSource;
 class CEvaluate;
+class CGImageList;
 class CMetaData;
 struct CCellPaintInfo;
 struct DescriptionRecord;
@@ -177,6 +178,9 @@ public:
 protected:
     // The size one cell needs (CCell::CalcSize with the context filled).
     virtual SIZE MeasureCell(HDC dc, CWidgetCell* cell, CCellPaintInfo* info);
+    // The form's image list, where ImageSet and ImageSetName load the
+    // lines' pictures; the shared one without a form.
+    CGImageList* Images() const;
 
     HWND SetFocus() override;
     BOOL ProcessShortcutKey(WPARAM key) override;

@@ -1,7 +1,8 @@
 // The message maps the extension library carries are complete before its
 // first window exists: every message and command the start-up tables list
-// for the landed classes is answered by the class's map (its own entries
-// or a base class's). Not checked here: what classes answer outside their
+// for the landed classes (the grid, its filter window and column chooser,
+// the selection window and the image selection form among them) is
+// answered by the class's map (its own entries or a base class's). Not checked here: what classes answer outside their
 // maps (the buttons, combo and list boxes in their window procedures) and
 // what the maps do not hold (the list view's 0x470, the listed controls of
 // the cell properties dialog, whose map holds its font button only).
@@ -9,6 +10,11 @@
 
 #include <vector>
 
+#include "forms/grid/gridctrl.h"
+#include "forms/grid/gridfilterwnd.h"
+#include "forms/grid/gridselectcolumns.h"
+#include "forms/select/selectwindow.h"
+#include "formwindow/selectimage.h"
 #include "report/find_replace.h"
 #include "report/reportview.h"
 #include "ui/framework/dialog.h"
@@ -57,6 +63,11 @@ Listed Message(UINT first, UINT last = 0)
     return Listed{first, 0, first, last ? last : first};
 }
 
+Listed Notification(int32_t code, UINT id)
+{
+    return Listed{WM_COMMAND, code, id, id};
+}
+
 TEST(CalvexStartupMaps, ListedMessagesAreAnsweredBeforeAnyWindow)
 {
     const MapCase cases[] = {
@@ -76,6 +87,16 @@ TEST(CalvexStartupMaps, ListedMessagesAreAnsweredBeforeAnyWindow)
          {Command(57607, 57608), Command(57613), Command(57634, 57637), Command(57642, 57644), Command(57647),
           Command(40061, 40063), Command(40076), Command(40200), Command(40205, 40207), Command(40099, 40198),
           Message(0x47B), Message(0x47E, 0x484)}},
+        {"CGridCtrl",
+         &CGridCtrl::GetThisMessageMap,
+         {Command(57642), State(57642), Command(57634, 57635), State(57634, 57635), Command(57637), State(57637),
+          Command(57607), Message(0x286), Command(40300, 40302)}},
+        {"CGridFilter", &CGridFilter::GetThisMessageMap, {Command(1, 2), Command(44000), Command(45000)}},
+        {"CGridSelectColumns", &CGridSelectColumns::GetThisMessageMap, {Command(1, 2), Command(41001, 41002)}},
+        {"CSelectFromQuery",
+         &CSelectFromQuery::GetThisMessageMap,
+         {Command(1, 2), Notification(2, 57360), Notification(3, 57360)}},
+        {"CSelectImage", &CSelectImage::GetThisMessageMap, {Command(1, 2)}},
     };
     for (const MapCase& c : cases)
         for (const Listed& l : c.listed)
@@ -88,6 +109,8 @@ TEST(CalvexStartupMaps, ListedMessagesAreAnsweredBeforeAnyWindow)
     // And what a class does not list, it does not answer.
     EXPECT_FALSE(Answered(CGDialog::GetThisMessageMap(), Command(41001), 41001));
     EXPECT_FALSE(Answered(CScrollCtrl::GetThisMessageMap(), Message(0x47B), 0x47B));
+    EXPECT_FALSE(Answered(CGridFilter::GetThisMessageMap(), Command(41001), 41001));
+    EXPECT_FALSE(Answered(CGridCtrl::GetThisMessageMap(), State(57607), 57607));
 }
 
 }  // namespace

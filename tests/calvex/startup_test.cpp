@@ -1,6 +1,10 @@
 // The library's start-up tables: built before calvex_init in their fixed
 // order and destroyed in the reverse order when the library is unloaded,
-// twice in one process (the test hook writes the sequence to a file).
+// twice in one process (the test hook writes the sequence to a file). Each
+// entry is traced "+" only when its object exists and answers (the image
+// list is there, the registry finds a live object, the separator line
+// draws, the lexers are found by number and name, a socket opens, the
+// byte buffer is empty ...); one that does not is traced "!".
 #include <cstdlib>
 #include <fstream>
 #include <string>

@@ -51,8 +51,8 @@ TEST_F(X11FormGridAutoUpdate, AnInsertedRowShowsWithinTheInterval)
         testsupport::OdbcSession session(connect);
         ASSERT_TRUE(session.connected()) << session.error();
         const auto done = session.Run(
-            "INSERT INTO demo_goods SELECT '000004', 'Новый товар с длинным именем для проверки', unit, price, "
-            "qty FROM demo_goods WHERE code = '000001'");
+            "INSERT INTO demo_goods (code, name, unit, price, qty) SELECT '000004', "
+            "'Новый товар с длинным именем для проверки', unit, price, qty FROM demo_goods WHERE code = '000001'");
         ASSERT_TRUE(done.ok) << done.error;
     }
     // Within the interval (and a margin for a loaded machine) a fourth row.

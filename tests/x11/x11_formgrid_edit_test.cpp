@@ -65,36 +65,62 @@ protected:
             return "";
         return testsupport::ReadFileBytes(file);
     }
+    // Starts formgrid over a demo SQLite database of 40 goods with the
+    // options; the form titled `title` once its grid reported itself.
+    std::optional<x11test::ScreenWindow> StartForm(const std::string& options, const char* title)
+    {
+        const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+        if (!StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
+                              "' --make-demo --rows 40 --seconds 180 " + options,
+                          output))
+            return std::nullopt;
+        if (!WaitFor([&] { return FindTitled(U(title)).has_value(); }, 30) ||
+            !WaitFor([&] { return Printed("Высота заголовка и строки: "); }, 20) ||
+            !WaitFor([&] { return Printed("Текущая строка: "); }, 10))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::optional<x11test::ScreenWindow> form = FindTitled(U(title));
+        if (form) {
+            // The grid stands at (8, 8) of the form's client.
+            gridLeft = form->rect.left + 4 + 8;
+            gridTop = form->rect.top + 19 + 8;
+            const std::string heights = Last("Высота заголовка и строки: ");
+            headerHeight = std::atoi(heights.c_str());
+            rowHeight = std::atoi(heights.c_str() + heights.find(' ') + 1);
+        }
+        return form;
+    }
+    // The screen point of a column's header, as the program printed it.
+    POINT HeaderPoint(int id)
+    {
+        const std::string at = Last("Заголовок " + std::to_string(id) + ": ");
+        const size_t space = at.find(' ');
+        return POINT{gridLeft + std::atoi(at.c_str()),
+                     gridTop + (space == std::string::npos ? 0 : std::atoi(at.c_str() + space + 1))};
+    }
+    // The y of a shown data row (0 the first) under a header point.
+    int RowY(const POINT& header, int row) const
+    {
+        return header.y - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
+    }
+    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
     std::string dir, output;
+    int gridLeft = 0, gridTop = 0, headerHeight = 0, rowHeight = 0;
 };
 
 TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
 {
     if (!Shell("command -v xclip >/dev/null"))
         GTEST_SKIP() << "xclip is not installed";
-    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram(
-        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 180", output));
-    std::optional<x11test::ScreenWindow> form;
-    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: "); }, 20)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Текущая строка: "); }, 10)) << Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    form = FindTitled(U("Товары"));
-    ASSERT_TRUE(form.has_value());
-    // The grid stands at (8, 8) of the form's client.
-    const int gridLeft = form->rect.left + 4 + 8, gridTop = form->rect.top + 19 + 8;
+    std::optional<x11test::ScreenWindow> form = StartForm("", "Товары");
+    ASSERT_TRUE(form.has_value()) << Output();
     std::map<int, std::pair<int, int>> header;
     for (int id = 1; id <= 6; ++id) {
-        const std::string at = Last("Заголовок " + std::to_string(id) + ": ");
-        const size_t space = at.find(' ');
-        ASSERT_NE(space, std::string::npos) << Output();
-        header[id] = {gridLeft + std::atoi(at.c_str()), gridTop + std::atoi(at.c_str() + space + 1)};
+        const POINT at = HeaderPoint(id);
+        header[id] = {at.x, at.y};
     }
-    const std::string heights = Last("Высота заголовка и строки: ");
-    const int headerHeight = std::atoi(heights.c_str());
-    const int rowHeight = std::atoi(heights.c_str() + heights.find(' ') + 1);
-    ASSERT_GT(rowHeight, 0) << heights;
+    ASSERT_GT(rowHeight, 0) << Output();
     auto cell = [&](int id, int row) {
         const int y = header[id].second - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
         return std::to_string(header[id].first) + " " + std::to_string(y);
@@ -170,6 +196,56 @@ TEST_F(X11FormGridEdit, TypingPastingFilteringAndChoosingColumns)
                       std::to_string(chooserTop + 317) + " sleep 0.3 click 1"));
     EXPECT_TRUE(Shows("Видимые колонки: ", "1 2 3 4 6")) << Output();
     Shot("formgrid_edit_hidden");
+    ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+// A clerk's correction of row 7 (price 74,75): the name typed, a letter
+// taken back with BackSpace (it used to end the program), then Tab through
+// the price without touching it: the name is stored and the price stays
+// 74,75 (it used to become 75,00).
+TEST_F(X11FormGridEdit, BackSpaceInTheEditorAndTabThroughThePrice)
+{
+    std::optional<x11test::ScreenWindow> form = StartForm("", "Товары");
+    ASSERT_TRUE(form.has_value()) << Output();
+    const POINT name = HeaderPoint(2);
+    ASSERT_TRUE(Shell("xdotool mousemove " + At(name.x, RowY(name, 6)) + " sleep 0.3 click 1 sleep 0.4"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000007 | ")) << Output();
+    ASSERT_TRUE(Shell("xdotool type --delay 80 'Tea XY'"));
+    ASSERT_TRUE(Shell("xdotool sleep 0.3 key BackSpace sleep 0.3"));
+    Shot("formgrid_edit_backspace");
+    ASSERT_TRUE(Shell("xdotool key Tab sleep 0.3 key Tab sleep 0.3 key Tab sleep 0.5"));
+    Shot("formgrid_edit_tabbed");
+    ASSERT_TRUE(ProgramRunning()) << Output();
+    EXPECT_TRUE(WaitFor([&] { return Printed("Текущая строка: 000007 | Tea X | кг | 74.75000000 | 91 | "); }, 10))
+        << Output();
+    EXPECT_FALSE(Printed("000007 | Tea X | кг | 75.00000000")) << Output();
+    ASSERT_TRUE(Shell("xdotool key Escape sleep 0.3 key alt+F4"));
+}
+
+// formgrid --supplies: a reference cell over the suppliers. A click on the
+// cell's select button opens the selection window under it, Down and Enter
+// choose the next supplier, whose name comes into the row; the clear
+// button of another row empties its supplier.
+TEST_F(X11FormGridEdit, ASupplierIsChosenInAReferenceCell)
+{
+    std::optional<x11test::ScreenWindow> form = StartForm("--supplies", "Поставки");
+    ASSERT_TRUE(form.has_value()) << Output();
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | ") && ShowsPart("Текущая строка: ", "| S02 | ")) << Output();
+    // The column is 90 wide: its select button is the last square of the
+    // cell, the clear button the one before it.
+    const POINT supplier = HeaderPoint(3);
+    const int right = supplier.x + 45;
+    ASSERT_TRUE(
+        Shell("xdotool mousemove " + At(right - rowHeight / 2 - 1, RowY(supplier, 0)) + " sleep 0.3 click 1 sleep 1"));
+    Shot("formgrid_supplier_window");
+    ASSERT_TRUE(Shell("xdotool key Down sleep 0.3 key Return sleep 0.6"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000001 | Товар № 1 | S03 | Чайный дом")) << Output();
+    Shot("formgrid_supplier_chosen");
+    ASSERT_TRUE(Shell("xdotool mousemove " + At(right - rowHeight - rowHeight / 2 - 1, RowY(supplier, 1)) +
+                      " sleep 0.3 click 1 sleep 0.6"));
+    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000002 | Товар № 2 |  | ")) << Output();
+    EXPECT_EQ(Last("Текущая строка: ").find(U("Истина")), std::string::npos) << "the name goes with the code";
+    Shot("formgrid_supplier_cleared");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }
 

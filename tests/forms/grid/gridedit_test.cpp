@@ -15,14 +15,19 @@
 #include "forms/form_windows.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridfilterwnd.h"
 #include "forms/grid/gridselectcolumns.h"
 #include "forms/grid/inplaceedit.h"
 #include "grid_testing.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/globalmem.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
+#include "ui/controls/button/button.h"
+#include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
+#include "ui/controls/textbox/textbox.h"
 
 namespace {
 
@@ -275,6 +280,119 @@ TEST_F(GridEdit, AControlCharacterOpensNoEditor)
     EXPECT_NE(Editor(), nullptr);
 }
 
+// The editor keeps its own editing keys: BackSpace deletes in the editor
+// (its character used to go back to the grid, which opened the cell's
+// editor again, which handed the character back, until the stack ran
+// out), and no second edit begins while one is open: F2 that reaches the
+// grid starts nothing, a letter that reaches it goes on into the editor.
+TEST_F(GridEdit, TheEditorKeepsBackSpaceAndNoEditBeginsInsideAnother)
+{
+    Create();
+    TypeIntoGrid("XY");
+    CInPlaceEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Text(editor->GetText()), "XY");
+    PostMessageA(editor->GetSafeHwnd(), WM_KEYDOWN, VK_BACK, 0);
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\b', 0);
+    Pump();
+    ASSERT_EQ(Editor(), editor) << "the same editor stays open";
+    EXPECT_EQ(Text(editor->GetText()), "X");
+    EXPECT_TRUE(m_grid->IsEditing());
+    // Other control characters of Ctrl chords stay with the editor too.
+    for (WPARAM c : {WPARAM{1}, WPARAM{3}, WPARAM{26}})
+        SendMessageA(editor->GetSafeHwnd(), WM_CHAR, c, 0);
+    Pump();
+    EXPECT_EQ(Editor(), editor);
+    EXPECT_EQ(Text(editor->GetText()), "X");
+    // The grid asked to begin again while the editor is open.
+    EXPECT_FALSE(m_grid->BeginEdit(m_grid->GetCurrentCell(), 1));
+    EXPECT_FALSE(m_grid->BeginEdit(GridCellAddress{1, 0, 2, false, false}, 1));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_KEYDOWN, VK_F2, 0);
+    SendMessageA(m_grid->GetSafeHwnd(), WM_CHAR, 'Z', 0);
+    Pump();
+    ASSERT_EQ(Editor(), editor);
+    EXPECT_EQ(Text(editor->GetText()), "XZ");
+    EXPECT_EQ(m_grid->GetCurrentCell().columnId, 1);
+    // Tab still stores what the editor holds.
+    PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\t', 0);
+    Pump();
+    EXPECT_EQ(Field(0, 0), "XZ");
+}
+
+// The editor's text stands where its column shows it (it was centred).
+TEST_F(GridEdit, TheEditorAlignsLikeItsColumn)
+{
+    Create(3, "<ColumnDescription><Id>9</Id><Cell><FieldName>price</FieldName><Style><Alignment>RIGHT</Alignment>"
+              "</Style></Cell></ColumnDescription>");
+    for (int32_t index = 3; index <= 7; ++index)
+        ASSERT_TRUE(m_grid->SetColumnVisible(index, false, false));
+    m_grid->RecalcColumnLayout(false, false);
+    m_grid->FillDisplayedRows(nullptr, -1);
+    for (const auto& [columnId, alignment] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{9, 2}}) {
+        SCOPED_TRACE(columnId);
+        CGridCell* cell = m_grid->GetCell(0, 0, columnId, false, false);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->m_style.alignment, alignment);
+        ASSERT_TRUE(m_grid->BeginEdit(GridCellAddress{0, 0, columnId, false, false}, 1));
+        CInPlaceEdit* editor = m_grid->OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->m_alignment, alignment);
+        SendMessageA(editor->GetSafeHwnd(), WM_CHAR, 27, 0);
+        Pump();
+    }
+}
+
+// A number passed through the editor untouched is stored as it was, and
+// the editor shows the decimals the column's display format gives (or,
+// without one, those the value has): 74,75 used to show as "75," and be
+// stored as 75.
+TEST_F(GridEdit, TabThroughANumberKeepsItsDecimals)
+{
+    Create(4, "<ColumnDescription><Id>9</Id><Cell><FieldName>price</FieldName>"
+              "<Format>TYPE=N;PREC=2;TRIADS=1;</Format></Cell></ColumnDescription>");
+    // Columns 4 to 8 hidden, so that the formatted column 9 is on view.
+    for (int32_t index = 3; index <= 7; ++index)
+        ASSERT_TRUE(m_grid->SetColumnVisible(index, false, false));
+    m_grid->RecalcColumnLayout(false, false);
+    struct Case {
+        int32_t position;
+        int32_t column;
+        const char* stored;
+        const char* shown;
+        const char* typed;  // null: Tab without typing
+        double after;
+    };
+    const std::vector<Case> cases = {
+        {0, 9, "74,75", "74,75", nullptr, 74.75},
+        {1, 9, "1,2345", "1,23", nullptr, 1.2345},  // more digits than shown: kept
+        {2, 3, "2,125", "2,125", nullptr, 2.125},   // no format: the value's own digits
+        {3, 9, "6802,25", "6802,25", "45,3", 45.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " in column " + std::to_string(c.column));
+        ASSERT_EQ(m_grid->SetCellValueFromText(c.position, c.column, 0, c.stored), 0);
+        m_grid->FillDisplayedRows(nullptr, -1);
+        ASSERT_TRUE(m_grid->BeginEdit(GridCellAddress{c.position, 0, c.column, false, false}, 1));
+        CInPlaceEdit* editor = m_grid->OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Text(editor->GetText()), c.shown);
+        if (c.typed) {
+            editor->SelectAll(false);
+            for (const char* p = c.typed; *p; ++p)
+                SendMessageA(editor->GetSafeHwnd(), WM_CHAR, static_cast<unsigned char>(*p), 0);
+        }
+        PostMessageA(editor->GetSafeHwnd(), WM_CHAR, '\t', 0);
+        Pump();
+        m_grid->EndEditing();
+        Pump();
+        CDataCursor* cursor = m_grid->GetDataCursor();
+        cursor->Go(c.position);
+        CEvalValue value;
+        cursor->GetFieldValue(2, value);
+        EXPECT_DOUBLE_EQ(value.GetDouble(), c.after);
+    }
+}
+
 TEST_F(GridEdit, RefusedStoreStillEndsTheEditAndMovesOn)
 {
     Create();
@@ -443,6 +561,191 @@ TEST_F(GridEdit, ChooserAppliesByIdWhenColumnsChangeWhileItIsOpen)
     EXPECT_EQ(m_grid->FindColumn(3)->m_visible, 1);
     for (int32_t i = 0; i < 12; ++i)
         EXPECT_EQ(m_grid->GetColumnAt(i)->m_visible, 1) << "new columns are left alone";
+}
+
+// The window of a class that holds the focus (or one of whose children
+// does), else null.
+template <class T>
+T* FocusedWindow()
+{
+    for (HWND w = GetFocus(); w; w = GetParent(w))
+        if (auto* window = dynamic_cast<T*>(CGWnd::FromHandle(w)))
+            return window;
+    return nullptr;
+}
+
+bool Key(CGWnd* window, HWND target, WPARAM key)
+{
+    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+    return window->PreTranslateMessage(&msg) != FALSE;
+}
+
+// The column filter window: the conditions offered by the field's type,
+// Enter in a value box setting the filter, the stored condition shown
+// again, Esc and a click outside closing without a change, the current
+// record's value taken, and every filter removed.
+TEST_F(GridEdit, FilterWindowOffersRestoresAndKeysItsConditions)
+{
+    Create();
+    CDataCursor* cursor = m_grid->GetDataCursor();
+    struct Offer {
+        int32_t columnId;
+        int first, second;
+        const char* top;
+    };
+    // name (text): the three text conditions first; qty, price, day: five.
+    for (const Offer& o :
+         {Offer{1, 8, 9, "Содержит"}, Offer{2, 5, 6, "Равно"}, Offer{3, 5, 6, "Равно"}, Offer{4, 5, 6, "Равно"}}) {
+        SCOPED_TRACE(o.columnId);
+        ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, o.columnId, true, false)) << Text(m_grid->GetErrorText());
+        CGridFilter* filter = FocusedWindow<CGridFilter>();
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->ConditionList(1)->GetCount(), o.first);
+        EXPECT_EQ(filter->ConditionList(2)->GetCount(), o.second);
+        EXPECT_EQ(Text(filter->ConditionList(1)->GetItemText(0, 0)), o.top);
+        EXPECT_EQ(filter->ConditionList(1)->GetCurSel(), 0);
+        const int last = filter->ConditionList(2)->GetCount() - 1;
+        EXPECT_EQ(filter->ConditionList(2)->GetCurSel(), last);
+        EXPECT_EQ(Text(filter->ConditionList(2)->GetItemText(last, 0)), "не указано");
+        EXPECT_TRUE(filter->AndButton()->IsChecked());
+        EXPECT_FALSE(filter->OrButton()->IsChecked());
+        // The value box starts with the current row's value.
+        if (o.columnId == 1) {
+            EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "g0");
+        } else if (o.columnId == 2) {
+            EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "0");
+        }
+        EXPECT_TRUE(Key(filter, filter->ValueBox(1)->GetSafeHwnd(), VK_ESCAPE));
+        Pump();
+        EXPECT_FALSE(IsLiveObject(filter)) << "Esc closes it";
+    }
+    EXPECT_EQ(cursor->GetRecordCount(), 3);
+
+    // "Равно" g1 and Enter in the value box: one row.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    CGridFilter* filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    filter->ConditionList(1)->SetCurSel(3);
+    filter->ValueBox(1)->SetText("g1", false);
+    EXPECT_EQ(filter->BuildCondition().conditionFrom, 4);
+    EXPECT_EQ(filter->BuildCondition().conditionTo, 0);
+    EXPECT_TRUE(Key(filter, filter->ValueBox(1)->GetSafeHwnd(), VK_RETURN));
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+
+    // "g1 OR g2" chosen in the window opened on the column again.
+    const auto chooseOr = [&](CGridFilter* window) {
+        window->OrButton()->SetChecked(1);
+        window->AndButton()->SetChecked(0);
+        window->ConditionList(2)->SetCurSel(3);
+        window->ValueBox(2)->SetText("g2", false);
+    };
+    // The stored condition shows; Esc after a change: nothing changes.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter->ConditionList(1)->GetItemText(filter->ConditionList(1)->GetCurSel(), 0)), "Равно");
+    EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), "g1");
+    EXPECT_EQ(Text(filter->ConditionList(2)->GetItemText(filter->ConditionList(2)->GetCurSel(), 0)), "не указано");
+    EXPECT_TRUE(filter->AndButton()->IsChecked());
+    chooseOr(filter);
+    EXPECT_TRUE(Key(filter, filter->ValueBox(2)->GetSafeHwnd(), VK_ESCAPE));
+    Pump();
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+    // Enter on a condition list moves on instead of filtering.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    chooseOr(filter);
+    ::SetFocus(filter->ConditionList(2)->GetSafeHwnd());
+    EXPECT_TRUE(Key(filter, filter->ConditionList(2)->GetSafeHwnd(), VK_RETURN));
+    Pump();
+    ASSERT_TRUE(IsLiveObject(filter)) << "Enter on a list only moves the focus";
+    EXPECT_EQ(cursor->GetRecordCount(), 1);
+    // The set button (IDOK through the window's map): g1 or g2.
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 1, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->OrButton()->IsChecked());
+    EXPECT_FALSE(filter->AndButton()->IsChecked());
+    EXPECT_EQ(Text(filter->ValueBox(2)->GetText()), "g2");
+    // A click outside: the focus goes to the grid, the window closes.
+    ::SetFocus(m_grid->GetSafeHwnd());
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter)) << "losing the focus closes it";
+    EXPECT_EQ(cursor->GetRecordCount(), 2);
+
+    // On qty: the current record's value (45000) into the first box; then
+    // 44000 removes every filter of the grid.
+    ASSERT_TRUE(m_grid->OpenColumnFilter(0, 0, 0, 2, true, false));
+    filter = FocusedWindow<CGridFilter>();
+    ASSERT_NE(filter, nullptr);
+    CEvalValue qty;
+    cursor->GetFieldValue(1, qty);
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, 45000, 0);
+    EXPECT_EQ(Text(filter->ValueBox(1)->GetText()), std::to_string(qty.GetInt()));
+    ASSERT_TRUE(IsLiveObject(filter));
+    SendMessageA(filter->GetSafeHwnd(), WM_COMMAND, 44000, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(filter));
+    EXPECT_EQ(cursor->GetRecordCount(), 3);
+}
+
+// The column chooser: check all and uncheck all change the list only;
+// Отмена, Esc and a click outside close it without a change; "Сохранить"
+// after uncheck all hides every column.
+TEST_F(GridEdit, ColumnChooserChecksCancelsAndSaves)
+{
+    Create();
+    const auto visible = [&] {
+        int n = 0;
+        for (int32_t i = 0; i < m_grid->GetColumnCount(); ++i)
+            n += m_grid->GetColumnAt(i)->m_visible ? 1 : 0;
+        return n;
+    };
+    const int all = m_grid->GetColumnCount();
+    ASSERT_EQ(visible(), all);
+    const auto checked = [](CGridSelectColumns* chooser) {
+        int n = 0;
+        for (int i = 0; i < chooser->List()->GetCount(); ++i)
+            n += chooser->List()->GetCheck(i) ? 1 : 0;
+        return n;
+    };
+    enum class End { Cancel, Esc, Outside };
+    for (End end : {End::Cancel, End::Esc, End::Outside}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ASSERT_TRUE(m_grid->ShowColumnChooser());
+        CGridSelectColumns* chooser = FocusedWindow<CGridSelectColumns>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(checked(chooser), all);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+        EXPECT_EQ(checked(chooser), 0);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41001, 0);
+        EXPECT_EQ(checked(chooser), all);
+        SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+        if (end == End::Cancel)
+            SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        else if (end == End::Esc)
+            EXPECT_TRUE(Key(chooser, chooser->List()->GetSafeHwnd(), VK_ESCAPE));
+        else
+            ::SetFocus(m_grid->GetSafeHwnd());
+        Pump();
+        EXPECT_FALSE(IsLiveObject(chooser));
+        EXPECT_EQ(visible(), all) << "nothing applied";
+    }
+    ASSERT_TRUE(m_grid->ShowColumnChooser());
+    CGridSelectColumns* chooser = FocusedWindow<CGridSelectColumns>();
+    ASSERT_NE(chooser, nullptr);
+    SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, 41002, 0);
+    SendMessageA(chooser->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    Pump();
+    EXPECT_FALSE(IsLiveObject(chooser));
+    EXPECT_EQ(visible(), 0);
 }
 
 }  // namespace

@@ -874,6 +874,35 @@ struct CancelledPrintDialog {
     }
 };
 
+// A reference cell's two buttons act on their own click: the select
+// button opens the cell's selection window (here the grid has none plugged
+// in, and says so), the clear button clears the value; the text part of a
+// cell that is not current only makes it current.
+TEST_F(GridInput, AReferenceCellsButtonsChooseAndClear)
+{
+    Create(8, "<Class><CellType>SELECTBOX</CellType><SelectType>CHAR</SelectType><SelectSource><SourceType>4"
+              "</SourceType><Source>SELECT name FROM goods</Source></SelectSource></Class>");
+    const auto button = [&](int row, int fromRight) {
+        RECT cell{};
+        EXPECT_TRUE(m_grid->GetCellClientRect(GridCellAddress{row, 0, 1, false, false}, &cell));
+        const int side = cell.bottom - cell.top;
+        return POINT{cell.right - side * fromRight - side / 2, (cell.top + cell.bottom) / 2};
+    };
+    const POINT choose = button(2, 0);
+    Click(choose.x, choose.y);
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 2);
+    EXPECT_EQ(gridtest::Text(m_grid->GetErrorText()), "Окно выбора значения ячейки не подключено.");
+    EXPECT_EQ(NameAt(2), "g2");
+    const POINT clear = button(3, 1);
+    Click(clear.x, clear.y);
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 3);
+    EXPECT_EQ(NameAt(3), "") << "the clear button clears";
+    EXPECT_EQ(NameAt(2), "g2");
+    Click(ColumnX(0), RowY(4));
+    EXPECT_EQ(m_grid->GetCurrentCell().row, 4);
+    EXPECT_EQ(NameAt(4), "g4");
+}
+
 TEST_F(GridInput, CtrlPOpensThePrintDialog)
 {
     Create();
@@ -881,8 +910,42 @@ TEST_F(GridInput, CtrlPOpensThePrintDialog)
     const PrintSetupRunner previous = GetPrintSetupRunner();
     SetPrintSetupRunner(&CancelledPrintDialog::Run);
     Key('P', true);
-    SetPrintSetupRunner(previous);
     EXPECT_EQ(CancelledPrintDialog::calls, 1);
+    // ID_FILE_PRINT sent to the grid, as a frame's menu sends it, prints
+    // through the same dialog.
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57607, 0);
+    SetPrintSetupRunner(previous);
+    EXPECT_EQ(CancelledPrintDialog::calls, 2);
+}
+
+// The grid's command states follow what the cell menu offers: cut and
+// paste only on an editable cell, select all only while selection is
+// allowed; a disabled command sent as a menu command does nothing.
+TEST_F(GridInput, CommandStatesFollowTheCellAndTheFlags)
+{
+    Create();
+    const auto enabled = [&](UINT id) {
+        CTestCmdUI state;
+        state.m_id = id;
+        m_grid->OnCmdMsg(id, -1, &state, nullptr);
+        return state.m_enabled;
+    };
+    m_grid->SetCurrentCell(GridCellAddress{0, 0, 1, false, false}, true, true);
+    EXPECT_TRUE(enabled(57634)) << "copy";
+    const bool editable = m_grid->IsCellEditable(m_grid->GetCurrentCell());
+    EXPECT_EQ(enabled(57635), editable) << "cut";
+    m_grid->SetReadOnly(true);
+    EXPECT_FALSE(enabled(57635)) << "a read-only grid shows cut disabled";
+    EXPECT_FALSE(enabled(57637)) << "nor paste";
+    m_grid->SetReadOnly(false);
+    m_grid->m_allowSelection = false;
+    EXPECT_FALSE(enabled(57642));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57642, 0);
+    EXPECT_EQ(m_grid->SelectedLineSet().GetCount(), 0) << "a disabled select all selects nothing";
+    m_grid->m_allowSelection = true;
+    EXPECT_TRUE(enabled(57642));
+    SendMessageA(m_grid->GetSafeHwnd(), WM_COMMAND, 57642, 0);
+    EXPECT_GT(m_grid->SelectedLineSet().GetCount(), 0);
 }
 
 }  // namespace

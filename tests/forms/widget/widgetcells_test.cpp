@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/base/btree.h"
+#include "forms/formresources.h"
+#include "forms/metadata.h"
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 #include "support/pg_cluster.h"
@@ -291,6 +293,66 @@ TEST(WidgetCells, ABarcodeCellReadsBackInZbar)
     EXPECT_EQ(read, "4600000000008") << png;
     // The body is filled with the cell background.
     EXPECT_EQ(s.At(239, 119), RGB(252, 250, 235));
+}
+
+}  // namespace
+
+namespace {
+
+// A line's picture comes from the form's image list, where the panel's
+// and the line's ImageSet and ImageSetName load their strips; with the
+// shared list it painted none.
+TEST(WidgetCells, ALinesPictureComesFromTheFormsImageList)
+{
+    const std::string bmp = testsupport::TempDir() + "/widget_strip.bmp";
+    std::string out;
+    // Two 16 x 16 pictures: a green and a magenta square on white, whose
+    // first pixel (the transparent colour by default) is the white.
+    ASSERT_EQ(testsupport::RunCommand("convert -size 32x16 xc:white -fill '#20C040' -draw 'rectangle 2,2 13,13' "
+                                      "-fill '#C81EA0' -draw 'rectangle 18,2 29,13' -type truecolor BMP3:'" +
+                                          bmp + "'",
+                                      &out),
+              0)
+        << out;
+    const std::string bytes = testsupport::ReadFileBytes(bmp);
+    CMetaData metadata(nullptr, "", 0, 0);
+    ASSERT_NE(metadata.GetResources(), nullptr);
+    const int32_t set =
+        metadata.GetResources()->GetImageList().FindOrAddNamedStrip(bytes.data(), bytes.size(), "LINES", false, 16, 16);
+    ASSERT_GE(set, 0);
+    CWidgetCtrl panel(nullptr, "", "", "", &metadata, nullptr, false);
+    panel.m_bodyWidthForTest = 200;
+    // Line 0 names the set itself, line 1 takes the panel's, line 2 has none.
+    for (int i = 0; i < 3; ++i) {
+        panel.AddCell();
+        panel.SetCellExpression(i, "Остаток");
+    }
+    panel.SetCellImageSet(0, set);
+    panel.SetCellImage(0, 1);
+    panel.m_imageSetDefault = set;
+    panel.SetCellImage(1, 0);
+    ASSERT_TRUE(panel.RefreshAllCells());
+    ASSERT_TRUE(panel.AdjustSize(true));
+    Canvas s(200, 120);
+    panel.PaintBody(s.dc, 200, 120);
+    const auto count = [&](int line, COLORREF colour) {
+        RECT r{};
+        panel.GetCell(line)->GetRect(&r);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += s.At(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    const COLORREF magenta = RGB(0xC8, 0x1E, 0xA0), green = RGB(0x20, 0xC0, 0x40);
+    EXPECT_GT(count(0, magenta), 100) << "picture 1 of the line's set";
+    EXPECT_EQ(count(0, green), 0);
+    EXPECT_GT(count(1, green), 100) << "picture 0 of the panel's set";
+    EXPECT_EQ(count(2, green) + count(2, magenta), 0) << "no picture";
+    // The line is measured with its picture: taller than the text alone.
+    RECT line0{};
+    panel.GetCell(0)->GetRect(&line0);
+    EXPECT_GE(line0.bottom - line0.top, 16);
 }
 
 }  // namespace
