@@ -19,6 +19,7 @@
 #include "platform/kernel/globalmem.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"
+#include "support/pg_cluster.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
@@ -41,9 +42,7 @@ class GridExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/gridexport-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        m_folder = testsupport::TempDir();
         auto* cursor = new CDataCursor;
         ASSERT_EQ(cursor->Create("goods(name char(30), qty int, price double, made datetime)"), 0);
         const std::string names[3] = {"Молоко", "A<b>&\"C\"", "plain"};
@@ -202,7 +201,7 @@ TEST_F(GridExport, WholeDocumentReadByLibreOffice)
     Write("grid.html", document.GetText());
     const std::string profile = "-env:UserInstallation=file://" + m_folder + "/profile";
     RunShell(
-        "cd " + m_folder + " && timeout 120 soffice " + profile +
+        "cd " + m_folder + " && timeout -k 10 120 soffice " + profile +
         " --headless --infilter='HTML (StarCalc)' --convert-to csv:'Text - txt - csv (StarCalc)':44,34,76 grid.html "
         ">/dev/null 2>&1");
     std::ifstream in(m_folder + "/grid.csv");
