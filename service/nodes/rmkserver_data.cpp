@@ -15,7 +15,10 @@
 
 void CTRMKServer::Exchange()
 {
-    if (!CheckConnection(m_database))
+    // The exchange thread's own connection: the accept loop checks and
+    // replaces m_database on its thread, and one connection replaced by two
+    // threads would be deleted under the other's statement.
+    if (!CheckConnection(m_exchangeDatabase))
         return;
     CRMKNodeRecord record = MakeRecord();
     record.group = m_unloads;
@@ -24,7 +27,7 @@ void CTRMKServer::Exchange()
                         m_ownCode + "' AND\t\t\t" + "hlevel <> (SELECT hlevel FROM sprexchangenodes\t\t\t" +
                         "WHERE code = '" + m_ownCode + "')";
     CTable peers;
-    if (!peers.CreateFromQuery(sql, m_database, nullptr, true)) {
+    if (!peers.CreateFromQuery(sql, m_exchangeDatabase, nullptr, true)) {
         LogError((CString("Запрос списка узлов: ") + peers.GetErrorText() + " " + sql).GetText());
         return;
     }

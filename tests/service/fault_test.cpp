@@ -1,0 +1,260 @@
+// The service's database taken away under every kind of worker at once:
+// the service runs as the main job runs it (register files posted, node
+// files loaded, the scheduler's jobs with an exchange step, the download
+// worker with an event script that queries and a register whose profile
+// queries, a port server script that queries, a price checker, remote
+// SQL), and its sessions are ended by the server at random moments, then
+// the server is restarted. After every fault each worker must complete a
+// cycle again, the process must answer, and at the end the crash test's
+// invariants hold (every transaction saved once, every line posted once,
+// the node table the sender's last state, no job row left open) and SIGTERM
+// ends the process within the stop time.
+//
+// TAVRO_FAULT_ROUNDS sets the rounds of ended sessions (a few in the suite,
+// more for a longer run); TAVRO_CRASH_SEED repeats a run's random moments.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "crash_fixture.h"
+#include "service/dunvane.h"
+
+namespace {
+
+using namespace crashtest;
+
+using Clock = std::chrono::steady_clock;
+
+// The stop time of the systemd unit (TimeoutStopSec).
+constexpr int kUnitStopSeconds = 30;
+
+class DunvaneFaults : public DunvaneCrash {
+protected:
+    void SetUp() override
+    {
+        DunvaneCrash::SetUp();
+        m_db.Query("DELETE FROM spreqprofiles; DELETE FROM speceqprofiles; DELETE FROM sprres_ed;"
+                   "DELETE FROM sprexchange; DELETE FROM sprbranchgroups; DELETE FROM sprbranch; DELETE FROM sprtabs;"
+                   "DELETE FROM exchange_table; DELETE FROM messagelist;"
+                   "DROP TABLE IF EXISTS faultmarks; CREATE TABLE faultmarks (worker varchar(20));"
+                   "GRANT ALL ON faultmarks TO PUBLIC");
+    }
+
+    // The download worker every second: its event script queries on the
+    // worker's own connection, and the register's profile on the job's.
+    void SetUpDownload()
+    {
+        const std::string event = "QUERY('INSERT INTO faultmarks VALUES (''download'')'); QUERY('INSERT INTO ' + "
+                                   "_WARETABLE + ' (code) SELECT code FROM sprres ORDER BY code LIMIT 20'); "
+                                   "_DOWNLOADWARE = true; true";
+        m_db.Query("INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTDOWNLOAD', '1');"
+                   "INSERT INTO param_ex (param, value) VALUES ('TDMSUPLOAD_DOWNLOADEVENT', '" +
+                   hosttest::Doubled(event) +
+                   "');"
+                   "INSERT INTO sprequipment (code, name, type, profile) VALUES ('KKM1', 'Register', 'ККМ', 'FKKM');"
+                   "INSERT INTO speceqprofiles (code, action_id, action_script) VALUES ('FKKM', 207, '" +
+                   hosttest::Doubled("QUERY('INSERT INTO faultmarks VALUES (''register'')')") + "')");
+    }
+    // A port server whose script queries, and a price checker.
+    void SetUpPorts()
+    {
+        m_dsPort = servicetest::FreePort();
+        m_pcPort = servicetest::FreePort();
+        m_run.Settings("", {{"DSPORTS", std::to_string(m_dsPort)}}, {{"PCPORT", m_pcPort}, {"PCTIMEOUT", 2}});
+        const std::string script =
+            "s = SOCKETCONNECT(__SOCKET); r = SOCKETRECIEVE(s, CHR(13) + CHR(10) + CHR(13) + CHR(10), 'S'); "
+            "QUERY('INSERT INTO faultmarks VALUES (''port'')'); "
+            "SOCKETSEND(s, 'HTTP/1.0 200 OK' + CHR(13) + CHR(10) + CHR(13) + CHR(10) + 'marked'); SOCKETCLOSE(s)";
+        m_db.Query("INSERT INTO spreqprofiles (code, name, type, port) VALUES ('WEB', 'HTTP', 'ДСЕРВЕР', " +
+                   std::to_string(m_dsPort) + "); INSERT INTO speceqprofiles (code, action_script) VALUES ('WEB', '" +
+                   hosttest::Doubled(script) +
+                   "');"
+                   "INSERT INTO sprres_ed (code, barcode) VALUES ('G7', '4600000000017');"
+                   "INSERT INTO sprequipment (code, name, type, ip_addr, sklad) VALUES ('PC1', 'Price checker', "
+                   "'ПРАЙС', '127.0.0.1', '')");
+    }
+    // The exchange step of the service run by a job every two seconds: the
+    // package of branch B1 goes into a folder of the run.
+    void SetUpExchangeJob()
+    {
+        const std::string folder = m_run.Path("exchange");
+        std::filesystem::create_directories(folder);
+        m_db.Query("INSERT INTO param (param, value) VALUES ('branchcode', 'HO'), ('DATABASEVERSION', '7.1');"
+                   "INSERT INTO sprexchange (code, name) VALUES ('DEMO', 'Goods');"
+                   "INSERT INTO sprbranchgroups (code, exchange) VALUES ('DEMO', 'DEMO');"
+                   "INSERT INTO sprbranch (code, group_, outpath, outfile) VALUES ('B1', 'DEMO', '" +
+                   folder +
+                   "', 'ho_b1_[N4].txt');"
+                   "INSERT INTO sprtabs (code, name, tname, table_key, posorder) VALUES ('RES', 'Goods', 'sprres', "
+                   "'code', 1);"
+                   "INSERT INTO exchange_table (code, objtype, objcode, name, out_r, in_r, f_code) VALUES ('DEMO', "
+                   "'SPR', 'RES', 'sprres', 1, 1, 1);"
+                   "INSERT INTO sprschedule (code, name, startdatetime, starttype, interval, interval_mul, text_) "
+                   "VALUES ('EXCH', 'package B1', '2020-01-01', 1, 2, 1, '" +
+                   hosttest::Doubled("FUNCTION EV_EXCHANGEOUT(task, branch) IN dunvane; RESULT_DESCRIPTION = "
+                                     "EV_EXCHANGEOUT(taskID, \"B1\")") +
+                   "')");
+    }
+
+    int Marks(const char* worker)
+    {
+        return std::atoi(m_db.Value(std::string("SELECT count(*) FROM faultmarks WHERE worker = '") + worker + "'")
+                             .c_str());
+    }
+    int Runs(const char* code)
+    {
+        return std::atoi(m_db.Value(std::string("SELECT coalesce(max(identity_column), 0) FROM jobslist WHERE code "
+                                                "= '") +
+                                    code + "' AND resultcode = 0")
+                             .c_str());
+    }
+    // The port server's script answers (and queries) on a connection of its
+    // own; the price checker answers a barcode.
+    bool PortServerAnswers()
+    {
+        servicetest::Client client(m_dsPort);
+        return client.Connected() && client.Send("GET / HTTP/1.0\r\n\r\n") &&
+               client.Receive(4096).find("200 OK") != std::string::npos;
+    }
+    bool PriceCheckerAnswers()
+    {
+        servicetest::Client client(m_pcPort);
+        return client.Connected() && client.Send("FF4600000000017") && !client.Receive(4096).empty();
+    }
+    bool RemoteSqlListens() { return servicetest::Client(m_sqlPort).Connected(); }
+    // The process has not ended (a zombie has: it is waited for by Wait).
+    bool ServiceAlive()
+    {
+        const std::string stat = ReadFile("/proc/" + std::to_string(m_run.Process().Pid()) + "/stat");
+        const size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+    }
+
+    // Puts new work in place, lets a fault happen (ended sessions or the
+    // restarted server) at a random moment of it, and waits until every
+    // worker has completed a cycle after the fault.
+    void Round(const std::function<void()>& fault, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        const int download = Marks("download"), registers = Marks("register"), ports = Marks("port");
+        const int tick = Runs("TICK"), exch = Runs("EXCH");
+        NextFile();
+        NextNodeFile();
+        Pause(Delay(3000));
+        fault();
+        const auto faulted = Clock::now();
+        bool portAnswered = false, priceAnswered = false, alive = true;
+        const bool done = WaitFor(
+            [&] {
+                if (!(alive = ServiceAlive()))
+                    return true;
+                portAnswered = portAnswered || PortServerAnswers();
+                priceAnswered = priceAnswered || PriceCheckerAnswers();
+                return portAnswered && priceAnswered && RemoteSqlListens() && Marks("download") > download &&
+                       Marks("register") > registers && Marks("port") > ports && Runs("TICK") > tick &&
+                       Runs("EXCH") > exch && FilesDone() && NodeFilesDone() &&
+                       m_db.Value(kGoodsDigest) == m_lastState;
+            },
+            180000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - faulted).count();
+        ASSERT_TRUE(alive) << "the service ended " << seconds << " s after the fault\n" << LogTail() << Stderr();
+        std::printf("fault test: %s: every worker completed a cycle %.1f s after the fault\n", what.c_str(), seconds);
+        ASSERT_TRUE(done) << "download " << Marks("download") - download << ", register "
+                          << Marks("register") - registers << ", port " << Marks("port") - ports << " (answered "
+                          << portAnswered << "), price checker " << priceAnswered << ", TICK " << (Runs("TICK") > tick)
+                          << ", EXCH " << (Runs("EXCH") > exch) << ", files " << FilesDone() << ", node files "
+                          << NodeFilesDone() << ", remote SQL " << RemoteSqlListens() << "\n"
+                          << LogTail() << Stderr();
+        CheckPosting();
+        CheckNodeTable();
+    }
+
+    int m_sqlPort = 0;
+    int m_dsPort = 0;
+    int m_pcPort = 0;
+};
+
+// Every worker kind at once, sessions ended at random moments and the
+// server restarted once: each comes back at its next cycle, nothing is
+// saved or posted twice, no job row stays open, and a stop stops.
+TEST_F(DunvaneFaults, EveryWorkerFollowsEndedSessionsAndARestartedServer)
+{
+    m_sqlPort = servicetest::FreePort();
+    m_run.DatabaseSettings("", m_sqlPort, "127.0.0.1");
+    SetUpRegister();
+    SetUpNodes();
+    SetUpJobs();
+    SetUpExchangeJob();
+    SetUpDownload();
+    SetUpPorts();
+    Start();
+
+    const int rounds = Setting("TAVRO_FAULT_ROUNDS", 4);
+    for (int i = 0; i < rounds; ++i) {
+        Round([&] { EndSessions(); }, "ended sessions " + std::to_string(i + 1));
+        if (HasFatalFailure())
+            return;
+    }
+    Round([&] { RestartServer(); }, "server restarted");
+    if (HasFatalFailure())
+        return;
+
+    const auto asked = Clock::now();
+    m_run.Process().Signal(SIGTERM);
+    const int code = m_run.Process().Wait(std::chrono::seconds(kUnitStopSeconds));
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    m_running = code == -1;
+    std::printf("fault test: %d ended sessions, %d restart; SIGTERM ended the service in %.2f s\n", m_endedSessions,
+                m_restarts, seconds);
+    EXPECT_EQ(code, 0) << LogTail();
+    EXPECT_LT(seconds, kUnitStopSeconds);
+
+    CheckFilesDone();
+    CheckNodeTable();
+    EXPECT_EQ(m_db.Value(kGoodsDigest), m_lastState);
+    EXPECT_TRUE(RunsClosed(LastRun()));
+    CheckJobs(false);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Модуль Tavro служба управления данными остановлен.\r\n"), std::string::npos);
+    EXPECT_EQ(Stderr().find("AddressSanitizer"), std::string::npos) << Stderr();
+}
+
+// A worker that never ends (held in its cycle for good) does not keep the
+// process: SIGTERM ends it within the unit's stop time, its name is logged,
+// the exit code says the stop was not clean, and the ports are closed.
+TEST_F(DunvaneFaults, AStopEndsTheProcessWhenAWorkerDoesNotEnd)
+{
+    m_sqlPort = servicetest::FreePort();
+    m_run.DatabaseSettings("", m_sqlPort, "127.0.0.1");
+    SetUpDownload();
+    SetUpPorts();
+    Start("download-cycle");
+    ASSERT_TRUE(WaitFor([&] { return Stderr().find("fault point download-cycle") != std::string::npos; }, 60000))
+        << LogTail();
+    ASSERT_TRUE(PortServerAnswers());
+
+    const auto asked = Clock::now();
+    m_run.Process().Signal(SIGTERM);
+    const int code = m_run.Process().Wait(std::chrono::seconds(kUnitStopSeconds + 10));
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    m_running = code == -1;
+    std::printf("fault test: a stuck worker: SIGTERM ended the service in %.2f s with %d\n", seconds, code);
+    EXPECT_EQ(code, kDunvaneStopTimedOutExit) << LogTail();
+    EXPECT_LT(seconds, kUnitStopSeconds);
+    EXPECT_GE(seconds, kDunvaneStopLimitMs / 1000.0 - 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Работа не завершена за время остановки службы: выгрузка данных в оборудование.\r\n"),
+              std::string::npos)
+        << LogTail();
+    // Only the stuck one is named.
+    EXPECT_EQ(CountOf(log, "Работа не завершена за время остановки службы"), 1u) << LogTail();
+    EXPECT_NE(log.find("Модуль Tavro служба управления данными остановлен аварийно.\r\n"), std::string::npos);
+    for (const int port : {m_sqlPort, m_dsPort, m_pcPort})
+        EXPECT_FALSE(servicetest::Client(port).Connected()) << port;
+}
+
+}  // namespace
