@@ -22,6 +22,7 @@
 
 #include "crash_fixture.h"
 #include "service/dunvane.h"
+#include "tdm_wire.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ protected:
     void SetUpDownload()
     {
         const std::string event = "QUERY('INSERT INTO faultmarks VALUES (''download'')'); QUERY('INSERT INTO ' + "
-                                   "_WARETABLE + ' (code) SELECT code FROM sprres ORDER BY code LIMIT 20'); "
-                                   "_DOWNLOADWARE = true; true";
+                                  "_WARETABLE + ' (code) SELECT code FROM sprres ORDER BY code LIMIT 20'); "
+                                  "_DOWNLOADWARE = true; true";
         m_db.Query("INSERT INTO param (param, value) VALUES ('TDMSUPLOAD_TIMEOUTDOWNLOAD', '1');"
                    "INSERT INTO param_ex (param, value) VALUES ('TDMSUPLOAD_DOWNLOADEVENT', '" +
                    hosttest::Doubled(event) +
@@ -102,15 +103,22 @@ protected:
 
     int Marks(const char* worker)
     {
-        return std::atoi(m_db.Value(std::string("SELECT count(*) FROM faultmarks WHERE worker = '") + worker + "'")
-                             .c_str());
+        return std::atoi(
+            m_db.Value(std::string("SELECT count(*) FROM faultmarks WHERE worker = '") + worker + "'").c_str());
     }
-    int Runs(const char* code)
+    // The last run of a job, and whether a run after the given one has
+    // completed with success.
+    int LastRunOf(const char* code)
     {
-        return std::atoi(m_db.Value(std::string("SELECT coalesce(max(identity_column), 0) FROM jobslist WHERE code "
-                                                "= '") +
-                                    code + "' AND resultcode = 0")
-                             .c_str());
+        return std::atoi(
+            m_db.Value(std::string("SELECT coalesce(max(identity_column), 0) FROM jobslist WHERE code = '") + code +
+                       "'")
+                .c_str());
+    }
+    bool RanAfter(const char* code, int run)
+    {
+        return m_db.Value(std::string("SELECT count(*) FROM jobslist WHERE code = '") + code +
+                          "' AND resultcode = 0 AND identity_column > " + std::to_string(run)) != "0";
     }
     // The port server's script answers (and queries) on a connection of its
     // own; the price checker answers a barcode.
@@ -126,6 +134,23 @@ protected:
         return client.Connected() && client.Send("FF4600000000017") && !client.Receive(4096).empty();
     }
     bool RemoteSqlListens() { return servicetest::Client(m_sqlPort).Connected(); }
+    // A remote SQL session answers a query with a table (its session's
+    // connection is new; the keep-alives met on the way are answered).
+    bool RemoteSqlAnswers()
+    {
+        servicetest::Client client(m_sqlPort);
+        CTDMPacket packet;
+        if (!client.Connected() || !servicetest::ReadPacket(client, packet) || packet.m_kind != kTdmGreeting ||
+            !client.Send(servicetest::SqlRequest("SELECT count(*) FROM faultmarks")))
+            return false;
+        while (servicetest::ReadPacket(client, packet, false)) {
+            if (packet.m_kind != kTdmKeepAlive)
+                return packet.m_kind == kTdmTableImage;
+            if (!client.Send(servicetest::KeepAlive()))
+                return false;
+        }
+        return false;
+    }
     // The process has not ended (a zombie has: it is waited for by Wait).
     bool ServiceAlive()
     {
@@ -140,23 +165,26 @@ protected:
     void Round(const std::function<void()>& fault, const std::string& what)
     {
         SCOPED_TRACE(what);
-        const int download = Marks("download"), registers = Marks("register"), ports = Marks("port");
-        const int tick = Runs("TICK"), exch = Runs("EXCH");
         NextFile();
         NextNodeFile();
         Pause(Delay(3000));
         fault();
         const auto faulted = Clock::now();
-        bool portAnswered = false, priceAnswered = false, alive = true;
+        // Counted after the fault: what follows was done on connections
+        // made after it.
+        const int download = Marks("download"), registers = Marks("register"), ports = Marks("port");
+        const int tick = LastRunOf("TICK"), exch = LastRunOf("EXCH");
+        bool portAnswered = false, priceAnswered = false, sqlAnswered = false, alive = true;
         const bool done = WaitFor(
             [&] {
                 if (!(alive = ServiceAlive()))
                     return true;
                 portAnswered = portAnswered || PortServerAnswers();
                 priceAnswered = priceAnswered || PriceCheckerAnswers();
-                return portAnswered && priceAnswered && RemoteSqlListens() && Marks("download") > download &&
-                       Marks("register") > registers && Marks("port") > ports && Runs("TICK") > tick &&
-                       Runs("EXCH") > exch && FilesDone() && NodeFilesDone() &&
+                sqlAnswered = sqlAnswered || RemoteSqlAnswers();
+                return portAnswered && priceAnswered && sqlAnswered && Marks("download") > download &&
+                       Marks("register") > registers && Marks("port") > ports && RanAfter("TICK", tick) &&
+                       RanAfter("EXCH", exch) && FilesDone() && NodeFilesDone() &&
                        m_db.Value(kGoodsDigest) == m_lastState;
             },
             180000);
@@ -165,9 +193,10 @@ protected:
         std::printf("fault test: %s: every worker completed a cycle %.1f s after the fault\n", what.c_str(), seconds);
         ASSERT_TRUE(done) << "download " << Marks("download") - download << ", register "
                           << Marks("register") - registers << ", port " << Marks("port") - ports << " (answered "
-                          << portAnswered << "), price checker " << priceAnswered << ", TICK " << (Runs("TICK") > tick)
-                          << ", EXCH " << (Runs("EXCH") > exch) << ", files " << FilesDone() << ", node files "
-                          << NodeFilesDone() << ", remote SQL " << RemoteSqlListens() << "\n"
+                          << portAnswered << "), price checker " << priceAnswered << ", TICK " << RanAfter("TICK", tick)
+                          << ", EXCH " << RanAfter("EXCH", exch) << ", files " << FilesDone() << ", node files "
+                          << NodeFilesDone() << ", remote SQL " << sqlAnswered << " (listens " << RemoteSqlListens()
+                          << ")\n"
                           << LogTail() << Stderr();
         CheckPosting();
         CheckNodeTable();
