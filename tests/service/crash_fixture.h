@@ -154,7 +154,7 @@ protected:
             env.push_back("TAVRO_FAULT_POINTS=" + faultPoints);
         m_run.Start({"-s"}, env);
         m_running = true;
-        ASSERT_TRUE(WaitFor([&] { return CountOf(Log(), kStarted) > started; }, 20000)) << Stderr();
+        ASSERT_TRUE(WaitFor([&] { return CountOf(Log(), kStarted) > started; }, 60000)) << Stderr();
     }
     void Kill(bool counted = true)
     {
@@ -170,8 +170,21 @@ protected:
         EXPECT_EQ(m_run.Process().Wait(std::chrono::seconds(60)), 0) << Log();
         m_running = false;
     }
+    // How long a stage of the work may take: the waits are bounds for a
+    // loaded machine (twice as many jobs as cores, the sanitizers), never
+    // what an idle one needs; a stage's time is printed when it ends.
+    static constexpr int kStageMs = 240000;
+    // Waits up to kStageMs for a stage of the work and prints its time.
+    bool WaitStage(const char* name, const std::function<bool()>& done)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = WaitFor(done, kStageMs);
+        std::printf("crash test: %s: %.1f s\n", name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return ok;
+    }
     // Waits for the text to appear in the log once more than seen times.
-    bool WaitLogged(const std::string& text, size_t seen, int ms = 60000)
+    bool WaitLogged(const std::string& text, size_t seen, int ms = kStageMs)
     {
         return WaitFor([&] { return CountOf(Log(), text) > seen; }, ms);
     }
@@ -189,7 +202,7 @@ protected:
     {
         Start(point);
         work();
-        ASSERT_TRUE(WaitFor([&] { return Stderr().find("fault point " + point) != std::string::npos; }, 60000))
+        ASSERT_TRUE(WaitFor([&] { return Stderr().find("fault point " + point) != std::string::npos; }, kStageMs))
             << point << "\n"
             << Log();
         Kill();
@@ -201,19 +214,38 @@ protected:
                    "AND pid <> pg_backend_pid()");
         ++m_endedSessions;
     }
-    void RestartServer()
+    // The server restarted at once, or stopped and started again after
+    // downMs (the service meets a server that refuses it meanwhile).
+    void RestartServer(int downMs = 0)
+    {
+        if (downMs <= 0) {
+            ServerControl("-m fast restart");
+        } else {
+            // Started as the cluster was first (a restart reads these from
+            // postmaster.opts; a start does not).
+            const testsupport::PgCluster& pg = testsupport::Postgres();
+            const char* connections = std::getenv("TAVRO_PG_MAX_CONNECTIONS");
+            ServerControl("-m fast stop");
+            Pause(downMs);
+            ServerControl("-o '-p " + pg.port + " -k " + pg.dir +
+                          " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c "
+                          "full_page_writes=off -c max_connections=" +
+                          (connections && *connections ? connections : "100") + "' start");
+        }
+        ++m_restarts;
+    }
+    void ServerControl(const std::string& action)
     {
         const testsupport::PgCluster& pg = testsupport::Postgres();
         const char* bin = std::getenv("TAVRO_PG_BIN");
         const std::string command = std::string(bin && *bin ? bin : "/usr/lib/postgresql/15/bin") + "/pg_ctl -D '" +
-                                    pg.dir + "/data' -l '" + pg.dir + "/server.log' -w -t 60 -m fast restart";
+                                    pg.dir + "/data' -l '" + pg.dir + "/server.log' -w -t 60 " + action;
         std::string output;
         ASSERT_EQ(testsupport::RunCommand("if [ \"$(id -u)\" -eq 0 ]; then cd / && runuser -u postgres -- " + command +
                                               "; else " + command + "; fi 2>&1",
                                           &output),
                   0)
             << output;
-        ++m_restarts;
     }
 
     // --- register files ---

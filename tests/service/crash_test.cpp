@@ -46,7 +46,7 @@ TEST_F(DunvaneCrash, RegisterFilesArePostedOnceWhateverTheMomentOfTheKill)
         CheckPosting();
     }
     Start();
-    ASSERT_TRUE(WaitFor([&] { return FilesDone(); }, 120000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return FilesDone(); }, kStageMs)) << Log();
     Stop();
     CheckFilesDone();
     // The file killed after its commit came again and found its lines posted.
@@ -73,7 +73,7 @@ TEST_F(DunvaneCrash, ANodeTableIsAlwaysOneOfTheSendersStates)
     KillAtFaultPoint("node-load-before-commit", [&] { NextNodeFile(); });
     CheckNodeTable();
     Start();
-    ASSERT_TRUE(WaitFor([&] { return NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState; }, 120000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState; }, kStageMs)) << Log();
     Stop();
     CheckNodeTable();
     std::printf("crash test: node files: %d kills (1 at a fault point), %d files\n", m_kills, m_nodeFiles);
@@ -91,7 +91,7 @@ TEST_F(DunvaneCrash, JobRowsAreClosedAfterAKill)
         KillAfter("Запуск задания на выполнение 'TICK", 700);
         const std::string last = LastRun();
         Start();
-        ASSERT_TRUE(WaitFor([&] { return RunsClosed(last); }, 20000)) << Log();
+        ASSERT_TRUE(WaitFor([&] { return RunsClosed(last); }, kStageMs)) << Log();
         CheckJobs(true);
     }
     Stop();
@@ -113,20 +113,22 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     SetUpJobs();
     Start("upload-before-commit:1000,node-load-before-commit:1000");
     const auto reached = [&](const char* point, size_t times) {
-        return WaitFor([&] { return CountOf(Stderr(), std::string("fault point ") + point) >= times; }, 60000);
+        return WaitFor([&] { return CountOf(Stderr(), std::string("fault point ") + point) >= times; }, kStageMs);
     };
 
     NextFile();
     ASSERT_TRUE(reached("upload-before-commit", 1)) << Log();
     EndSessions();
-    ASSERT_TRUE(WaitFor([&] { return FilesDone(); }, 60000)) << Log();
+    ASSERT_TRUE(WaitStage("file posted after ended sessions", [&] { return FilesDone(); })) << LogTail();
     CheckPosting();
 
     const size_t loads = CountOf(Stderr(), "fault point node-load-before-commit");
     NextNodeFile();
     ASSERT_TRUE(reached("node-load-before-commit", loads + 1)) << Log();
     EndSessions();
-    ASSERT_TRUE(WaitFor([&] { return NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState; }, 60000)) << Log();
+    ASSERT_TRUE(WaitStage("node file loaded after ended sessions", [&] {
+        return NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState;
+    })) << LogTail();
     EXPECT_NE(Log().find("Файл будет загружен повторно."), std::string::npos);
 
     const size_t runs = CountOf(Log(), "Запуск задания на выполнение 'TICK");
@@ -134,7 +136,7 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     Pause(150);
     const std::string ended = LastRun();
     EndSessions();
-    ASSERT_TRUE(WaitFor([&] { return RunsClosed(ended); }, 30000)) << Log();
+    ASSERT_TRUE(WaitStage("job run closed after ended sessions", [&] { return RunsClosed(ended); })) << LogTail();
 
     // The server restarted while a file is imported and a table loaded.
     // Counted before the file is put in place: the service may start on it
@@ -142,19 +144,20 @@ TEST_F(DunvaneCrash, EndedSessionsAndARestartedServerLoseNothing)
     const size_t imports = CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).");
     NextFile();
     NextNodeFile();
-    ASSERT_TRUE(WaitLogged("Обработка ККМ 'Касса 1' (K1).", imports)) << LogTail();
+    ASSERT_TRUE(WaitStage("import started", [&] { return CountOf(Log(), "Обработка ККМ 'Касса 1' (K1).") > imports; }))
+        << LogTail();
     Pause(Delay(300));
     RestartServer();
     const std::string before = LastRun();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return FilesDone() && NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState &&
-                   m_db.Value("SELECT count(*) FROM jobslist WHERE code = 'TICK' AND resultcode = 0 AND "
-                              "identity_column > " +
-                              before) != "0";
-        },
-        120000))
-        << Log();
+    ASSERT_TRUE(WaitStage("every worker done after the restart",
+                          [&] {
+                              return FilesDone() && NodeFilesDone() && m_db.Value(kGoodsDigest) == m_lastState &&
+                                     m_db.Value("SELECT count(*) FROM jobslist WHERE code = 'TICK' AND resultcode = 0 "
+                                                "AND identity_column > " +
+                                                before) != "0";
+                          }))
+        << "files " << FilesDone() << ", node files " << NodeFilesDone() << "\n"
+        << LogTail();
     Stop();
     CheckFilesDone();
     CheckNodeTable();

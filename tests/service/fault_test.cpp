@@ -18,7 +18,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "crash_fixture.h"
 #include "service/dunvane.h"
@@ -105,6 +108,52 @@ protected:
     {
         return std::atoi(
             m_db.Value(std::string("SELECT count(*) FROM faultmarks WHERE worker = '") + worker + "'").c_str());
+    }
+    // The last lines of the log that hold one of the marks (the workers
+    // under watch write far fewer lines than the others).
+    std::string LinesWith(const std::vector<std::string>& marks)
+    {
+        std::istringstream lines(Log());
+        std::deque<std::string> kept;
+        for (std::string line; std::getline(lines, line);) {
+            bool wanted = false;
+            for (const std::string& mark : marks)
+                wanted = wanted || line.find(mark) != std::string::npos;
+            if (!wanted)
+                continue;
+            kept.push_back(line);
+            if (kept.size() > 60)
+                kept.pop_front();
+        }
+        std::string out;
+        for (const std::string& line : kept)
+            out += line + "\n";
+        return out;
+    }
+    // Where the register file and the node file stand.
+    std::string FilesState()
+    {
+        std::string out = "register file there " + std::to_string(std::filesystem::exists(m_kkmFile)) + ", saved " +
+                          m_db.Value("SELECT count(*) FROM frontol__tranzt") + " of " +
+                          std::to_string(m_files * kFileLines) + ", unposted " + m_db.Value(kUnpostedGoods) +
+                          "; node files:";
+        for (const auto& entry : std::filesystem::directory_iterator(m_nodeFolder))
+            out += " " + entry.path().filename().string();
+        return out + "; node table the last state " + std::to_string(m_db.Value(kGoodsDigest) == m_lastState) + "\n";
+    }
+    // The database's sessions as the server sees them (what waits on what).
+    std::string Sessions()
+    {
+        std::string out;
+        for (const auto& row :
+             m_db.Query("SELECT pid, state, coalesce(wait_event_type, '') || ':' || coalesce(wait_event, ''), "
+                        "coalesce(extract(epoch FROM now() - xact_start)::int::text, ''), left(query, 160) FROM "
+                        "pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()")) {
+            for (const std::string& field : row)
+                out += field + " | ";
+            out += "\n";
+        }
+        return out;
     }
     // The last run of a job, and whether a run after the given one has
     // completed with success.
@@ -197,7 +246,9 @@ protected:
                           << ", EXCH " << RanAfter("EXCH", exch) << ", files " << FilesDone() << ", node files "
                           << NodeFilesDone() << ", remote SQL " << sqlAnswered << " (listens " << RemoteSqlListens()
                           << ")\n"
-                          << LogTail() << Stderr();
+                          << FilesState() << Sessions()
+                          << LinesWith({"Служба обмена с ККМ", "ККМ 'Касса 1'", "Обработка ККМ"})
+                          << LinesWith({"РМК", "0001 <= 0002", "Узел", "0002_0001"}) << Stderr();
         CheckPosting();
         CheckNodeTable();
     }
@@ -228,7 +279,9 @@ TEST_F(DunvaneFaults, EveryWorkerFollowsEndedSessionsAndARestartedServer)
         if (HasFatalFailure())
             return;
     }
-    Round([&] { RestartServer(); }, "server restarted");
+    // Stopped, away for a few seconds (every worker meets a refused
+    // connect), and started again.
+    Round([&] { RestartServer(3000 + Delay(3000)); }, "server stopped and started");
     if (HasFatalFailure())
         return;
 
