@@ -2,10 +2,16 @@
 
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "core/base/process.h"
 #include "core/logs/errorlog.h"
@@ -46,6 +52,9 @@ struct ServiceState {
     DunvaneWorkers workers;
     DunvaneSessionLimits limits;
     bool startFailed = false;
+    // Set by the stop control: when it came.
+    bool stopAsked = false;
+    std::chrono::steady_clock::time_point stopAskedAt;
 };
 
 ServiceState& State()
@@ -85,6 +94,89 @@ void DeleteWorkers(DunvaneWorkers& w)
     w.nodeServer.reset();
     w.portServers.clear();
     w.portServerSlots.clear();
+}
+
+// What ends one worker (deleting it stops its threads), under a name for
+// the log.
+struct WorkerStop {
+    std::string name;
+    std::function<void()> stop;
+};
+
+std::vector<WorkerStop> WorkerStops(DunvaneWorkers& w)
+{
+    std::vector<WorkerStop> stops;
+    auto add = [&stops](std::string name, auto& worker) {
+        if (worker)
+            stops.push_back({std::move(name), [&worker] { worker.reset(); }});
+    };
+    // The listeners first: each stop starts on a thread of its own, so that
+    // these close at once whatever the others do.
+    add("сервер удаленных подключений (PORT)", w.tdmServer);
+    add("обмен с РМК (RMKPORT)", w.nodeServer);
+    add("сервер прайс-чекеров (PCPORT)", w.priceChecker);
+    for (auto& server : w.portServers)
+        if (server)
+            add("информационный сервер TDS:" + std::to_string(server->GetPort()), server);
+    add("загрузка данных из ККМ (файлы)", w.uploaderFiles);
+    add("загрузка данных из ККМ (ODBC)", w.uploaderOdbc);
+    add("загрузка данных из ККМ (профили оборудования)", w.uploaderProfiles);
+    add("выгрузка данных в оборудование", w.downloader);
+    add("служба обработки заданий", w.scheduler);
+    return stops;
+}
+
+// Stops every worker, each on a thread of its own, and waits for them up to
+// the deadline. The names of those still running then go to *stuck (their
+// threads are left running: the process is to end at once).
+bool StopWorkersBy(DunvaneWorkers& w, std::chrono::steady_clock::time_point deadline, std::vector<std::string>* stuck)
+{
+    struct Board {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<bool> done;
+    };
+    const std::vector<WorkerStop> stops = WorkerStops(w);
+    auto board = std::make_shared<Board>();
+    board->done.assign(stops.size(), false);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        try {
+            threads.emplace_back([board, i, stop = stops[i].stop] {
+                stop();
+                std::lock_guard<std::mutex> guard(board->lock);
+                board->done[i] = true;
+                board->changed.notify_all();
+            });
+        } catch (const std::system_error&) {
+            // No thread: this one is stopped here.
+            stops[i].stop();
+            std::lock_guard<std::mutex> guard(board->lock);
+            board->done[i] = true;
+        }
+    }
+    std::unique_lock<std::mutex> guard(board->lock);
+    const auto allDone = [&board] {
+        for (const bool d : board->done)
+            if (!d)
+                return false;
+        return true;
+    };
+    const bool stopped = board->changed.wait_until(guard, deadline, allDone);
+    guard.unlock();
+    if (!stopped) {
+        std::lock_guard<std::mutex> hold(board->lock);
+        for (size_t i = 0; i < stops.size(); ++i)
+            if (!board->done[i])
+                stuck->push_back(stops[i].name);
+        for (std::thread& thread : threads)
+            thread.detach();
+        return false;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    DeleteWorkers(w);
+    return true;
 }
 
 // Where one kind of listener listens and whom it accepts, read and checked.
@@ -222,6 +314,7 @@ int DunvaneMain(int argc, char** argv)
         s.status = SERVICE_STATUS{};
         s.statusHandle = nullptr;
         s.startFailed = false;
+        s.stopAsked = false;
     }
     CreateWorkers(s.workers);
 
@@ -230,7 +323,29 @@ int DunvaneMain(int argc, char** argv)
     const BOOL dispatched = StartServiceCtrlDispatcherA(table);
     const DWORD error = dispatched ? 0 : GetLastError();
 
-    DeleteWorkers(s.workers);
+    bool stopAsked = false;
+    auto deadline = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        stopAsked = s.stopAsked;
+        if (stopAsked)
+            deadline = s.stopAskedAt;
+    }
+    deadline += std::chrono::milliseconds(kDunvaneStopLimitMs);
+    std::vector<std::string> stuck;
+    if (!StopWorkersBy(s.workers, deadline, &stuck)) {
+        // A worker that does not end (a statement the server never
+        // answers, a script that never looks at its stop request) must not
+        // keep the process and its ports: it is named, and the process ends
+        // without it.
+        for (const std::string& name : stuck)
+            DunvaneLogEvent(("Работа не завершена за время остановки службы: " + name + ".").c_str(), 0);
+        DunvaneLogEvent("Модуль Tavro служба управления данными остановлен аварийно.", 0);
+        std::fflush(nullptr);
+        _exit(kDunvaneStopTimedOutExit);
+    }
+    if (stopAsked)
+        DunvaneLogEvent("Модуль Tavro служба управления данными остановлен.", 0);
     if (!dispatched) {
         const std::string text =
             "Tavro служба управления данными. Ошибка вызова StartServiceCtrlDispatcher. Код: " + Decimal(error);
@@ -476,17 +591,22 @@ void DunvaneServiceCtrlHandler(DWORD control)
     ServiceState& s = State();
     switch (control) {
     case SERVICE_CONTROL_STOP: {
-        if (s.workers.tdmServer)
-            s.workers.tdmServer->Stop(false);
-        if (s.workers.nodeServer)
-            s.workers.nodeServer->Stop(false);
+        // The dispatcher returns, and the main routine stops every worker
+        // within the stop time counted from now; the stopped line follows
+        // when they have ended.
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            if (!s.stopAsked) {
+                s.stopAsked = true;
+                s.stopAskedAt = std::chrono::steady_clock::now();
+            }
+        }
         SetState(SERVICE_STOPPED);
         if (!ReportStatus()) {
             const DWORD error = GetLastError();
             DunvaneLogEvent(("Ошибка установки состояния службы (SetServiceStatus). Код:" + Decimal(error)).c_str(),
                             error);
         }
-        DunvaneLogEvent("Модуль Tavro служба управления данными остановлен.", 0);
         break;
     }
     case SERVICE_CONTROL_INTERROGATE: break;

@@ -50,9 +50,15 @@ struct DunvaneWorkers {
 // The exit code of a process whose start-up failed (bad settings, a port
 // that cannot be listened on), so that systemd sees the failure.
 constexpr int kDunvaneStartFailedExit = 2;
+// The time the workers have to end after the stop control: less than the
+// systemd unit's TimeoutStopSec (30 s), so that the service names what did
+// not end before systemd kills it. A worker still running then is logged by
+// name and the process exits at once with kDunvaneStopTimedOutExit.
+constexpr int kDunvaneStopLimitMs = 25000;
+constexpr int kDunvaneStopTimedOutExit = 3;
 
-// The process exit code: 0, 1 when the dispatcher cannot start, or
-// kDunvaneStartFailedExit. Files the process creates get mode 0640 at most.
+// The process exit code: 0, 1 when the dispatcher cannot start,
+// kDunvaneStartFailedExit, or kDunvaneStopTimedOutExit. Files the process creates get mode 0640 at most.
 int DunvaneMain(int argc, char** argv);
 void DunvaneServiceMain(DWORD argc, LPSTR* argv);
 void DunvaneServiceCtrlHandler(DWORD control);

@@ -163,6 +163,18 @@ CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, con
     return result;
 }
 
+bool ExecuteDespiteCancel(CDatabase* database, const char* sql, int tries)
+{
+    if (!database)
+        return false;
+    for (int i = 1;; ++i) {
+        if (database->ExecuteSQL(sql))
+            return true;
+        if (i >= tries || !database->ExecuteSQL("SELECT 1"))
+            return false;
+    }
+}
+
 // --- CBaseProcessing ---
 
 CBaseProcessing::CBaseProcessing() = default;
@@ -236,18 +248,29 @@ CString CBaseProcessing::GetLastErrorText() const
 
 bool CBaseProcessing::Connect(CDatabase*& slot)
 {
+    const bool own = &slot == &m_database;
     {
         std::lock_guard<std::mutex> lock(ConnectionGuard());
         delete slot;
         slot = nullptr;
     }
+    if (own) {
+        ++m_connectionGeneration;
+        ConnectionReplaced();
+    }
     LogMessage(" Установка соединения с сервером базы данных.");
-    m_connectError.Empty();
-    CDatabase* db = ConnectDatabase(m_serviceName, m_logFileName, m_connect, m_connectTimeoutMs, &m_connectError);
+    // Only the own connection's reason is kept: another slot may be
+    // connected by another thread of the worker at the same time.
+    CString reason;
+    CDatabase* db = ConnectDatabase(m_serviceName, m_logFileName, m_connect, m_connectTimeoutMs, &reason);
+    if (own)
+        m_connectError = reason;
     {
         std::lock_guard<std::mutex> lock(ConnectionGuard());
         slot = db;
     }
+    if (own && db)
+        ConnectionReplaced();
     if (!db)
         return false;
     db->ExecuteSQL("SET NOCOUNT ON; SET DATEFIRST 1; SET DATEFORMAT DMY;");

@@ -74,6 +74,14 @@ constexpr DWORD kConnectTimeoutMs = 20000;
 CDatabase* ConnectDatabase(const char* serviceName, const char* logFileName, const char* connect,
                            DWORD timeoutMs = kConnectTimeoutMs, CString* reason = nullptr);
 
+// Runs a statement that must run while the worker stops (a clean-up, a
+// job row's end): a stop cancels the worker's statement, and that cancel
+// may reach the server after the statement it was meant for has ended and
+// end this one instead; Stop with force cancels again every kStopWaitMs.
+// So a failure on a connection that still answers is tried again, up to
+// tries times in all. False when the last try failed.
+bool ExecuteDespiteCancel(CDatabase* database, const char* sql, int tries = 3);
+
 // The current local date and time as the log lines write it: DD.MM.YY hh:mm:ss.
 CString LogTimeStamp();
 
@@ -91,16 +99,21 @@ public:
     // Logs "Код ошибки:<code> <system text>" as an error. Returns false.
     bool LogErrorCode(DWORD code);
 
-    // Replaces the connection in the slot by a new one (logged).
+    // Replaces the connection in the slot by a new one (logged). The old
+    // connection is deleted: whoever was handed the worker's own connection
+    // (an evaluator, a cache of scripts, an error log) is told through
+    // ConnectionReplaced, on this thread, before Connect returns.
     bool Connect(CDatabase*& slot);
     // Keeps the slot's connection: a probe, and Connect when it fails.
     bool CheckConnection(CDatabase*& slot);
     // CheckConnection of the worker's own connection.
     bool EnsureConnected();
-    // Why the last connect of the worker's own thread failed.
+    // Why the last connect of the worker's own connection failed.
     const CString& ConnectErrorText() const { return m_connectError; }
     // Cancels a statement running on the worker's own connection.
     void CancelWork() override;
+    // How many times the worker's own connection was replaced.
+    uint64_t ConnectionGeneration() const { return m_connectionGeneration; }
 
     CDatabase* m_database = nullptr;  // owned
     CString m_connect;
@@ -112,14 +125,23 @@ public:
     CString m_logFileName;
     CString m_serviceName;
     DWORD m_connectTimeoutMs = kConnectTimeoutMs;
-    CString m_connectError;  // set by Connect, read by the same thread
+    CString m_connectError;  // set by Connect of m_database, read by the same thread
 
     // Copies taken under the lock.
     CString GetLastMessage() const;
     CString GetLastErrorText() const;
 
+protected:
+    // Called by Connect on the worker's thread each time m_database changed
+    // (null while the new one is being opened, then the new one or null):
+    // a worker re-points what it handed the old connection to, so that no
+    // pointer to a deleted connection is kept.
+    virtual void ConnectionReplaced() {}
+
 private:
     CString LogLine(const char* kind, const char* text) const;
+
+    uint64_t m_connectionGeneration = 0;
 
     mutable std::mutex m_logLock;
 };

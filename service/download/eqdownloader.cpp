@@ -9,6 +9,7 @@
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "core/workers/faultpoint.h"
 #include "service/download/eqjob.h"
 #include "service/host/scriptrun.h"
 #include "service/host/workerstart.h"
@@ -62,6 +63,16 @@ CEQDownloader::~CEQDownloader()
     m_evaluator.SetErrorLog(nullptr);
     m_evaluator.m_database = nullptr;
     m_errorLog.SetDatabase(nullptr);
+}
+
+void CEQDownloader::ConnectionReplaced()
+{
+    // Scripts of the event keep nothing of the old connection: its record
+    // sets were detached when it closed.
+    m_evaluator.m_database = m_database;
+    m_errorLog.SetDatabase(m_database);
+    if (m_profiles)
+        m_profiles->SetDatabase(m_database);
 }
 
 void CEQDownloader::SetInstance(const char* instance)
@@ -161,8 +172,7 @@ DWORD CEQDownloader::Run()
     case DatabaseWait::Connected: break;
     }
     m_prefix = ServiceParamPrefix(m_instance);
-    m_evaluator.m_database = m_database;
-    m_errorLog.SetDatabase(m_database);
+    ConnectionReplaced();
     m_errorLog.SetLogFileName(m_logFileName);
     m_evaluator.SetErrorLog(&m_errorLog);
     SweepLeftJobTables();
@@ -185,8 +195,11 @@ bool CEQDownloader::RunCycle()
 {
     FreeDevices();
     m_cycles.fetch_add(1);
-    if (!EnsureConnected())
+    if (!EnsureConnected()) {
+        LogError("Нет соединения с сервером базы данных: цикл выгрузки пропущен, повтор в следующем цикле.");
         return true;
+    }
+    FaultPoint("download-cycle");
     m_evaluator.ClearStop();
     for (int32_t f = 0; f < kFlagCount; ++f) {
         m_evaluator.SetVariableBool(EQFlagVariable(f, false), false);
@@ -313,7 +326,7 @@ void CEQDownloader::DropJobTables()
     if (!m_jobTablesCreated || !m_database || !m_database->IsOpen())
         return;
     for (const int32_t t : EQJobTableDropOrder())
-        m_database->ExecuteSQL("DROP TABLE " + m_jobTables[t]);
+        ExecuteDespiteCancel(m_database, "DROP TABLE " + m_jobTables[t]);
     m_jobTablesCreated = false;
 }
 

@@ -152,6 +152,11 @@ public:
     int32_t m_connectTries = 100;
     DWORD m_connectPauseMs = 2000;
 
+protected:
+    // The evaluator, its error log and the profile scripts follow the
+    // worker's connection when it is replaced.
+    void ConnectionReplaced() override;
+
 private:
     void FreeDevices();
     bool ReadDevices(const CString& condition);

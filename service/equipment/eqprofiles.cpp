@@ -101,6 +101,12 @@ int32_t CEQProfileScripts::GetCount() const
     return static_cast<int32_t>(m_entries.size());
 }
 
+void CEQProfileScripts::SetDatabase(CDatabase* database)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_database = database;
+}
+
 const CString& CEQProfileScripts::GetScript(const char* profile, int32_t action)
 {
     const char* code = profile ? profile : "";

@@ -140,6 +140,9 @@ public:
 
     // Number of cached entries (pairs read, with or without a script).
     int32_t GetCount() const;
+    // The owner replaced its connection: lookups go through the new one
+    // (null: lookups fail until the next). The scripts read stay cached.
+    void SetDatabase(CDatabase* database);
 
 private:
     std::vector<std::unique_ptr<EQProfileScriptEntry>> m_entries;

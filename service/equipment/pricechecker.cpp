@@ -53,14 +53,19 @@ DWORD CEQSimplerequest::Run()
 
 bool CEQSimplerequest::UseConnection(std::shared_lock<std::shared_mutex>& reader)
 {
+    // Requests share the connection: under the reader lock it is only
+    // probed. A dead one is replaced under the writer lock, when no request
+    // reads through it, and through Connect, which sets the session's
+    // options again (a connection reopened in place would not have them).
+    const auto answers = [this] { return m_database && m_database->IsOpen() && m_database->ExecuteSQL("SELECT 1"); };
     reader = std::shared_lock<std::shared_mutex>(m_databaseLock);
-    if (m_database && CDatabase::CheckConnection(m_database))
+    if (answers())
         return true;
     reader.unlock();
     {
         std::unique_lock<std::shared_mutex> writer(m_databaseLock);
-        if (!m_database || !CDatabase::CheckConnection(m_database))
-            Connect(m_database);
+        if (!answers() && !Connect(m_database))
+            LogError("Нет соединения с сервером базы данных: запрос не обработан.");
     }
     reader.lock();
     return m_database != nullptr && m_database->IsOpen();

@@ -414,10 +414,12 @@ void CTShedule::CompleteRun(CDatabase*& db, const CSheduleRun& run, int32_t code
                            "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
     // A connection lost with the server (a restart, a terminated session)
     // is replaced: at once, then as the run's connect does; a stopping
-    // service tries only the once. A statement that fails on a live
-    // connection is only logged.
+    // service tries only the once. On a live connection the statement is
+    // tried again (the cancel a stop sent for the script's statement may
+    // reach the server late and end this one instead); a failure that
+    // stays is only logged.
     for (int32_t attempt = 1;; ++attempt) {
-        if (db && db->ExecuteSQL(update))
+        if (db && ExecuteDespiteCancel(db, update))
             return;
         if (db) {
             const CString error = db->GetErrorText();

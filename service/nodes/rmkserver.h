@@ -58,7 +58,9 @@ public:
     // reported to the sender then.
     bool LoadReceivedFile(const char* path);
     bool SetExchangeDateOut(const CDateTime& date, const char* node);
-    bool IsNewerThanReceived(const CDateTime& date, const char* node);
+    // Whether the file's date is newer than the node's last received one
+    // (*newer); false when the question failed (reported).
+    bool IsNewerThanReceived(const CDateTime& date, const char* node, bool* newer);
     // Logs the failure and sends it to the node as an error node file.
     void ReportNodeError(const char* node, const char* text);
     // Whether no unload for the peer is running.

@@ -15,7 +15,10 @@
 
 void CTRMKServer::Exchange()
 {
-    if (!CheckConnection(m_database))
+    // The exchange thread's own connection: the accept loop checks and
+    // replaces m_database on its thread, and one connection replaced by two
+    // threads would be deleted under the other's statement.
+    if (!CheckConnection(m_exchangeDatabase))
         return;
     CRMKNodeRecord record = MakeRecord();
     record.group = m_unloads;
@@ -24,7 +27,7 @@ void CTRMKServer::Exchange()
                         m_ownCode + "' AND\t\t\t" + "hlevel <> (SELECT hlevel FROM sprexchangenodes\t\t\t" +
                         "WHERE code = '" + m_ownCode + "')";
     CTable peers;
-    if (!peers.CreateFromQuery(sql, m_database, nullptr, true)) {
+    if (!peers.CreateFromQuery(sql, m_exchangeDatabase, nullptr, true)) {
         LogError((CString("Запрос списка узлов: ") + peers.GetErrorText() + " " + sql).GetText());
         return;
     }
@@ -63,9 +66,12 @@ bool CTRMKServer::LoadNextFile()
     if (header.GetType() == kNodeData) {
         UseDayMonthDates(m_exchangeDatabase);
         SetExchangeDateOut(header.GetFirstDate(), sender);
-        if (IsNewerThanReceived(header.GetSecondDate(), sender) && !LoadReceivedFile(path)) {
-            // The connection went during the load: the file stays for the
-            // next pass, which connects again and loads it whole.
+        bool newer = false;
+        const bool asked = IsNewerThanReceived(header.GetSecondDate(), sender, &newer);
+        // The connection went during the question or the load: the file
+        // stays for the next pass, which connects again and loads it whole
+        // (a file taken for old because its question failed would be lost).
+        if ((!asked && !m_exchangeDatabase->ExecuteSQL("SELECT 1")) || (newer && !LoadReceivedFile(path))) {
             FindClose(m_incomingSearch);
             m_incomingSearch = nullptr;
             return false;
@@ -127,8 +133,9 @@ bool CTRMKServer::SetExchangeDateOut(const CDateTime& date, const char* node)
     return false;
 }
 
-bool CTRMKServer::IsNewerThanReceived(const CDateTime& date, const char* node)
+bool CTRMKServer::IsNewerThanReceived(const CDateTime& date, const char* node, bool* newer)
 {
+    *newer = false;
     const CString sql =
         CString("SELECT exchangedate_in AS startdate\t\tFROM exchangenodesinfo\t\tWHERE node = '") + node + "'";
     CDateTime held;
@@ -137,7 +144,8 @@ bool CTRMKServer::IsNewerThanReceived(const CDateTime& date, const char* node)
         ReportNodeError(node, error);
         return false;
     }
-    return held.IsEmpty() || held.IsLess(date);
+    *newer = held.IsEmpty() || held.IsLess(date);
+    return true;
 }
 
 void CTRMKServer::ReportNodeError(const char* node, const char* text)

@@ -121,7 +121,7 @@ DWORD CEQUploader::Run()
     if (m_mode == EQUploadMode::Profiles) {
         // The passes of the registers share one cache of profile scripts.
         m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
-        m_profilesDatabase = m_database;
+        m_profilesGeneration = ConnectionGeneration();
         CRecordset rs(m_database);
         const CString sql =
             "SELECT value FROM param_ex WHERE param= '" + SqlEscapeText(m_prefix + "_UPLOADEVENT") + "'";
@@ -199,9 +199,9 @@ bool CEQUploader::StartCycle(bool* started)
     }
     LogMessage("Проверка соединения с сервером прошла успешно.");
     // A new connection: the cache read through the old one goes with it.
-    if (m_profiles && m_profilesDatabase != m_database) {
+    if (m_profiles && m_profilesGeneration != ConnectionGeneration()) {
         m_profiles = std::make_unique<CEQProfileScripts>(m_database, m_logFileName);
-        m_profilesDatabase = m_database;
+        m_profilesGeneration = ConnectionGeneration();
     }
 
     if (m_mode == EQUploadMode::Profiles && !IsBlankText(m_eventScript)) {
@@ -308,7 +308,7 @@ void CEQUploader::DropStagingTable()
 {
     if (!m_stagingCreated || !m_database || !m_database->IsOpen())
         return;
-    m_database->ExecuteSQL("DROP TABLE " + m_stagingTable);
+    ExecuteDespiteCancel(m_database, "DROP TABLE " + m_stagingTable);
     m_stagingCreated = false;
 }
 

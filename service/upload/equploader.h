@@ -148,7 +148,9 @@ private:
     std::vector<std::unique_ptr<CEQProcessKKM>> m_passes;
     CEQPassCounter m_counter;
     std::unique_ptr<CEQProfileScripts> m_profiles;
-    CDatabase* m_profilesDatabase = nullptr;  // the connection the cache reads through
+    // The generation of the connection the cache reads through (a pointer
+    // would not do: a new connection may take the old one's address).
+    uint64_t m_profilesGeneration = 0;
     std::atomic<int32_t> m_completedCycles{0};
     bool m_stagingCreated = false;
     bool m_unposted = false;
