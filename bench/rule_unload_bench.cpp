@@ -118,7 +118,9 @@ int main(int argc, char** argv)
     Exec(head, std::string(kSchema) +
                    "INSERT INTO param (param, value) VALUES ('branchcode', 'HO');"
                    "INSERT INTO sprbranchgroups (code, exchange) VALUES ('G', 'RB');"
-                   "INSERT INTO sprbranch (code, group_, outpath, outfile) VALUES ('BB', 'G', '', 'bench.txt');"
+                   "INSERT INTO sprbranch (code, group_, outpath, outfile) VALUES ('BB', 'G', '" +
+                   dir +
+                   "', 'bench.txt');"
                    "INSERT INTO exchange_table (code, objtype, objcode, name, out_r, in_r) VALUES ('RB', 'DOC', "
                    "'BD', 'benchdoc', 1, 1);"
                    "INSERT INTO exchange_table (code, objtype, objcode, name, out_r, in_r, parent) SELECT 'RB', '', "
@@ -137,7 +139,9 @@ int main(int argc, char** argv)
                    "bench_accountlist ON accountlist (code, ic); ANALYZE");
     Exec(branch, std::string(kSchema) +
                      "INSERT INTO param (param, value) VALUES ('branchcode', 'BB');"
-                     "INSERT INTO sprbranch (code, outpath, outfile) VALUES ('HO', '', 'answer.txt');"
+                     "INSERT INTO sprbranch (code, outpath, outfile) VALUES ('HO', '" +
+                     dir +
+                     "', 'answer.txt');"
                      "CREATE INDEX IF NOT EXISTS bench_spr000 ON spr000 (code, maindb, mainic); CREATE INDEX IF NOT "
                      "EXISTS bench_accountlist ON accountlist (code, ic)");
     Exec(copy, kSchema);

@@ -89,6 +89,7 @@ void ProcessSend(MailServerSlot& slot, TransportJob& job, HANDLE stop)
     {
         std::lock_guard<std::mutex> guard(job.clientLock);
         smtp.SetOwner(m.owner, job.jobIndex);
+        smtp.SetAbortFlag(&Calvex().mailTerminated);
         smtp.SetProgressTargets(&job.currentCount, &job.currentLine, &job.message, &job.currentResult);
         if (!m.logName.IsEmpty() && m.log.load())
             smtp.SetLogFile(m.logName);
@@ -114,6 +115,10 @@ void ProcessSend(MailServerSlot& slot, TransportJob& job, HANDLE stop)
             const bool hostLog = m.log.load() && m.logName.IsEmpty();
             if (smtp.Open(m.host, m.user, m.password, hostLog) && smtp.SendMessageFile(spool, nullptr, nullptr))
                 break;
+            if (Calvex().mailTerminated.load()) {
+                EndStopped(job, smtp);
+                break;
+            }
             if (attempt == m.repeatCount)
                 break;
             smtp.Disconnect();
@@ -135,6 +140,7 @@ void ProcessReceive(TransportJob& job)
     {
         std::lock_guard<std::mutex> guard(job.clientLock);
         pop3.SetOwner(m.owner, job.jobIndex);
+        pop3.SetAbortFlag(&Calvex().mailTerminated);
         pop3.SetDatabase(job.database);
         pop3.SetProgressTargets(&job.objectsCount, &job.currentObject, &job.currentCount, &job.currentLine,
                                 &job.message, &job.currentResult);
@@ -145,6 +151,8 @@ void ProcessReceive(TransportJob& job)
         pop3.ReceiveMessages(m.filters);
         pop3.Quit();
     }
+    if (Calvex().mailTerminated.load())
+        EndStopped(job, pop3);
 }
 
 void MailServerThread(MailServerSlot* slot, HANDLE stop)

@@ -43,6 +43,9 @@ struct CCalvexState {
     CDatabase* database = nullptr;   // the data source's, never replaced
     void* hostConnection = nullptr;  // the host's ODBC handle
     HANDLE stopEvent = nullptr;
+    // Set by kz_exchangeservice_terminate, never reset: the mail clients of
+    // the server threads end the read or write under way.
+    std::atomic<bool> mailTerminated{false};
     CString connectString;  // guarded by lock
     bool hasConnectString = false;
     CString lastSqlError;

@@ -225,9 +225,14 @@ bool kz_exchangeservice_stop(bool wait)
 }
 
 // No thread is killed: the server threads are asked to stop, as by
-// kz_exchangeservice_stop, and end at their next wait.
+// kz_exchangeservice_stop, and the SMTP attempt or POP3 receive they serve
+// ends at its next read or write; the job ends stopped (result -1).
 bool kz_exchangeservice_terminate()
 {
+    CCalvexState& s = Calvex();
+    if (!s.ready || !s.stopEvent)
+        return false;
+    s.mailTerminated.store(true);
     return kz_exchangeservice_stop(false);
 }
 

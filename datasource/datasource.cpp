@@ -4,6 +4,7 @@
 
 #include "core/cursor/datacursor.h"
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char* kSessionSettingsSql = "SET NOCOUNT ON SET DATEFIRST 1 SET DATEFORMAT dmy ";
-constexpr const char* kBranchCodeSql = "SELECT value FROM param WHERE param= 'branchcode'";
 constexpr const char* kSourceNoMemory = "Insufficient memory to perform operation.";
 
 }  // namespace
@@ -89,7 +89,7 @@ bool CDataSource::ReadBranchCode()
 {
     CRecordset rs(m_database);
     CString code;
-    if (!rs.GetFieldValue(kBranchCodeSql, &code, FIELD_TEXT, nullptr, 0))
+    if (!rs.GetFieldValue(ParamValueSql("branchcode"), &code, FIELD_TEXT, nullptr, 0))
         return Fail(rs.GetErrorText() + " " + rs.GetSQL());
     code.TrimRight();
     m_branchCode = code;

@@ -86,7 +86,7 @@ CREATE TABLE IF NOT EXISTS sklad_cena (
 -- there is none. The argument (a firm) is not used by this stand-in.
 CREATE OR REPLACE FUNCTION fn_getdefaultaccount(firm text)
 RETURNS char(3) LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT left(trim(value), 3) FROM param WHERE param = 'DEFAULTACCOUNT'), '')::char(3)
+  SELECT coalesce(left(trim(fn_paramvalue('DEFAULTACCOUNT')), 3), '')::char(3)
 $$;
 
 -- Stand-in of the warehouse price: the row of sklad_cena, else the base

@@ -243,7 +243,7 @@ CREATE TABLE IF NOT EXISTS download_turnover (
 -- 'TREE_' + object code, blank (the dictionary's own folders) when none.
 CREATE OR REPLACE FUNCTION fn_getsuitabletree(a text, b text, objtype text, objcode text)
 RETURNS varchar LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT trim(value) FROM param WHERE param = 'TREE_' || trim(objcode)), '')::varchar
+  SELECT coalesce(trim(fn_paramvalue('TREE_' || trim(objcode))), '')::varchar
 $$;
 
 -- Stand-in of the folders of a goods dictionary: with a tree, its folder
@@ -312,7 +312,7 @@ $$;
 -- group of the service's login.
 CREATE OR REPLACE FUNCTION fn_getdefaultviewpoint()
 RETURNS varchar LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT trim(value) FROM param WHERE param = 'DEFAULTVIEWPOINT'), '')::varchar
+  SELECT coalesce(trim(fn_paramvalue('DEFAULTVIEWPOINT')), '')::varchar
 $$;
 CREATE TABLE IF NOT EXISTS username (
   identity_column serial,

@@ -162,7 +162,7 @@ $$;
 -- after the first three (the stand-in's own reading).
 CREATE OR REPLACE FUNCTION dbo.fn_getaccountlist(doc_code text)
 RETURNS varchar LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT trim(value) FROM dbo.param WHERE param = 'ACCOUNTS' || doc_code), '')::varchar
+  SELECT coalesce(trim(dbo.fn_paramvalue('ACCOUNTS' || doc_code)), '')::varchar
 $$;
 CREATE OR REPLACE FUNCTION dbo.fn_isalcomark(mark text)
 RETURNS integer LANGUAGE sql IMMUTABLE AS $$

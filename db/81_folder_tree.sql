@@ -28,5 +28,5 @@ ALTER TABLE spectree_acc
 -- blank (no viewpoint's tree applies) when none.
 CREATE OR REPLACE FUNCTION fn_getsuitablecontext(viewpoint text, kind text, objcode text)
 RETURNS varchar LANGUAGE sql STABLE AS $$
-  SELECT coalesce((SELECT trim(value) FROM param WHERE param = 'CONTEXT_' || trim(objcode)), '')::varchar
+  SELECT coalesce(trim(fn_paramvalue('CONTEXT_' || trim(objcode))), '')::varchar
 $$;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/odbc/installed_drivers.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/text/textutil.h"
 #include "designer/login.h"
@@ -257,14 +258,14 @@ bool CLogin::ListDatabases()
         CDatabase* connection = own ? own.get() : m_test.get();
         CString version, type;
         if (!ReadValue(connection,
-                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
-                           " WHERE param = 'DATABASEVERSION'",
+                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) + " WHERE " +
+                           ParamNameCondition("DATABASEVERSION"),
                        &version) ||
             version.IsBlank())
             continue;
         if (!ReadValue(connection,
-                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) +
-                           " WHERE param = 'DATABASETYPE'",
+                       CString("SELECT value FROM ") + DatabaseTable(name, "param", m_postgres) + " WHERE " +
+                           ParamNameCondition("DATABASETYPE"),
                        &type) ||
             SameTextNoCase(type.GetText(), "branch_copy"))
             continue;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/tables/table.h"
 #include "platform/window/stdctrls.h"
 #include "report/dialog_frame.h"
@@ -138,6 +139,13 @@ CString ShortVersion(const char* version)
     return text;
 }
 
+CString CR_DemoInfo::Query()
+{
+    return "SELECT (SELECT MAX(value) FROM param WHERE " + ParamNameCondition("DATABASEVERSION") +
+           ") AS dbversion, @@SERVERNAME AS servername, DB_NAME() AS db_name, ISNULL((SELECT name FROM username "
+           "WHERE code= SUSER_SNAME( )), SUSER_SNAME( ) ) AS username";
+}
+
 CR_DemoInfo::CR_DemoInfo(CGWnd* parent, CDatabase* database, const char* version)
     : CGDialog((RegisterDesignerTemplate(kTemplateId, "О программе"), kTemplateId), parent),
       m_database(database),
@@ -162,7 +170,7 @@ BOOL CR_DemoInfo::OnInitDialog()
     // Without a connection, or when the query fails, the four values stay
     // empty and the box opens all the same.
     CTable row;
-    if (m_database && m_database->IsOpen() && row.CreateFromQuery(kQuery, m_database, nullptr, true) &&
+    if (m_database && m_database->IsOpen() && row.CreateFromQuery(Query(), m_database, nullptr, true) &&
         row.GetRecCount() > 0) {
         row.BeginScan();
         for (int i = 0; i < 4; ++i) {

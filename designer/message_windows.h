@@ -57,10 +57,8 @@ public:
     static constexpr UINT kPictureId = 179;
     static constexpr int kClientWidth = 570;
     static constexpr int kClientHeight = 360;
-    static constexpr const char* kQuery =
-        "SELECT (SELECT MAX(value) FROM param WHERE param= 'DATABASEVERSION') AS dbversion, @@SERVERNAME AS "
-        "servername, DB_NAME() AS db_name, ISNULL((SELECT name FROM username WHERE code= SUSER_SNAME( )), "
-        "SUSER_SNAME( ) ) AS username";
+    // The database version, server, database and user name, in one row.
+    static CString Query();
 
     // The program's version as "major.minor.build.revision".
     CR_DemoInfo(CGWnd* parent, CDatabase* database, const char* version);

@@ -5,10 +5,12 @@
 
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/text/charclass.h"
 #include "core/text/datetime.h"
 #include "core/value/fieldtype.h"
+#include "platform/kernel/fileapi.h"
 
 CG_IMPLEMENT_DYNAMIC(CDBHelpers, CObject)
 
@@ -144,7 +146,7 @@ CString CDBHelpers::GetParam(const char* name)
 
 CString CDBHelpers::GetParamWhere(const char* name, const char* condition)
 {
-    CString sql = "SELECT value FROM param\t\t\t\t\t\t\tWHERE param = '" + SqlEscapeText(name) + "' ";
+    CString sql = ParamValueSql(name);
     if (!CString(condition).IsBlank())
         sql += CString(" AND (") + condition + ")";
     CString value;
@@ -152,18 +154,11 @@ CString CDBHelpers::GetParamWhere(const char* name, const char* condition)
     return Trimmed(value);
 }
 
-CString CDBHelpers::GetParamNoCase(const char* name)
-{
-    CString value;
-    ReadText("SELECT value FROM param WHERE UPPER(param) = UPPER('" + SqlEscapeText(name) + "')", "value", value, true);
-    return Trimmed(value);
-}
-
 bool CDBHelpers::SetParam(const char* name, const char* value)
 {
-    const CString escapedName = SqlEscapeText(name);
-    return Execute("DELETE FROM param\t\t\t\t\t\t\t\t\tWHERE param= '" + escapedName + "'\t\t\t\t\t") &&
-           Execute("INSERT INTO param (param, value)\t\t\t\t\t\tVALUES ('" + escapedName + "', '" +
+    // Every spelling of the name goes, so that one row holds it.
+    return Execute("DELETE FROM param\t\t\t\t\t\t\t\t\tWHERE " + ParamNameCondition(name)) &&
+           Execute("INSERT INTO param (param, value)\t\t\t\t\t\tVALUES ('" + SqlEscapeText(name) + "', '" +
                    SqlEscapeText(value) + "')");
 }
 
@@ -247,27 +242,46 @@ int CDBHelpers::AdvanceCounter(const char* branch)
     return ok ? counter : -1;
 }
 
-CString CDBHelpers::NextOutgoingFileName(const char* branch)
+CString CDBHelpers::NextOutgoingFileName(const char* branch, CString* error)
 {
-    const CString fallback = "out.txt";
-    if (CString(branch).IsBlank() || !m_database)
-        return fallback;
+    const CString code = Trimmed(branch ? branch : "");
+    auto fail = [&](const CString& reason) {
+        if (error)
+            *error = reason;
+        return CString();
+    };
+    if (error)
+        error->Empty();
+    const CString unknown = "Филиал '" + code + "' не найден в справочнике филиалов.";
+    if (code.IsEmpty())
+        return fail(unknown);
+    if (!m_database)
+        return fail("Нет соединения с базой данных.");
     CRecordset rs(m_database);
     CString path, pattern;
     int32_t counter = 0;
     if (!rs.GetFieldValue("SELECT outpath, outfile, filenum\t\t\tFROM sprbranch\t\t\t\t\t\t\t\tWHERE code = '" +
                               SqlLiteralText(branch) + "'",
-                          &path, FIELD_TEXT, "outpath") ||
+                          nullptr, FIELD_TEXT)) {
+        ReportFailure(rs);
+        return fail(rs.GetErrorText());
+    }
+    if (rs.IsEOF())
+        return fail(unknown);
+    if (!rs.GetFieldValue(nullptr, &path, FIELD_TEXT, "outpath") ||
         !rs.GetFieldValue(nullptr, &pattern, FIELD_TEXT, "outfile") ||
         !rs.GetFieldValue(nullptr, &counter, FIELD_INT, "filenum")) {
         ReportFailure(rs);
-        return fallback;
+        return fail(rs.GetErrorText());
     }
     rs.Close();
 
-    std::string result = Trimmed(path).GetText();
-    if (result.empty() || result.back() != '\\')
-        result += '\\';
+    // The folder in the form the file layer opens: '/' between its parts.
+    std::string result = NameFromNative(PathToNative(Trimmed(path).GetText()));
+    if (result.empty())
+        return fail("Для филиала '" + code + "' не указан каталог исходящих файлов (outpath).");
+    if (result.back() != '/')
+        result += '/';
 
     const std::string tmpl = pattern.GetText();
     std::string name;
@@ -309,7 +323,7 @@ CString CDBHelpers::NextOutgoingFileName(const char* branch)
             const int advanced = AdvanceCounter(branch);
             // Without the stored counter the name would repeat an earlier one.
             if (advanced < 0)
-                return fallback;
+                return fail("Не удалось увеличить счетчик файлов филиала '" + code + "'.");
             field = IntToString(advanced);
             break;
         }

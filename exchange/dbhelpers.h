@@ -23,13 +23,14 @@ public:
     ~CDBHelpers() override = default;
 
     // Value of a param row, trimmed; empty when there is none or on failure.
-    // The condition (SQL, the caller's own) is added with AND when not blank.
+    // The name is compared without regard to letter case (the loader stores
+    // "lastin...", the unloader reads "LASTIN...", a site may spell its
+    // BRANCHCODE either way). The condition (SQL, the caller's own) is
+    // added with AND when not blank.
     CString GetParam(const char* name);
     CString GetParamWhere(const char* name, const char* condition);
-    // The same, the name compared without regard to letter case (the
-    // exchange stores "lastin..." and reads "LASTIN...").
-    CString GetParamNoCase(const char* name);
-    // Replaces the param row (DELETE, then INSERT); name and value trimmed.
+    // Replaces the param row under every spelling of the name (DELETE, then
+    // INSERT); name and value trimmed.
     bool SetParam(const char* name, const char* value);
     CString GetBranchCode() { return GetParam("branchcode"); }
     CString GetDatabaseVersion() { return GetParam("DATABASEVERSION"); }
@@ -47,11 +48,14 @@ public:
     bool GetUserProperty(const char* property, CString& out);
     bool GetUserPropertyInt(const char* property, int& out);
 
-    // Path and name of the branch's next outgoing file from the template of
-    // sprbranch.outfile ([D..] branch, [S..] own branch, [T..] exchange
-    // mode, [N..] the counter filenum, advanced and stored for each N
-    // group); "out.txt" for a blank branch or when the row cannot be read.
-    CString NextOutgoingFileName(const char* branch);
+    // Path and name of the branch's next outgoing file: the folder of
+    // sprbranch.outpath, joined with '/' (its '\\' read as '/'), and the
+    // template of sprbranch.outfile ([D..] branch, [S..] own branch, [T..]
+    // exchange mode, [N..] the counter filenum, advanced and stored for each
+    // N group). A package never goes outside the branch's folder: a blank
+    // or unknown branch, a blank outpath, a row that cannot be read or a
+    // counter that cannot be advanced give empty, with the reason in error.
+    CString NextOutgoingFileName(const char* branch, CString* error = nullptr);
 
     // One E204 record in errorlog (and the log file when one is named).
     void ReportSqlError(const char* errorText, const char* statement, const char* module);

@@ -9,6 +9,7 @@
 #include "core/files/filepath.h"
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/text/datetime.h"
 #include "core/value/fieldtype.h"
@@ -356,7 +357,14 @@ bool CExchangeIN::ProcessFile(std::FILE* file, bool allowMail)
 
 void CExchangeIN::WriteAnswer(bool allowMail, const std::string& answerType)
 {
-    const std::string name = TextPackageName(m_helpers->NextOutgoingFileName(m_source.c_str()).GetText());
+    CString reason;
+    const CString outgoing = m_helpers->NextOutgoingFileName(m_source.c_str(), &reason);
+    if (outgoing.IsEmpty()) {
+        // No folder for the branch: the answer is not written anywhere else.
+        LogError(-5, reason);
+        return;
+    }
+    const std::string name = TextPackageName(outgoing.GetText());
     std::FILE* file = OpenPackageStream(name.c_str(), "wb");
     if (!file) {
         const int error = errno;
@@ -510,7 +518,7 @@ bool CExchangeIN::CheckVersion()
 
 bool CExchangeIN::CheckAge(const std::string& param)
 {
-    const std::string stored = m_helpers->GetParamNoCase(param.c_str()).GetText();
+    const std::string stored = m_helpers->GetParam(param.c_str()).GetText();
     if (!stored.empty() && ReadPackageTime(m_time) < ReadPackageTime(stored))
         return LogError(
             -12, ("Дата последних принятых данных '" + stored + "'. Дата указанная в файле '" + m_time + "'").c_str());
@@ -570,7 +578,7 @@ bool CExchangeIN::StartSection()
     CString detail;
     if (!UseDatabase(dbase, detail))
         return LogError(-4, detail);
-    if (!Execute("DELETE param WHERE param = 'DATABASETYPE'") ||
+    if (!Execute(std::string("DELETE param WHERE ") + ParamNameCondition("DATABASETYPE").GetText()) ||
         !Execute("INSERT param ( param, value ) VALUES  ( 'DATABASETYPE', 'branch_copy' ) "))
         return LogError(-4, LastSqlDetail());
     return true;
@@ -586,7 +594,7 @@ bool CExchangeIN::ApplyAck(bool update)
         name = "lastoutup" + m_source;
     else
         name = "lastout" + m_source + (m_ruleCode.empty() ? "" : "_" + m_ruleCode);
-    const std::string stored = m_helpers->GetParamNoCase(name.c_str()).GetText();
+    const std::string stored = m_helpers->GetParam(name.c_str()).GetText();
     if (stored.empty() || ReadPackageTime(stored) < ReadPackageTime(m_time))
         m_helpers->SetParam(name.c_str(), m_time.c_str());
     if (m_senderId != 0 &&

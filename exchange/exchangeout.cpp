@@ -213,9 +213,9 @@ bool CExchangeOUT::WriteRuleHeader(const char* branch, bool branchCopy, const ch
             name = "LASTOUTUP" + destination;
         else
             name = "lastout" + destination + (rule.IsEmpty() ? CString() : "_" + rule);
-        CString v = m_helpers->GetParamNoCase(name);
+        CString v = m_helpers->GetParam(name);
         if (v.IsEmpty() && !branchCopy)
-            v = m_helpers->GetParamNoCase("lastout" + destination);
+            v = m_helpers->GetParam("lastout" + destination);
         if (!v.IsEmpty()) {
             const CDateTime stored = ReadStoredTime(v);
             if (stored.IsEmpty())
@@ -252,12 +252,12 @@ bool CExchangeOUT::WriteAcknowledgements(const char* branch)
     if (!m_helpers)
         return LogError(-2, "");
     const CString destination = branch ? branch : "";
-    CString t = m_helpers->GetParamNoCase("LASTINUP" + destination);
+    CString t = m_helpers->GetParam("LASTINUP" + destination);
     if (!t.IsEmpty() &&
         !(WriteItem("TIME", t) && WriteItem("SOURCE", m_branchCode) && WriteItem("DESTINATION", destination) &&
           WriteItem("PERIOD", "") && WriteItem("TYPE", "ACK_UPDATE")))
         return false;
-    t = m_helpers->GetParamNoCase("LASTIN" + destination + "_");
+    t = m_helpers->GetParam("LASTIN" + destination + "_");
     if (!t.IsEmpty() &&
         !(WriteItem("TIME", t) && WriteItem("SOURCE", m_branchCode) && WriteItem("DESTINATION", destination) &&
           WriteItem("PERIOD", "") && WriteItem("RULE_CODE", "") && WriteItem("TYPE", "ACK")))

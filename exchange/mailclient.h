@@ -3,6 +3,7 @@
 // window, the status text, and the protocol log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/text/cstring.h"
@@ -38,6 +39,14 @@ public:
     }
     // An empty or blank name switches the protocol log off.
     void SetLogFile(const char* fileName);
+    // A flag that, once set (from any thread), ends the connection's read or
+    // write under way and fails every later one: a job being served is
+    // stopped without waiting for the server. Null: none.
+    void SetAbortFlag(const std::atomic<bool>* flag)
+    {
+        m_socket.SetAbortFlag(flag);
+        m_tls.SetAbortFlag(flag);
+    }
     // How long a reply may take (100000 ms unless set).
     void SetReplyTimeout(int milliseconds) { m_replyTimeout = milliseconds; }
     // Certificate checks of the TLS transport (on by default).

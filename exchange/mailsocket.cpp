@@ -4,24 +4,39 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-// Waits for the events; 1 ready, 0 time-out, -1 error (errno set).
-int Wait(SOCKET s, short events, int timeoutMs)
-{
-    pollfd p{s, events, 0};
-    for (;;) {
-        const int rc = poll(&p, 1, timeoutMs);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        return rc < 0 ? -1 : (rc == 0 ? 0 : 1);
-    }
-}
+// How long one poll waits before the abort flag is looked at again.
+constexpr int kAbortCheckMs = 100;
+
+constexpr const char kAbortedText[] = "Операция прервана: задание остановлено.";
 
 }  // namespace
+
+int CMailSocket::Wait(short events, int timeoutMs) const
+{
+    pollfd p{m_socket, events, 0};
+    int left = timeoutMs;
+    for (;;) {
+        if (Aborted())
+            return -2;
+        const int step = left < 0 ? kAbortCheckMs : std::min(left, kAbortCheckMs);
+        const int rc = poll(&p, 1, step);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc != 0)
+            return rc < 0 ? -1 : 1;
+        if (left >= 0) {
+            left -= step;
+            if (left <= 0)
+                return 0;
+        }
+    }
+}
 
 CString SystemErrorReason(int error)
 {
@@ -67,6 +82,10 @@ bool CMailSocket::Connect(const char* host, int port, int timeoutMs, CString& er
 bool CMailSocket::Write(const char* data, int n, int timeoutMs, CString& error)
 {
     while (n > 0) {
+        if (Aborted()) {
+            error = kAbortedText;
+            return false;
+        }
         if (!IsOpen()) {
             error = "Ошибка записи данных. " + SystemErrorReason(ENOTCONN);
             return false;
@@ -80,11 +99,12 @@ bool CMailSocket::Write(const char* data, int n, int timeoutMs, CString& error)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int ready = Wait(m_socket, POLLOUT, timeoutMs);
+            const int ready = Wait(POLLOUT, timeoutMs);
             if (ready == 1)
                 continue;
-            error = ready == 0 ? CString("Истекло время ожидания ответа сервера.")
-                               : "Ошибка записи данных. " + SystemErrorReason(errno);
+            error = ready == -2  ? CString(kAbortedText)
+                    : ready == 0 ? CString("Истекло время ожидания ответа сервера.")
+                                 : "Ошибка записи данных. " + SystemErrorReason(errno);
             return false;
         }
         error = "Ошибка записи данных. " + SystemErrorReason(sent < 0 ? errno : EPIPE);
@@ -100,6 +120,10 @@ int CMailSocket::Read(char* buffer, int size, int timeoutMs, int* error)
         return kFailed;
     }
     for (;;) {
+        if (Aborted()) {
+            *error = ECANCELED;
+            return kFailed;
+        }
         const ssize_t got = recv(m_socket, buffer, static_cast<size_t>(size), 0);
         if (got > 0)
             return static_cast<int>(got);
@@ -111,11 +135,11 @@ int CMailSocket::Read(char* buffer, int size, int timeoutMs, int* error)
             *error = errno;
             return kFailed;
         }
-        const int ready = Wait(m_socket, POLLIN, timeoutMs);
+        const int ready = Wait(POLLIN, timeoutMs);
         if (ready == 0)
             return kTimedOut;
         if (ready < 0) {
-            *error = errno;
+            *error = ready == -2 ? ECANCELED : errno;
             return kFailed;
         }
     }

@@ -1,7 +1,9 @@
 // The TCP connection of the mail clients: a non-blocking socket waited on
 // with poll, so that connecting, writing and reading all end within their
-// time-outs.
+// time-outs, and every read and write ends soon after its abort flag is set.
 #pragma once
+
+#include <atomic>
 
 #include "core/text/cstring.h"
 #include "platform/kernel/winsock.h"
@@ -23,6 +25,11 @@ public:
     // closed; resolveFailed tells the two apart.
     bool Connect(const char* host, int port, int timeoutMs, CString& error, bool* resolveFailed = nullptr);
     bool IsOpen() const { return m_socket != INVALID_SOCKET; }
+    // A flag that, once set (from any thread), fails the read or write under
+    // way within a tenth of a second and every later one at once: a read
+    // gives kFailed with ECANCELED. Null: none.
+    void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
+    bool Aborted() const { return m_abort && m_abort->load(); }
     // Writes all n bytes within timeoutMs for each wait; false with the
     // reason in error.
     bool Write(const char* data, int n, int timeoutMs, CString& error);
@@ -34,5 +41,10 @@ public:
     bool Close();
 
 private:
+    // Waits for the events in short steps; 1 ready, 0 time-out, -1 error
+    // (errno set), -2 aborted.
+    int Wait(short events, int timeoutMs) const;
+
     SOCKET m_socket = INVALID_SOCKET;
+    const std::atomic<bool>* m_abort = nullptr;
 };

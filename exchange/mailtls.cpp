@@ -162,6 +162,8 @@ struct MailTlsCallbacks {
     static int Progress(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
     {
         auto* self = static_cast<MailTlsConnection*>(argument);
+        if (self->m_abort && self->m_abort->load())
+            return 1;  // libcurl ends the transfer
         if (self->m_progress)
             self->m_progress(static_cast<int64_t>(uploaded), self->m_progressArgument);
         return 0;
@@ -205,7 +207,18 @@ void MailTlsConnection::ApplyTimeouts()
 
 bool MailTlsConnection::Perform()
 {
-    const CURLcode rc = curl_easy_perform(static_cast<CURL*>(m_handle));
+    CURL* curl = static_cast<CURL*>(m_handle);
+    if (m_abort) {
+        if (m_abort->load()) {
+            m_result = CURLE_ABORTED_BY_CALLBACK;
+            m_errorText = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
+            return false;
+        }
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &MailTlsCallbacks::Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
+    const CURLcode rc = curl_easy_perform(curl);
     m_result = static_cast<int>(rc);
     m_errorText = curl_easy_strerror(rc);
     return rc == CURLE_OK;

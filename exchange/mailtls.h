@@ -6,6 +6,7 @@
 // credentials masked; the TLS records themselves are not logged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/text/cstring.h"
@@ -50,6 +51,10 @@ public:
         m_progress = progress;
         m_progressArgument = argument;
     }
+    // A flag that, once set (from any thread), ends the exchange under way
+    // at libcurl's next progress call (within about a second) and fails
+    // every later one at once. Null: none.
+    void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
 
     // Opens and tests the connection (RSET for SMTP, STAT for POP3). A host
     // text starting with "tls#" (any case) gives smtp:// or pop3:// with TLS
@@ -93,6 +98,7 @@ private:
     bool m_maskNext = false;
     MailTlsProgress m_progress = nullptr;
     void* m_progressArgument = nullptr;
+    const std::atomic<bool>* m_abort = nullptr;
 
     friend struct MailTlsCallbacks;
 };

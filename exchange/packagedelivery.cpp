@@ -49,8 +49,24 @@ void Tell(CString* target, const char* text)
         *target = text;
 }
 
-bool SendNow(const CTable& row, const char* fileName, const CString& host, HWND owner, int* currentCount,
-             int* currentLine, CString* message, int* result, int jobId)
+// The unloader's progress callback and its integer, called by the SMTP
+// client of a send-now delivery.
+struct RunProgress {
+    ExchangeProgressCallback callback;
+    intptr_t integer;
+};
+
+void MailToRunProgress(int ownerValue, UINT message, int* objectCount, int* currentObject, int* currentCount,
+                       int* currentLine, CString* messageText, int* result, void* argument)
+{
+    const auto* run = static_cast<const RunProgress*>(argument);
+    run->callback(ownerValue, message, objectCount, currentObject, currentCount, currentLine, messageText, result,
+                  run->integer);
+}
+
+bool SendNow(const CTable& row, const char* fileName, const CString& host, HWND owner,
+             ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine, CString* message,
+             int* result, int jobId)
 {
     CMimeMessage mail;
     mail.AddAddress(MimeAddressList::kTo, ServiceField(row, kRecipient), nullptr, CP_ACP);
@@ -66,6 +82,11 @@ bool SendNow(const CTable& row, const char* fileName, const CString& host, HWND 
     }
     SmtpClient smtp(IsTrueText(ServiceField(row, kSsl)));
     smtp.SetOwner(owner, jobId);
+    // The run's callback sees the mail's progress (a scheduled step's
+    // jobslist row, for one).
+    RunProgress progress{callback, integer};
+    if (callback)
+        smtp.SetProgressCallback(MailToRunProgress, &progress);
     smtp.SetProgressTargets(currentCount, currentLine, message, result);
     const CString spool = MakeTempFileName() + ".eml";
     bool sent = false;
@@ -121,8 +142,8 @@ void SetPackageMailJobStarter(PackageMailJobStarter starter)
 }
 
 bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendNow, CDatabase* database, HWND owner,
-                            ExchangeProgressCallback, intptr_t, int* currentCount, int* currentLine, CString* message,
-                            int* result, int jobId)
+                            ExchangeProgressCallback callback, intptr_t integer, int* currentCount, int* currentLine,
+                            CString* message, int* result, int jobId)
 {
     if (!database || !fileName)
         return false;
@@ -149,7 +170,8 @@ bool DeliverOutgoingPackage(const char* branch, const char* fileName, bool sendN
     const int type = std::atoi(ServiceField(row, kType));
     if (type == 1) {
         if (sendNow)
-            return SendNow(row, fileName, host, owner, currentCount, currentLine, message, result, jobId);
+            return SendNow(row, fileName, host, owner, callback, integer, currentCount, currentLine, message, result,
+                           jobId);
         PackageMailJobStarter starter = g_mailStarter.load();
         if (!starter) {
             Tell(message, "Ошибка: отправка почты фоновым заданием в этой программе недоступна.");

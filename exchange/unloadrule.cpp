@@ -13,6 +13,7 @@
 #include "exchange/dbhelpers.h"
 #include "exchange/exchangeout.h"
 #include "exchange/unloadrows.h"
+#include "platform/kernel/fileapi.h"
 #include "script/evaluate.h"
 
 CString OutgoingTextName(const CString& name)
@@ -30,11 +31,16 @@ bool CExchangeOUT::PreparePackage(const char* branch, const char* fileName, CStr
     CString name = fileName ? fileName : "";
     name.TrimLeft();
     name.TrimRight();
-    if (name.IsEmpty() && m_helpers)
-        name = m_helpers->NextOutgoingFileName(branch);
-    if (name.IsEmpty())
-        return LogError(-1, "");
-    textName = OutgoingTextName(name);
+    if (name.IsEmpty()) {
+        // Without the branch's folder there is no place for the package.
+        CString reason;
+        if (m_helpers)
+            name = m_helpers->NextOutgoingFileName(branch, &reason);
+        if (name.IsEmpty())
+            return LogError(-1, reason);
+    }
+    // The name as the file layer opens it, the one shown and stored.
+    textName = OutgoingTextName(NameFromNative(PathToNative(name)).c_str());
     tempName = MakeTempFileName();
     return !tempName.IsEmpty() ? OpenPackageFile(tempName) : LogError(-3, "");
 }
@@ -50,8 +56,15 @@ CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName
     }
     ExchangePause(ExchangePauseSettings().afterClose);
     const CString packed = CompressPackage(tempName, textName);
-    if (packed.IsEmpty())
-        return CString();  // the packing's failure is logged; the text stays
+    if (packed.IsEmpty()) {
+        // The text stays for a look; the run ends with the packing's code.
+        const int error = errno;
+        const int code = m_result;
+        LogOsError("Ошибка создания сжатого файла.", error);
+        if (code < 0 && code != m_result)
+            StoreResult(code);
+        return CString();
+    }
     ExchangePause(ExchangePauseSettings().afterClose);
     if (std::remove(tempName) != 0)
         LogOsError("Ошибка удаления файла.", errno);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/tables/table.h"
 #include "core/text/alloc.h"
 #include "core/text/textutil.h"
@@ -36,7 +37,6 @@ constexpr int32_t kReceiveFirstStep = 64 * 1024;
 const char* const kDataError = "Ошибка обработки данных. ";
 
 const char* const kSqlError = "Ошибка выполнения SQL запроса.";
-const char* const kBranchCodeSql = "SELECT value FROM param WHERE param = 'BRANCHCODE'";
 
 CString OneLogLine(const CString& text)
 {
@@ -292,7 +292,7 @@ bool CTDMClient::SendGreeting()
 bool CTDMClient::QueryOwnBranchCode(CString& code)
 {
     CTable table;
-    if (!table.CreateFromQuery(kBranchCodeSql, m_database, nullptr, true)) {
+    if (!table.CreateFromQuery(ParamValueSql("BRANCHCODE"), m_database, nullptr, true)) {
         Error(kSqlError + table.GetErrorText() + " " + table.GetSqlText());
         return false;
     }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
@@ -58,10 +59,12 @@ const SessionVariable kUserProperties[] = {
     {"ptype", "_MPTYPE", K::Integer},
 };
 
-const SessionVariable* Find(const SessionVariable* table, int count, const char* key)
+// A param name is found whatever its letter case, as every reader of table
+// param finds it; a user property's name compares exactly.
+const SessionVariable* Find(const SessionVariable* table, int count, const char* key, bool paramTable)
 {
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(table[i].key, key) == 0)
+        if (paramTable ? IsParamName(key, table[i].key) : std::strcmp(table[i].key, key) == 0)
             return &table[i];
     return nullptr;
 }
@@ -97,7 +100,7 @@ CEvalValue Converted(SessionValueKind kind, const std::string& text)
 }
 
 bool Load(CDatabase* database, CVariableDict* variables, const char* sql, const SessionVariable* table, int count,
-          bool shaped)
+          bool paramTable)
 {
     if (!database || !variables)
         return false;
@@ -113,13 +116,13 @@ bool Load(CDatabase* database, CVariableDict* variables, const char* sql, const 
             text.Empty();
         key.TrimLeft();
         key.TrimRight();
-        const SessionVariable* entry = Find(table, count, key.GetText());
+        const SessionVariable* entry = Find(table, count, key.GetText(), paramTable);
         if (!entry)
             continue;
         text.TrimLeft();
         text.TrimRight();
         std::string value = text.GetText();
-        if (shaped)
+        if (paramTable)
             value = Shaped(entry->key, value);
         const CEvalValue converted = Converted(entry->kind, value);
         variables->Add(entry->variable, &converted);

@@ -24,6 +24,7 @@ bool LoadParamTable(CDatabase* database, CVariableDict* variables);
 // same for the current login's properties.
 bool LoadUserProperties(CDatabase* database, CVariableDict* variables);
 
-// The keys each loader knows, in their order; keys compare exactly.
+// The keys each loader knows, in their order; param names compare without
+// regard to letter case, user property names exactly.
 const SessionVariable* ParamVariables(int* count);
 const SessionVariable* UserPropertyVariables(int* count);

@@ -13,6 +13,7 @@
 #include "core/dbase/dbfstructure.h"
 #include "core/files/filepath.h"
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/text/conversions.h"
 #include "core/text/datetime.h"
@@ -215,8 +216,8 @@ bool CTemplateExport::TakeRunningNumber(int64_t* number)
     // exports at once never get the same one.
     const CString key = SqlLiteralText("export" + m_code);
     const CString update = "UPDATE param SET value= CONVERT( int, ISNULL( NULLIF( value, '' ), '0' ) ) + 1 OUTPUT "
-                           "INSERTED.value WHERE param= '" +
-                           key + "'";
+                           "INSERTED.value WHERE " +
+                           ParamNameCondition("export" + m_code);
     for (int attempt = 0; attempt < 2; ++attempt) {
         CString error;
         bool updated = false;
@@ -476,7 +477,7 @@ bool CTemplateExport::RunSection(const CExportSection& section, const CString& d
         list = listValue.GetText();
     CString error;
     if (IsBlankText(list)) {
-        const CString sql = "SELECT value FROM param WHERE param= 'BRANCHCODE'";
+        const CString sql = ParamValueSql("BRANCHCODE");
         if (!ForEachRow(
                 m_db, sql, [&](CRecordset& r) { list = ColumnText(r, 0); }, error)) {
             ReportSqlError(error, sql);

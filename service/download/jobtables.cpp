@@ -1,5 +1,6 @@
 #include "service/download/jobtables.h"
 
+#include "core/odbc/paramtable.h"
 #include "core/text/textutil.h"
 
 namespace {
@@ -183,5 +184,5 @@ const std::array<int32_t, kJobTableCount>& EQJobTableDropOrder()
 
 CString EQParamIntQuery(const char* name)
 {
-    return CString("SELECT dbo.fn_chartoint(value) FROM param WHERE param= '") + SqlLiteralText(name) + "'";
+    return "SELECT dbo.fn_chartoint(value) FROM param WHERE " + ParamNameCondition(name);
 }

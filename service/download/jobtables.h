@@ -73,7 +73,8 @@ const char* EQJobTableColumns(int32_t table);
 const std::array<int32_t, kJobTableCount>& EQJobTableCreateOrder();
 const std::array<int32_t, kJobTableCount>& EQJobTableDropOrder();
 
-// "SELECT dbo.fn_chartoint(value) FROM param WHERE param= '<name>'".
+// "SELECT dbo.fn_chartoint(value) FROM param WHERE " + the name's condition
+// (core/odbc/paramtable.h).
 CString EQParamIntQuery(const char* name);
 
 // What a device job receives of its cycle.

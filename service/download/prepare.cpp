@@ -2,6 +2,7 @@
 // the cycle's flags, and the expansion of the active discount schemes into
 // discount objects (the goods, cards and clients each scheme covers).
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/textutil.h"
@@ -37,7 +38,7 @@ bool CEQDownloader::PrepareData(const EQSelectionNames& selection)
         m_database->ExecuteSQL("CREATE INDEX " + b + "_nn ON " + b + "(nn)");
         m_database->ExecuteSQL("CREATE INDEX " + w + "_ware ON " + w + "(wareaspectcode, aspectcode)");
         CRecordset rs(m_database);
-        const CString sql = "SELECT value FROM param WHERE param = 'frontolvp'";
+        const CString sql = ParamValueSql("frontolvp");
         CString structure;
         if (ReadOneValue(rs, sql, &structure, FIELD_TEXT) == OneValue::Failed) {
             LogMessage("Ошибка определения кода структуры фронт-системы. " + rs.GetErrorText() + " " + sql);

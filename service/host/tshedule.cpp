@@ -4,6 +4,7 @@
 
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -109,8 +110,7 @@ DWORD CTShedule::Run()
         // connection, and the connection is deleted before Run returns.
         CString value;
         CRecordset rs(m_database);
-        const CString sql =
-            "SELECT value FROM param WHERE param= '" + SqlEscapeText(m_serviceId + "_TIMEOUTDPRC") + "'";
+        const CString sql = ParamValueSql(m_serviceId + "_TIMEOUTDPRC");
         switch (ReadOneValue(rs, sql, &value, FIELD_TEXT)) {
         case OneValue::Failed: break;
         case OneValue::NoRow: period = 0; break;

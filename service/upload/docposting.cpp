@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -123,7 +124,7 @@ bool CEQUploader::LoadDocumentDefaults(const char* code)
         LogError(rs.GetErrorText() + " " + sql);
         return false;
     }
-    sql = "SELECT value FROM param WHERE param= 'cur'";
+    sql = ParamValueSql("cur");
     m_currency.Empty();
     if (ReadOneValue(rs, sql, &m_currency, FIELD_TEXT) == OneValue::Failed) {
         LogError(rs.GetErrorText() + " " + sql);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/odbc/database.h"
+#include "core/odbc/paramtable.h"
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
 #include "core/text/conversions.h"
@@ -92,8 +93,7 @@ bool CEQUploader::ReadInt(const char* suffix, int32_t* out, bool logAsError)
 {
     *out = 0;
     CRecordset rs(m_database);
-    const CString sql =
-        "SELECT dbo.fn_chartoint(value) FROM param WHERE param= '" + SqlEscapeText(m_prefix + suffix) + "'";
+    const CString sql = "SELECT dbo.fn_chartoint(value) FROM param WHERE " + ParamNameCondition(m_prefix + suffix);
     if (ReadOneValue(rs, sql, out, FIELD_INT) != OneValue::Failed)
         return true;
     *out = 0;
@@ -338,8 +338,7 @@ bool CEQUploader::ReadParameters()
     }
 
     const CString docPrefix = m_prefix + "_DOCCODE";
-    const CString sql = "SELECT param, value\tFROM param\tWHERE LEFT( param, " + IntToString(docPrefix.GetLength()) +
-                        ") = '" + SqlEscapeText(docPrefix) + "'\t";
+    const CString sql = "SELECT param, value\tFROM param\tWHERE " + ParamPrefixCondition(docPrefix) + "\t";
     CTable kinds;
     if (!kinds.CreateFromQuery(sql, m_database, nullptr, true)) {
         LogError(kinds.GetErrorText());

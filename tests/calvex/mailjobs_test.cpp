@@ -369,4 +369,44 @@ TEST_F(CalvexMailJobs, StoppedServersLeaveNewJobsWaiting)
     EXPECT_EQ(Fn<int32_t()>("kz_exchangeservice_count")(), later + 1);
 }
 
+// Terminate ends the SMTP attempt and the POP3 receive being served at
+// their next read, long before the silent servers would time them out
+// (100 s): both jobs end stopped, and no further attempt is made.
+TEST_F(CalvexMailJobs, TerminateEndsTheJobsBeingServed)
+{
+    mailtest::MailPeer peer({"silent-data", "pop-silent-list"});
+    const std::string smtpHost = "127.0.0.1:" + std::to_string(peer.Port("silent-data"));
+    const std::string popHost = "127.0.0.1:" + std::to_string(peer.Port("pop-silent-list"));
+    const int32_t send = SendTo(Message("s", "t"), smtpHost, "user", 0, 3);
+    const int32_t receive =
+        Fn<Receive>("kz_pop_recieve")("", popHost.c_str(), mailtest::kUser, mailtest::kPassword, false, 0, nullptr);
+    ASSERT_GE(send, 0);
+    ASSERT_GE(receive, 0);
+    auto heard = [&](const char* mode, const std::string& text) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& line : peer.Lines(mode))
+                if (line.rfind(text, 0) == 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    // Both servers have gone silent: the jobs wait for a reply.
+    ASSERT_TRUE(heard("silent-data", "<data"));
+    ASSERT_TRUE(heard("pop-silent-list", "LIST"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_status")(send), 1);
+    EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_status")(receive), 1);
+
+    EXPECT_TRUE(Fn<bool()>("kz_exchangeservice_terminate")());
+    EXPECT_EQ(Finish(send, 5000), -1);
+    EXPECT_EQ(Said(send), "Ошибка: задание остановлено.");
+    EXPECT_EQ(Finish(receive, 5000), -1);
+    EXPECT_EQ(Said(receive), "Ошибка: задание остановлено.");
+    int mailCommands = 0;
+    for (const std::string& line : peer.Lines("silent-data"))
+        mailCommands += line.rfind("MAIL", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(mailCommands, 1);
+}
+
 }  // namespace

@@ -1,13 +1,104 @@
 #!/usr/bin/env python3
 """An independent host of libcalvex.so: loads it with ctypes, as a host
 written in another language would, evaluates expressions and reads the
-result symbols."""
+result symbols, and runs an exchange unload job and a load job of its
+package on a PostgreSQL cluster of its own."""
 import bz2
 import ctypes
 import os
+import subprocess
 import sys
 import tempfile
 import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PG_CLUSTER = os.path.join(HERE, "..", "..", "scripts", "pg-cluster.sh")
+
+
+class Cluster:
+    """A PostgreSQL cluster of scripts/pg-cluster.sh, for the exchange jobs."""
+
+    def __init__(self):
+        out = subprocess.run(["bash", PG_CLUSTER, "start"], check=True, capture_output=True, text=True).stdout
+        pairs = (line.split("=", 1) for line in out.splitlines() if "=" in line)
+        self.keys = {key: value.strip("'") for key, value in pairs}
+        self.connect = self.keys["TAVRO_PG_CONNECT"]
+
+    def sql(self, statement):
+        k = self.keys
+        dsn = "host=127.0.0.1 port=%s dbname=%s user=%s" % (k["TAVRO_PG_PORT"], k["TAVRO_PG_DATABASE"],
+                                                            k["TAVRO_PG_USER"])
+        env = dict(os.environ, PGPASSWORD=k["TAVRO_PG_PASSWORD"], PGCLIENTENCODING="WIN1251")
+        command = ["psql", dsn, "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-c", statement.encode("cp1251")]
+        return subprocess.run(command, check=True, capture_output=True, env=env).stdout.decode("cp1251").strip()
+
+    def stop(self):
+        subprocess.run(["bash", PG_CLUSTER, "stop", self.keys["TAVRO_PG_DIR"]], check=False, capture_output=True)
+
+
+def wait_for_job(lib, index):
+    """Waits until the job's worker is gone (its owner can no longer be set)."""
+    for _ in range(3000):
+        if not lib.kz_exchangedata_sethwndowner(index, 0):
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def unload_then_load(lib, check):
+    """An SQL-request unload job writes a package of branch B1 for the head
+    office HO into the branch's folder; the same database, made the head
+    office, loads it with a load job, as the C host's test does between two
+    databases."""
+    for name in ("kz_exchangedata_out_sql", "kz_exchangedata_in"):
+        getattr(lib, name).restype = ctypes.c_int32
+        getattr(lib, name).argtypes = [ctypes.c_char_p, ctypes.c_int32] + [ctypes.c_char_p] * 4
+    lib.kz_exchangedata_sethwndowner.restype = ctypes.c_bool
+    lib.kz_exchangedata_sethwndowner.argtypes = [ctypes.c_int32, ctypes.c_int32]
+    lib.kz_exchangedata_currentresult.restype = ctypes.c_int32
+    lib.kz_exchangedata_currentresult.argtypes = [ctypes.c_int32]
+    lib.kz_exchangedata_currentmessage.restype = ctypes.c_bool
+    lib.kz_exchangedata_currentmessage.argtypes = [ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32]
+    lib.kz_exchangedata_clear.restype = ctypes.c_bool
+    lib.kz_exchangedata_clear.argtypes = [ctypes.c_int32]
+
+    def result(index):
+        buffer = ctypes.create_string_buffer(512)
+        lib.kz_exchangedata_currentmessage(index, buffer, 511)
+        return lib.kz_exchangedata_currentresult(index), buffer.value.decode("cp1251")
+
+    cluster = Cluster()
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            cluster.sql("DELETE FROM param; DELETE FROM sprbranch; "
+                        "CREATE TABLE pkgitems (code varchar(10), name varchar(100)); "
+                        "INSERT INTO param (param, value) VALUES ('DATABASEVERSION', '7.1'), ('branchcode', 'B1'); "
+                        "INSERT INTO sprbranch (code, outpath, outfile, filenum) VALUES ('HO', '%s', "
+                        "'b1[DD][NNNN].txt', 0)" % folder)
+            connect = cluster.connect.encode()
+            request = "INSERT INTO pkgitems VALUES ('P1', 'из \"хоста\"')".encode("cp1251")
+            out = lib.kz_exchangedata_out_sql(connect, 0, b"HO", b"", request, b"")
+            check("the unload job's number", out, 1)
+            check("the unload job ended", wait_for_job(lib, out - 1), True)
+            code, text = result(out - 1)
+            check("the unload's result (%s)" % text, code, 1)
+            package = cluster.sql("SELECT lastsentfile FROM sprbranch WHERE code = 'HO'")
+            check("the package in the branch's folder", package, folder + "/b1HO0001.zip")
+            check("the package exists", os.path.exists(package), True)
+
+            cluster.sql("UPDATE param SET value = 'HO' WHERE param = 'branchcode'; "
+                        "INSERT INTO sprbranch (code) VALUES ('B1')")
+            load = lib.kz_exchangedata_in(connect, 0, b"B1", package.encode(),
+                                          cluster.keys["TAVRO_PG_DATABASE"].encode(), b"")
+            check("the load job's number", load, 2)
+            check("the load job ended", wait_for_job(lib, load - 1), True)
+            code, text = result(load - 1)
+            check("the load's result (%s)" % text, code, 1)
+            check("the row it loaded", cluster.sql("SELECT code || ':' || name FROM pkgitems"), 'P1:из "хоста"')
+            check("kz_exchangedata_clear of the unload", lib.kz_exchangedata_clear(out - 1), True)
+            check("kz_exchangedata_clear of the load", lib.kz_exchangedata_clear(load - 1), True)
+    finally:
+        cluster.stop()
 
 
 def main():
@@ -102,6 +193,7 @@ def main():
     lib.kz_exchangedata_exists.restype = ctypes.c_bool
     lib.kz_exchangedata_exists.argtypes = [ctypes.c_int32]
     check("no job after a failed start", lib.kz_exchangedata_exists(0), False)
+    unload_then_load(lib, check)
 
     # Mail jobs: a message is a handle; a send to a port where nothing
     # listens ends (status 2) with a negative result.

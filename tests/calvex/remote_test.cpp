@@ -79,8 +79,8 @@ protected:
         m_port = testsupport::FreePort();
         testsupport::OdbcSession admin(testsupport::PgConnect());
         ASSERT_TRUE(admin.connected()) << admin.error();
-        admin.Run("DELETE FROM param WHERE param = 'BRANCHCODE'");
-        admin.Run("INSERT INTO param (param, value) VALUES ('BRANCHCODE', 'R01')");
+        admin.Run("DELETE FROM param WHERE upper(param) = 'BRANCHCODE'");
+        admin.Run("INSERT INTO param (param, value) VALUES ('branchcode', 'R01')");
         admin.Run("DELETE FROM sprbranch WHERE code IN ('R01', 'R02', 'R03')");
         const std::string server = "127.0.0.1:" + std::to_string(m_port);
         ASSERT_TRUE(admin

@@ -88,7 +88,7 @@ protected:
         m_server = pg.host + ";PORT=" + pg.port;
         testsupport::OdbcSession admin(testsupport::PgConnect());
         ASSERT_TRUE(admin.connected()) << admin.error();
-        admin.Run("DELETE FROM param WHERE param = 'branchcode'");
+        admin.Run("DELETE FROM param WHERE upper(param) = 'BRANCHCODE'");
         ASSERT_TRUE(admin.Run("INSERT INTO param (param, value) VALUES ('branchcode', 'T01')").ok);
     }
     std::string m_server;
@@ -149,7 +149,9 @@ TEST_F(CalvexDataSourcePg, ADataSourceNameConnectsOnPostgresAndSqlite)
         CDatabase db;
         ASSERT_TRUE(db.OpenEx(testsupport::SqliteConnect(sqliteFile).c_str(), kOpenNoOdbcDialog));
         ASSERT_TRUE(db.ExecuteSQL("CREATE TABLE param (param varchar(64), value varchar(255))"));
-        ASSERT_TRUE(db.ExecuteSQL("INSERT INTO param VALUES ('branchcode', 'S07')"));
+        // This site keeps its code under the name in capitals: it is found
+        // all the same.
+        ASSERT_TRUE(db.ExecuteSQL("INSERT INTO param VALUES ('BRANCHCODE', 'S07')"));
     }
     // The data source names, in the user's odbc.ini the tests point at.
     const char* ini = std::getenv("ODBCINI");

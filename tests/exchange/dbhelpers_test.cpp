@@ -27,7 +27,7 @@ protected:
         m_sql = std::make_unique<testsupport::OdbcSession>(m_connect);
         Sql("DELETE FROM sprbranch WHERE code LIKE 'T%' OR code LIKE 'q''%'");
         Sql("DELETE FROM sprbranchgroups");
-        Sql("DELETE FROM param WHERE param LIKE 'dbh%' OR param = 'branchcode'");
+        Sql("DELETE FROM param WHERE upper(param) LIKE 'DBH%' OR upper(param) IN ('BRANCHCODE', 'DATABASEVERSION')");
         Sql("DELETE FROM errorlog WHERE code = 'E204'");
     }
 
@@ -81,6 +81,35 @@ TEST_F(DbHelpersPg, ParamsAreEscapedTrimmedAndReplaced)
     EXPECT_EQ(std::string(h.GetBranchCode().GetText()), "07");
     EXPECT_EQ(std::string(h.GetDatabaseVersion().GetText()), "5.12");
     Sql("DELETE FROM param WHERE param = 'DATABASEVERSION'");
+}
+
+// A name is found whatever its letter case, as the server's collation
+// compares it: a site's code under any spelling for every reader (the
+// server-side readers too), and setting a param leaves one row of it.
+TEST_F(DbHelpersPg, ParamNamesIgnoreLetterCase)
+{
+    CDBHelpers h(&m_db);
+    const struct {
+        const char* stored;
+        const char* asked;
+    } cases[] = {{"BRANCHCODE", "branchcode"}, {"branchcode", "BRANCHCODE"}, {"BranchCode", "branchCODE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Sql("DELETE FROM param WHERE upper(param) = 'BRANCHCODE'");
+        Sql(std::string("INSERT INTO param (param, value) VALUES ('") + c.stored + "', ' B7 ')");
+        EXPECT_EQ(std::string(h.GetParam(c.asked).GetText()), "B7");
+        EXPECT_EQ(std::string(h.GetBranchCode().GetText()), "B7");
+        EXPECT_EQ(One(std::string("SELECT trim(fn_paramvalue('") + c.asked + "'))"), "B7");
+    }
+    Sql("INSERT INTO param (param, value) VALUES ('databaseversion', '9.1')");
+    EXPECT_EQ(std::string(h.GetDatabaseVersion().GetText()), "9.1");
+
+    Sql("INSERT INTO param (param, value) VALUES ('DBHCASE', 'old')");
+    EXPECT_TRUE(h.SetParam("dbhcase", "new"));
+    EXPECT_EQ(One("SELECT string_agg(param || '=' || value, ',') FROM param WHERE upper(param) = 'DBHCASE'"),
+              "dbhcase=new");
+    EXPECT_EQ(std::string(h.GetParamWhere("DbhCase", "value = 'new'").GetText()), "new");
+    EXPECT_EQ(ErrorRecords(), 0);
 }
 
 TEST_F(DbHelpersPg, BranchColumnsAndExchangeMode)
@@ -156,19 +185,21 @@ TEST_F(DbHelpersPg, NextOutgoingFileNames)
         const char* expected;
         int storedCounter;
     };
+    // The folder is joined with '/' and named as the file layer opens it
+    // ('\\' read as '/', a drive letter dropped).
     const Case cases[] = {
-        {"C:\\x", "A[DD][NNNN]", 41, "T7", "C:\\x\\AT70042.txt", 42},
-        {"C:\\x", "[nnnn].dat", 41, "T7", "C:\\x\\0042.dat", 42},
+        {"C:\\x", "A[DD][NNNN]", 41, "T7", "/x/AT70042.txt", 42},
+        {"/srv/x", "[nnnn].dat", 41, "T7", "/srv/x/0042.dat", 42},
         // A counter wider than its field keeps its last digits.
-        {"C:\\x\\", "[NN]", 123, "T7", "C:\\x\\24.txt", 124},
+        {"C:\\x\\", "[NN]", 123, "T7", "/x/24.txt", 124},
         // Blanks and hyphens outside groups are dropped; two runs in one
         // group are both filled; each N group advances the counter.
-        {" out ", "a b-c[DN.N]_[n]", 8, "T7", "out\\abc7009_0.txt", 10},
+        {" out ", "a b-c[DN.N]_[n]", 8, "T7", "out/abc7009_0.txt", 10},
         // Own branch code and exchange mode, padded and cut.
-        {"", "[SSS][TTTT].", 0, "T7", "\\00700R2.", 0},
-        {"", "", 3, "T7", "\\.txt", 3},
+        {"/e/", "[SSS][TTTT].", 0, "T7", "/e/00700R2.", 0},
+        {"/e", "", 3, "T7", "/e/.txt", 3},
         // Cyrillic letters are name characters; '?' and '*' are not.
-        {"p", "Выг?*[d]", 0, "T7", "p\\Выг7.txt", 0},
+        {"p\\q", "Выг?*[d]", 0, "T7", "p/q/Выг7.txt", 0},
     };
     Sql("INSERT INTO sprbranchgroups (code, exchange) VALUES ('G1', ' R2')");
     Sql("INSERT INTO param (param, value) VALUES ('branchcode', '7')");
@@ -177,17 +208,44 @@ TEST_F(DbHelpersPg, NextOutgoingFileNames)
         SCOPED_TRACE(c.pattern);
         Sql("DELETE FROM sprbranch WHERE code LIKE 'T%'");
         Branch(c.code, c.path, c.pattern, c.counter, "G1");
-        EXPECT_EQ(std::string(h.NextOutgoingFileName(c.code).GetText()), c.expected);
+        CString error = "old";
+        EXPECT_EQ(std::string(h.NextOutgoingFileName(c.code, &error).GetText()), c.expected);
+        EXPECT_EQ(std::string(error.GetText()), "");
         EXPECT_EQ(Counter(c.code), c.storedCounter);
     }
-    EXPECT_EQ(std::string(h.NextOutgoingFileName("").GetText()), "out.txt");
-    EXPECT_EQ(std::string(h.NextOutgoingFileName("  ").GetText()), "out.txt");
+    EXPECT_EQ(ErrorRecords(), 0);
+}
+
+// A package never goes outside the branch's folder: without a branch row or
+// an outpath there is no name, only the reason, and the counter stays.
+TEST_F(DbHelpersPg, NoOutgoingNameWithoutTheBranchFolder)
+{
+    Branch("T1", "", "p[NNNN]", 4);
+    Branch("T2", "   ", "p[NNNN]", 4);
+    const struct {
+        const char* code;
+        const char* reason;
+    } cases[] = {
+        {"", "Филиал '' не найден в справочнике филиалов."},
+        {"  ", "Филиал '' не найден в справочнике филиалов."},
+        {"T8", "Филиал 'T8' не найден в справочнике филиалов."},
+        {"T1", "Для филиала 'T1' не указан каталог исходящих файлов (outpath)."},
+        {"T2", "Для филиала 'T2' не указан каталог исходящих файлов (outpath)."},
+    };
+    CDBHelpers h(&m_db);
+    for (const auto& c : cases) {
+        CString error;
+        EXPECT_EQ(std::string(h.NextOutgoingFileName(c.code, &error).GetText()), "") << c.code;
+        EXPECT_EQ(std::string(error.GetText()), c.reason);
+    }
+    EXPECT_EQ(Counter("T1"), 4);
+    EXPECT_EQ(Counter("T2"), 4);
     EXPECT_EQ(ErrorRecords(), 0);
 }
 
 TEST_F(DbHelpersPg, ConcurrentRunsNeverShareACounter)
 {
-    Branch("T9", "", "[NNNNNN]", 0);
+    Branch("T9", "/o", "[NNNNNN]", 0);
     constexpr int kThreads = 4;
     constexpr int kEach = 25;
     std::vector<std::vector<std::string>> names(kThreads);
@@ -210,8 +268,8 @@ TEST_F(DbHelpersPg, ConcurrentRunsNeverShareACounter)
     ASSERT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "two runs named a package alike";
-    EXPECT_EQ(all.front(), "\\000001.txt");
-    EXPECT_EQ(all.back(), "\\000100.txt");
+    EXPECT_EQ(all.front(), "/o/000001.txt");
+    EXPECT_EQ(all.back(), "/o/000100.txt");
     EXPECT_EQ(Counter("T9"), kThreads * kEach);
 }
 
@@ -236,9 +294,12 @@ TEST_F(DbHelpersPg, FailingStatementsLeaveAnErrorRecord)
         " SELECT exchange FROM sprbranchgroups\t\t\tWHERE code = (SELECT group_ FROM sprbranch WHERE code='T1')";
     EXPECT_EQ(message.substr(message.size() - statement.size()), statement);
 
-    // A file name whose row cannot be read: "out.txt" and a record.
+    // A file name whose row cannot be read: no name, a record and the
+    // server's text.
     Sql("ALTER TABLE sprbranch RENAME COLUMN outfile TO outfile_gone");
-    EXPECT_EQ(std::string(h.NextOutgoingFileName("T1").GetText()), "out.txt");
+    CString reason;
+    EXPECT_EQ(std::string(h.NextOutgoingFileName("T1", &reason).GetText()), "");
+    EXPECT_NE(std::string(reason.GetText()).find("outfile"), std::string::npos) << reason.GetText();
     Sql("ALTER TABLE sprbranch RENAME COLUMN outfile_gone TO outfile");
     EXPECT_EQ(ErrorRecords(), 2);
 
@@ -253,7 +314,7 @@ TEST_F(DbHelpersPg, FailingStatementsLeaveAnErrorRecord)
     CDBHelpers none(nullptr);
     EXPECT_EQ(std::string(none.GetParam("x").GetText()), "");
     EXPECT_FALSE(none.SetParam("x", "y"));
-    EXPECT_EQ(std::string(none.NextOutgoingFileName("T1").GetText()), "out.txt");
+    EXPECT_EQ(std::string(none.NextOutgoingFileName("T1").GetText()), "");
     EXPECT_FALSE(none.ArePropertiesLoaded());
 }
 

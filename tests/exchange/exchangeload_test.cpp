@@ -181,6 +181,36 @@ TEST_F(ExchangeLoad, RoundTripHeadOfficeBranchAndAnswer)
                   "') = 0 AND    DATEDIFF( second, $$ProcObjectTableName$$.edit_dat, '" + t + "') <= 1 ))");
 }
 
+// The answer goes only into the sender's folder: a sender without a
+// branch row or an outpath gets none, and the log says why; the load
+// itself stands.
+TEST_F(ExchangeLoad, AnswerOnlyIntoTheSendersFolder)
+{
+    const struct {
+        const char* setup;
+        const char* reason;
+    } cases[] = {
+        {"UPDATE sprbranch SET outpath = '' WHERE code = 'HO'",
+         "Для филиала 'HO' не указан каталог исходящих файлов (outpath)."},
+        {"DELETE FROM sprbranch WHERE code = 'HO'", "Филиал 'HO' не найден в справочнике филиалов."},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        Sql(*m_branchSql, std::string(c.setup) + "; DELETE FROM errorlog; DELETE FROM pkgitems");
+        Lines lines = Header("COMMAND", "2026-06-0" + std::to_string(++n) + " 10:00:00");
+        lines.push_back({"REQ", "INSERT INTO pkgitems (code) VALUES ('A" + std::to_string(n) + "')"});
+        const std::string file = PackByHand("noanswer" + std::to_string(n), lines);
+        CExchangeIN in(&m_branch, "pkg_branch", 1);
+        EXPECT_TRUE(in.LoadFile(file.c_str(), false)) << in.GetMessage().GetText();
+        EXPECT_EQ(BranchRows(), "A" + std::to_string(n) + "|<null>|<null>|<null>|\n");
+        EXPECT_TRUE(Sent().empty());
+        const std::string log = ErrorLog(*m_branchSql);
+        EXPECT_NE(log.find("E304 Ошибка чтения / записи файла."), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+}
+
 // Every header check answers before any statement of its section runs.
 TEST_F(ExchangeLoad, RefusedHeadersLoadNothing)
 {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exchange/packagedelivery.h"
 #include "exchange_test_util.h"
@@ -68,8 +69,26 @@ protected:
     }
     bool DeliverOne(bool sendNow)
     {
-        return DeliverOutgoingPackage("B1", m_package.c_str(), sendNow, &m_head, nullptr, nullptr, 0, &m_count, &m_line,
-                                      &m_message, &m_result, 1);
+        return DeliverOutgoingPackage("B1", m_package.c_str(), sendNow, &m_head, nullptr,
+                                      m_withCallback ? &RecordProgress : nullptr, 77, &m_count, &m_line, &m_message,
+                                      &m_result, 1);
+    }
+    // What the run's progress callback was told: job id, message, integer,
+    // the message text then.
+    struct Heard {
+        int jobId;
+        unsigned message;
+        intptr_t integer;
+        std::string text;
+    };
+    static std::vector<Heard>& HeardProgress()
+    {
+        static std::vector<Heard> heard;
+        return heard;
+    }
+    static void RecordProgress(int jobId, UINT message, int*, int*, int*, int*, CString* text, int*, intptr_t integer)
+    {
+        HeardProgress().push_back({jobId, message, integer, text ? text->GetText() : ""});
     }
 
     static mailtest::SmtpServer* smtp;
@@ -77,6 +96,7 @@ protected:
     std::string m_ftpRoot, m_package;
     CString m_message;
     int m_count = 0, m_line = 0, m_result = 0;
+    bool m_withCallback = false;
 };
 
 mailtest::SmtpServer* PackageDelivery::smtp = nullptr;
@@ -104,6 +124,25 @@ TEST_F(PackageDelivery, MailSentAtOnce)
         "print(parts[1].get_filename()); print(parts[1].get_payload(decode=True).decode())' <<'EOF_MAIL'\n" +
         got.content + "\nEOF_MAIL");
     EXPECT_EQ(check, "Данные для загрузки находятся в прикрепленном файле.\nho_b1_0001.zip\npacked package bytes\n");
+}
+
+// A mail sent at once tells the run's progress callback how it goes (a
+// scheduled step's jobslist row follows it), with the run's job id and
+// integer.
+TEST_F(PackageDelivery, MailProgressReachesTheRunsCallback)
+{
+    Service("S2", 1, smtp->plainPort, ", repeatecount", ", 1");
+    HeardProgress().clear();
+    m_withCallback = true;
+    ASSERT_TRUE(Deliver()) << m_message.GetText();
+    ASSERT_FALSE(HeardProgress().empty());
+    bool statusText = false;
+    for (const Heard& h : HeardProgress()) {
+        EXPECT_EQ(h.jobId, 1);
+        EXPECT_EQ(h.integer, 77);
+        statusText = statusText || (h.message == 1154 && !h.text.empty());
+    }
+    EXPECT_TRUE(statusText);
 }
 
 // Failures answer false: no attempt allowed, nothing listening, unknown

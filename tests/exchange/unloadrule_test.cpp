@@ -2,9 +2,11 @@
 // test cluster: posted documents and users' messages unloaded by the
 // exchange job's rule run, delivered to a folder, loaded into the branch,
 // answered and acknowledged, then only what changed since; full reloads,
-// the branch copy, template and SQL-request packages, and the runs that
-// must fail without packing or delivering anything.
+// the branch copy, template and SQL-request packages, the own branch code
+// under either spelling, and the runs that must fail without packing or
+// delivering anything (no branch folder, a package that cannot be packed).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "exchange/package.h"
 #include "exchange_test_util.h"
 #include "script/evaluate.h"
+#include "support/test_server.h"
 
 using exchangetest::ExchangeDatabases;
 using exchangetest::ReadAll;
@@ -371,10 +374,113 @@ TEST_F(UnloadRuleTest, BranchCopy)
     EXPECT_EQ(Sql(*m_copySql, "SELECT identity_column, name FROM xcopy ORDER BY 1"),
               (testsupport::Rows{{"3", "O'Neil"}, {"7", "Bolt"}}));
 
-    // A branch without its row has no flags: the copy fails at their query.
+    // A branch without its row has no folder: the copy fails before it
+    // reads anything.
     Sql(*m_headSql, "DELETE FROM sprbranch");
     Sent().clear();
     const Run missing = Rule(0, "", "", true);
-    EXPECT_EQ(missing.result, -4);
+    EXPECT_EQ(missing.result, -1);
     EXPECT_TRUE(Sent().empty());
+}
+
+// A site's own code is found under either spelling of its param: head
+// office -> branch -> answer works whichever spelling both databases keep
+// (a package with an empty #SOURCE would be refused with -9).
+TEST_F(UnloadRuleTest, OwnBranchCodeUnderEitherSpelling)
+{
+    for (const char* spelling : {"BRANCHCODE", "branchcode", "BranchCode"}) {
+        SCOPED_TRACE(spelling);
+        const std::string param = spelling;
+        Sql(*m_headSql, "DELETE FROM param WHERE upper(param) IN ('BRANCHCODE', 'LASTOUTB1_R1');"
+                        "INSERT INTO param (param, value) VALUES ('" +
+                            param +
+                            "', 'HO');"
+                            "UPDATE spr000 SET f_sent = 0");
+        Sql(*m_branchSql, "DELETE FROM param WHERE upper(param) = 'BRANCHCODE' OR param LIKE 'lastin%';"
+                          "INSERT INTO param (param, value) VALUES ('" +
+                              param +
+                              "', 'B1');"
+                              "DELETE FROM xdoc WHERE ndok = 'N1'; DELETE FROM spr000 WHERE mainic = 1");
+        const Run run = Rule(2);
+        ASSERT_EQ(run.result, 1) << run.message.GetText();
+        const std::string text = Text(Sent()[0].file);
+        EXPECT_NE(text.find("#SOURCE HO\r\n#DESTINATION B1\r\n"), std::string::npos) << text;
+        Load(m_branch, "pkg_branch", *m_branchSql);
+        EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM xdoc WHERE ndok = 'N1'"), "1");
+        // The answer acknowledges the package in the head office.
+        Load(m_head, "pkg_head", *m_headSql);
+        EXPECT_NE(One(*m_headSql, "SELECT value FROM param WHERE param = 'lastoutB1_R1'"), "<none>");
+    }
+}
+
+// No package goes outside its branch's folder: a branch without a row or
+// without an outpath fails every run with the reason, and nothing is
+// written or delivered.
+TEST_F(UnloadRuleTest, NoPackageOutsideItsFolder)
+{
+    Sql(*m_headSql, "INSERT INTO sprbranch (code, outpath, outfile, filenum) VALUES ('B2', '  ', 'audit_b2', 0)");
+    const std::string before = testsupport::CommandOutput("ls -A '" + m_dir + "' '" + Path("out") + "'");
+    const struct {
+        const char* branch;
+        const char* reason;
+    } cases[] = {
+        {"B9", "Филиал 'B9' не найден в справочнике филиалов."},
+        {"B2", "Для филиала 'B2' не указан каталог исходящих файлов (outpath)."},
+        {"", "Филиал '' не найден в справочнике филиалов."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch);
+        CEvaluate evaluator;
+        const std::string expected = std::string("Не выбран файл данных ") + c.reason;
+        {
+            CExchangeOUT out(&m_head, 15);
+            out.SetEvaluator(&evaluator);
+            EXPECT_TRUE(out.UnloadByRule(c.branch, "", false, 0, "", "", "", 0).IsEmpty());
+            EXPECT_EQ(out.GetResult(), -1);
+            EXPECT_EQ(std::string(out.GetMessage().GetText()), expected);
+        }
+        {
+            CExchangeOUT out(&m_head, 16);
+            out.SetEvaluator(&evaluator);
+            EXPECT_TRUE(out.UnloadByTemplate(c.branch, "R1", "", "", 0).IsEmpty());
+            EXPECT_EQ(out.GetResult(), -1);
+        }
+        {
+            CExchangeOUT out(&m_head, 17);
+            EXPECT_TRUE(out.UnloadBySql(c.branch, "", "SELECT 1", 0).IsEmpty());
+            EXPECT_EQ(out.GetResult(), -1);
+            EXPECT_EQ(std::string(out.GetMessage().GetText()), expected);
+        }
+    }
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(testsupport::CommandOutput("ls -A '" + m_dir + "' '" + Path("out") + "'"), before);
+    EXPECT_EQ(One(*m_headSql, "SELECT filenum FROM sprbranch WHERE code = 'B2'"), "0");
+    EXPECT_EQ(One(*m_headSql, "SELECT lastsentfile FROM sprbranch WHERE code = 'B2'"), "");
+}
+
+// A package that cannot be packed is logged as such, keeps the packing's
+// own code and is neither delivered nor recorded.
+TEST_F(UnloadRuleTest, FailedPackingIsLogged)
+{
+    ASSERT_EQ(symlink("/dev/full", Path("full.zip").c_str()), 0);
+    const struct {
+        std::string file;
+        int result;
+    } cases[] = {
+        {Path("nosuchfolder/p.txt"), -5},  // the packed file cannot be made
+        {Path("full.txt"), -11},           // it cannot be written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Sql(*m_headSql, "DELETE FROM errorlog; UPDATE sprbranch SET lastsentfile = ''");
+        CExchangeOUT out(&m_head, 18);
+        EXPECT_TRUE(
+            out.UnloadBySql("B1", c.file.c_str(), ("SELECT '" + std::string(20000, 'x') + "'").c_str(), 0).IsEmpty());
+        EXPECT_EQ(out.GetResult(), c.result);
+        EXPECT_EQ(One(*m_headSql, "SELECT count(*) FROM errorlog WHERE errortext LIKE 'Ошибка создания сжатого "
+                                  "файла.%'"),
+                  "1");
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_EQ(One(*m_headSql, "SELECT lastsentfile FROM sprbranch WHERE code = 'B1'"), "");
+    }
 }

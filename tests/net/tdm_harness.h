@@ -25,7 +25,8 @@ namespace tdmtest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A SQLite database file: param BRANCHCODE = code, table data(n, s) with
+// A SQLite database file: param branchcode = code (spelled as the sites'
+// databases keep it; the client reads it whatever its case), table data(n, s) with
 // `rows` rows, and sprbranch with the given rows (code, remoteserver,
 // f_online, idletimeout).
 struct BranchRow {
@@ -42,7 +43,7 @@ inline std::string MakeSiteDatabase(const std::string& code, int rows, const std
     EXPECT_TRUE(db.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) << db.GetErrorText().GetText();
     const std::string sql =
         "CREATE TABLE param (param varchar(64), value varchar(255));"
-        "INSERT INTO param VALUES ('BRANCHCODE', '" +
+        "INSERT INTO param VALUES ('branchcode', '" +
         code +
         "');"
         "CREATE TABLE data (n integer, s varchar(60));"

@@ -82,8 +82,8 @@ TEST_F(SessionParams, ParametersConvertByKind)
         {"_MNEEDINSIDE", "T"},
         {"_MNEEDGTD", "F"},
         {"_MNEEDTV", "<none>"},
-        // Keys compare exactly.
-        {"_MBRANCHCODE", "<none>"},
+        // Param names compare without regard to letter case.
+        {"_MBRANCHCODE", "upper case key"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Value(c.variable), c.value) << c.variable;

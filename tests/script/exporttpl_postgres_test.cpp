@@ -96,6 +96,31 @@ TEST_F(ExportTemplateOnPostgres, DelimitedFileWithRunningNumber)
     EXPECT_EQ(session->Run("SELECT value FROM param WHERE param = 'exportT1'").rows, (Rows{{"1"}}));
 }
 
+// Without a branch list the list is the site's own code, read from param
+// whatever the letter case of the name it is kept under; so is the
+// running number.
+TEST_F(ExportTemplateOnPostgres, OwnBranchFromParamUnderEitherSpelling)
+{
+    const struct {
+        const char* branchParam;
+        const char* counterParam;
+        const char* number;
+    } cases[] = {{"branchcode", "EXPORTT1", "3"}, {"BRANCHCODE", "exportt1", "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branchParam);
+        const auto r = session->Run(std::string("DELETE FROM param WHERE upper(param) IN ('BRANCHCODE', 'EXPORTT1');"
+                                                "INSERT INTO param (param, value) VALUES ('") +
+                                    c.branchParam + "', '02'), ('" + c.counterParam + "', '" + c.number + "')");
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(Eval(ev, "EXPORTDATA('T1')"), "11:Истина") << LastText(ev);
+        const std::string text = testsupport::ReadFileBytes(folder + "/ORDERS_000" + std::string(c.number) + ".TXT");
+        EXPECT_NE(text.find("branch 02"), std::string::npos) << text;
+        EXPECT_EQ(text.find("branch 01"), std::string::npos) << text;
+        EXPECT_EQ(session->Run("SELECT param || '=' || value FROM param WHERE upper(param) = 'EXPORTT1'").rows,
+                  (Rows{{std::string(c.counterParam) + "=" + std::to_string(std::stoi(c.number) + 1)}}));
+    }
+}
+
 TEST_F(ExportTemplateOnPostgres, FixedWidthAndDbaseFiles)
 {
     ev.Execute("_BRANCHLIST = '02'");
