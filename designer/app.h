@@ -77,6 +77,9 @@ public:
     bool OpenStartupDocuments();
     // The completion step of a computed report (the start-up report view).
     void OnReportComputed(HWND view);
+    // 1 with the reason on standard error when the report failed or some of
+    // its cells could not be computed, else 0: the end of an unattended run.
+    int UnattendedRunExitCode(CBlankovarView* view);
 
     // ---- hand-over ----
     // A command line or new-window request of another process: the answer.
