@@ -82,6 +82,9 @@ public:
     int UnattendedRunExitCode(CBlankovarView* view);
 
     // ---- hand-over ----
+    // What an empty report window asked for by another program shows until
+    // that program fills it.
+    static constexpr const char* kWaitingForCaller = "Ожидание отчета от вызвавшей программы...";
     // A command line or new-window request of another process: the answer.
     uint32_t ReceiveHandOver(handover::RequestKind kind, const std::string& text);
     // On the interface thread: the request the hand-over listener announced.

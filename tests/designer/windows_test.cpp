@@ -349,6 +349,8 @@ TEST_F(Windows, SplittersOfAReportWindowFreezeAndStopAtHalf)
     ASSERT_NE(child->FixedPane(true), nullptr);
     CBlankovarView* view = child->ReportView();
     ASSERT_NE(view, nullptr);
+    // The empty window says what it waits for.
+    EXPECT_STREQ(view->m_waitText, CBlankovarApp::kWaitingForCaller);
     MoveWindow(child->GetSafeHwnd(), 0, 0, 600, 400, TRUE);
     RECT client{};
     GetClientRect(child->GetSafeHwnd(), &client);
