@@ -6,6 +6,7 @@
 
 #include "core/odbc/recordset.h"
 #include "core/tables/table.h"
+#include "designer/childframe.h"
 #include "designer/connection.h"
 #include "designer/dialog_host.h"
 #include "designer/login.h"
@@ -318,6 +319,9 @@ uint32_t CBlankovarApp::ReceiveHandOver(handover::RequestKind kind, const std::s
                 false);
             return 0;
         }
+        // Until the caller fills it, the window says what it waits for.
+        if (auto* frameWindow = dynamic_cast<CBv_ChildFrame*>(child); frameWindow && frameWindow->ReportView())
+            frameWindow->ReportView()->SetWaitText(0, reinterpret_cast<LPARAM>(kWaitingForCaller));
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child->GetSafeHwnd()));
     }
     Log("blankovar: a command line was handed over: " + text, false);

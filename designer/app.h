@@ -77,8 +77,14 @@ public:
     bool OpenStartupDocuments();
     // The completion step of a computed report (the start-up report view).
     void OnReportComputed(HWND view);
+    // 1 with the reason on standard error when the report failed or some of
+    // its cells could not be computed, else 0: the end of an unattended run.
+    int UnattendedRunExitCode(CBlankovarView* view);
 
     // ---- hand-over ----
+    // What an empty report window asked for by another program shows until
+    // that program fills it.
+    static constexpr const char* kWaitingForCaller = "Ожидание отчета от вызвавшей программы...";
     // A command line or new-window request of another process: the answer.
     uint32_t ReceiveHandOver(handover::RequestKind kind, const std::string& text);
     // On the interface thread: the request the hand-over listener announced.

@@ -25,6 +25,23 @@ void SendCommand(CGWnd* target, UINT id)
 
 }  // namespace
 
+int CBlankovarApp::UnattendedRunExitCode(CBlankovarView* view)
+{
+    const CBlankovarDocument& report = view->Report();
+    if (report.m_failed) {
+        Log("blankovar: the report failed: " + std::string(report.m_lastError.GetText()), true);
+        return 1;
+    }
+    if (report.m_failedCells > 0) {
+        Log("blankovar: " + std::to_string(report.m_failedCells) +
+                " cell(s) of the report could not be computed; the first: " +
+                std::string(report.m_firstCellError.GetText()),
+            true);
+        return 1;
+    }
+    return 0;
+}
+
 BOOL CBlankovarApp::OnThreadCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) == kReportComputedCommand) {
@@ -44,6 +61,7 @@ void CBlankovarApp::OnReportComputed(HWND window)
     if (!view || !(s.hidden || s.exportSheet || s.print || s.preview || !s.outputFile.IsBlank()))
         return;
     view->Doc().m_noPrompts = 1;
+    const int exitCode = UnattendedRunExitCode(view);
     // The spreadsheet export is OpenOffice's: no Excel application exists
     // here.
     if (s.exportSheet)
@@ -61,14 +79,14 @@ void CBlankovarApp::OnReportComputed(HWND window)
                 true);
     }
     if (s.exportSheet || s.hidden) {
-        PostQuitMessage(0);
+        PostQuitMessage(exitCode);
         return;
     }
     if (s.copies > 0)
         view->Doc().m_page.copies = s.copies;
     if (s.print) {
         SendCommand(view, kPrintDirect);
-        PostQuitMessage(0);
+        PostQuitMessage(exitCode);
         return;
     }
     if (m_startupReportFrame && m_startupReportFrame->GetSafeHwnd() && MainFrame())
@@ -79,5 +97,5 @@ void CBlankovarApp::OnReportComputed(HWND window)
         m_nCmdShow = SW_SHOWMAXIMIZED;
         return;
     }
-    PostQuitMessage(0);
+    PostQuitMessage(exitCode);
 }

@@ -280,9 +280,16 @@ LRESULT CBv_ChildFrame::OnRulerPaper(WPARAM, LPARAM pair)
     return 0;
 }
 
+// The flag is the section's: vertical sections are bands of columns, so
+// they mark the horizontal ruler, and rows the vertical one.
+CBlankovarRuler* CBv_ChildFrame::RulerOfSections(bool verticalSections) const
+{
+    return verticalSections ? m_hRuler : m_vRuler;
+}
+
 LRESULT CBv_ChildFrame::OnRulerBand(WPARAM vertical, LPARAM band)
 {
-    CBlankovarRuler* ruler = vertical ? m_vRuler : m_hRuler;
+    CBlankovarRuler* ruler = RulerOfSections(vertical != 0);
     const auto* b = reinterpret_cast<const int32_t*>(band);
     if (!ruler || !b || !ruler->InsertBand(b[0], b[1], b[2]))
         return 0;
@@ -292,7 +299,7 @@ LRESULT CBv_ChildFrame::OnRulerBand(WPARAM vertical, LPARAM band)
 
 LRESULT CBv_ChildFrame::OnRulerClear(WPARAM vertical, LPARAM)
 {
-    CBlankovarRuler* ruler = vertical ? m_vRuler : m_hRuler;
+    CBlankovarRuler* ruler = RulerOfSections(vertical != 0);
     if (ruler) {
         ruler->ClearBands();
         ::InvalidateRect(ruler->GetSafeHwnd(), nullptr, TRUE);

@@ -83,6 +83,7 @@ protected:
     LRESULT OnRulerScroll(WPARAM, LPARAM pair);
     LRESULT OnRulerOrigin(WPARAM, LPARAM pair);
     LRESULT OnRulerPaper(WPARAM, LPARAM pair);
+    CBlankovarRuler* RulerOfSections(bool verticalSections) const;
     LRESULT OnRulerBand(WPARAM vertical, LPARAM band);
     LRESULT OnRulerClear(WPARAM vertical, LPARAM);
     LRESULT OnZoom(WPARAM zoom, LPARAM);

@@ -120,8 +120,8 @@ void CBlankovarRuler::SetScrollPosition(int32_t position)
 {
     if (position == m_scroll)
         return;
-    const int32_t delta = ToPixels(position - GapSum(position)) - ToPixels(m_scroll - GapSum(m_scroll)) +
-                          ToPixels(GapSum(position)) - ToPixels(GapSum(m_scroll));
+    const int32_t delta = ToPixels(position - ShownGapSum(position)) - ToPixels(m_scroll - ShownGapSum(m_scroll)) +
+                          ToPixels(ShownGapSum(position)) - ToPixels(ShownGapSum(m_scroll));
     m_scroll = position;
     if (!m_hWnd)
         return;
@@ -162,15 +162,19 @@ int32_t CBlankovarRuler::ToPixels(int32_t units) const
     return m_vertical ? m_view->Doc().LogicalToScreenY(units) : m_view->Doc().LogicalToScreenX(units);
 }
 
-int32_t CBlankovarRuler::GapSum(int32_t position) const
+int32_t CBlankovarRuler::StripsBefore(int32_t position, bool shown) const
 {
+    // Cells lie in document units without the strips: a band ends at the
+    // sum of the extents so far, as the view measures it. A shown position
+    // counts the earlier strips as well.
     int32_t end = 0, gaps = 0;
     for (int32_t i = 0; i < m_bandCount; ++i) {
         end += m_bands[i].extent;
         if (position < end)
             break;
         gaps += m_bands[i].thickness;
-        end += m_bands[i].thickness;
+        if (shown)
+            end += m_bands[i].thickness;
     }
     return gaps;
 }
@@ -182,7 +186,7 @@ int32_t CBlankovarRuler::PositionToPixel(int32_t position) const
 
 void CBlankovarRuler::CollectMarks(int32_t length, void (*add)(void*, const Mark&), void* argument) const
 {
-    const int32_t start = m_scroll - GapSum(m_scroll);
+    const int32_t start = m_scroll - ShownGapSum(m_scroll);
     for (const int32_t step : {kSmallStep, kLargeStep, kLabelStep}) {
         int32_t p = (start >= 0 ? start / step : (start - step + 1) / step) * step - step;
         for (;; p += step) {

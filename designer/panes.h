@@ -48,8 +48,12 @@ public:
 
     // The pixel of a document position along the ruler.
     int32_t PositionToPixel(int32_t position) const;
-    // Sum of the strips of the bands ending before the position.
-    int32_t GapSum(int32_t position) const;
+    // Sum of the strips of the bands ending before a document position
+    // (strips not counted in it).
+    int32_t GapSum(int32_t position) const { return StripsBefore(position, false); }
+    // The same for a shown position, which counts the strips (the scroll
+    // position).
+    int32_t ShownGapSum(int32_t shown) const { return StripsBefore(shown, true); }
     // The positions of the ticks (length 2 or 5) and labels over `length`
     // pixels; what painting draws.
     struct Mark {
@@ -70,6 +74,7 @@ private:
     int32_t m_bandCount = 0;
     Band m_bands[kMaxBands];
     int32_t m_skip = 0;
+    int32_t StripsBefore(int32_t position, bool shown) const;
     int32_t m_scroll = 0;
     int32_t m_offset = 2;
     bool m_vertical = false;

@@ -1,5 +1,6 @@
 // Output of one template cell into the computed report: its output
 // condition, value, growth to its text and link items.
+#include <cstring>
 #include <memory>
 
 #include "core/text/alloc.h"
@@ -8,6 +9,25 @@
 #include "report/report_document.h"
 #include "script/evaluate.h"
 #include "script/unwind.h"
+
+namespace {
+
+// The last message of the evaluator without the label of the part that was
+// evaluated (the cell knows where it is).
+CString MessageWithoutLabel(const CEvalErrorState& errors)
+{
+    const CString& text = errors.lastMessage;
+    const int32_t label = errors.sourceLabel.GetLength();
+    if (label > 0 && text.GetLength() > label &&
+        std::strncmp(text.GetText(), errors.sourceLabel.GetText(), label) == 0) {
+        const char* rest = std::strstr(text.GetText() + label, ": ");
+        if (rest)
+            return CString(rest + 2);
+    }
+    return text;
+}
+
+}  // namespace
 
 CString TemplateCellText(const CCell& cell)
 {
@@ -71,10 +91,23 @@ POINT CBlankovarDocument::OutputCells(SectionRunState& row, SectionRunState& col
         BuildChartCell(id, source, content, &value, rect);
     } else if (CellCalcOperation(source.m_flags) != kCalcNone) {
         GetCalcResult(cellIndex, &value);
-    } else if ((source.m_flags & CellFlag::kNoEvaluation) || !m_programs.Evaluate(*m_evaluator, content, &value)) {
-        value.SetCString(content);
-        if (source.m_flags & CellFlag::kInteractive)
-            m_interactive.AddItem(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0);
+    } else if (const uint32_t reported = m_evaluator->m_errors.reports;
+               (source.m_flags & CellFlag::kNoEvaluation) || !m_programs.Evaluate(*m_evaluator, content, &value)) {
+        if (source.m_flags & (CellFlag::kNoEvaluation | CellFlag::kInteractive)) {
+            // A label shows its text; an input cell is computed later, from
+            // what the user enters.
+            value.SetCString(content);
+            if (source.m_flags & CellFlag::kInteractive)
+                m_interactive.AddItem(id, content, (source.m_flags & CellFlag::kDependent) ? 1 : 0);
+        } else {
+            // The cell says why it has no value; the log has the message too.
+            const CString shown = CString("Ошибка: ") + (m_evaluator->m_errors.reports != reported
+                                                             ? MessageWithoutLabel(m_evaluator->m_errors)
+                                                             : CString("выражение не вычисляется"));
+            if (m_failedCells++ == 0)
+                m_firstCellError = shown;
+            value.SetCString(shown);
+        }
     }
     // A picture made from the value (charts have theirs already).
     if (source.GetContentKind() != kCellChart)

@@ -28,6 +28,9 @@ struct PickerEntry {
     CString code;
 };
 
+// The program's lookup list of the database's named views (spr_v000).
+inline constexpr int kViewsList = 3;
+
 class DesignerDialogHost {
 public:
     virtual ~DesignerDialogHost() = default;
@@ -39,8 +42,8 @@ public:
     virtual HKEY OpenProfileKey();
     // The program's connection; null here.
     virtual CDatabase* Connection() { return nullptr; }
-    // A lookup list of the program (3 the value types, 4 the dictionaries,
-    // 8 the report kinds); empty here.
+    // A lookup list of the program (3 the named views, kViewsList, 4 the
+    // dictionaries, 8 the report kinds); empty here.
     virtual std::vector<PickerEntry> PickerList(int kind);
     // The name of a stored report the user picks; false when none was
     // picked. Here it says that choosing is not available.

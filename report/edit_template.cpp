@@ -119,7 +119,8 @@ int CR_EditTemplate::PictureOf(const SearchItem& item)
     case 12:
     case 13:
     case 22:
-    case 23: return HasVisibleCharacter(item.text.get()) ? 13 : 3;
+    case 23:
+    case kGroupingTextKind: return HasVisibleCharacter(item.text.get()) ? 13 : 3;
     case 5: return 5;
     case 14: return 6;
     case 18: return 11;
@@ -149,7 +150,9 @@ bool CR_EditTemplate::Editable(int32_t index) const
     if (index < 0 || index >= static_cast<int32_t>(m_items.size()))
         return false;
     const SearchItem& item = m_items[size_t(index)];
-    return item.target != nullptr || item.kind == 20;
+    // A parameter added here has no target yet: its text is its values'
+    // query.
+    return item.target != nullptr || item.kind == 20 || item.kind == 16;
 }
 
 int32_t CR_EditTemplate::NextTextItem(int32_t start, int32_t stop) const
@@ -232,7 +235,8 @@ void CR_EditTemplate::FillTree()
         return;
     m_filling = true;
     SendMessageA(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    m_root = InsertTreeItem(TVI_ROOT, m_rootCaption, kRootPicture, -1);
+    m_root =
+        InsertTreeItem(TVI_ROOT, m_rootCaption.IsBlank() ? CString("Шаблон отчета") : m_rootCaption, kRootPicture, -1);
     for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()); ++i) {
         SearchItem& item = m_items[size_t(i)];
         if (!item.visible || item.deleted)
@@ -371,6 +375,8 @@ void CR_EditTemplate::UpdateControls()
     enable(m_changeFunction, function && m_treeShown);
     enable(m_deleteFunction, function && m_treeShown);
     enable(m_choose, item && Editable(m_current));
+    if (m_addFunction)
+        m_addFunction->SetTipText(ParametersCurrent() ? "Добавить параметр отчета" : "Добавить функцию пользователя");
     if (m_hWnd) {
         const CString title =
             item ? CString(kTitle) + " (" +
@@ -555,8 +561,73 @@ void CR_EditTemplate::OnFindReplace()
 
 // ---- local functions, filter, tree ----
 
+bool CR_EditTemplate::ParametersCurrent() const
+{
+    if (m_current < 0 || m_current >= static_cast<int32_t>(m_items.size()))
+        return false;
+    const SearchItem& item = m_items[size_t(m_current)];
+    return item.kind == 16 || (item.kind == 4 && item.caption && *item.caption == kParametersFolder);
+}
+
+void CR_EditTemplate::OnAddParameter()
+{
+    int32_t folder = -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()) && folder < 0; ++i)
+        if (m_items[size_t(i)].kind == 4 && m_items[size_t(i)].caption &&
+            *m_items[size_t(i)].caption == kParametersFolder)
+            folder = i;
+    CR_GetString input(this, "Параметр отчета", "Введите имя нового параметра отчета", 400);
+    if (RunInput(input) != IDOK)
+        return;
+    CString name = input.m_value;
+    name.TrimLeft();
+    name.TrimRight();
+    if (name.IsBlank()) {
+        Ask("Имя параметра не введено: параметр не добавлен.", "Параметр отчета", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    bool taken = false;
+    for (const CString& known : m_parameterNames)
+        taken = taken || known.CompareNoCase(name) == 0;
+    for (const SearchItem& item : m_items)
+        taken = taken || (item.kind == 16 && !item.deleted && item.caption && item.caption->CompareNoCase(name) == 0);
+    if (taken) {
+        Ask(CString("Параметр ") + name + " уже есть: параметр не добавлен.", "Параметр отчета",
+            MB_OK | MB_ICONWARNING);
+        return;
+    }
+    AddNewItem(16, name, "", 9, folder);
+}
+
+void CR_EditTemplate::AddNewItem(int32_t kind, const CString& caption, const char* text, int picture, int32_t parent)
+{
+    StoreEditorText();
+    SearchItem item;
+    item.kind = kind;
+    item.SetCaption(caption);
+    item.SetText(text);
+    item.picture = picture;
+    item.parent = parent;
+    item.modified = true;
+    m_items.push_back(std::move(item));
+    const auto index = static_cast<int32_t>(m_items.size()) - 1;
+    if (m_tree) {
+        HTREEITEM under = parent >= 0 && m_items[size_t(parent)].treeItem
+                              ? static_cast<HTREEITEM>(m_items[size_t(parent)].treeItem)
+                              : m_root;
+        m_items.back().treeItem = InsertTreeItem(under, caption, picture, index);
+        SendMessageA(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(under));
+    }
+    m_current = -1;
+    SelectItem(index);
+}
+
 void CR_EditTemplate::OnAddFunction()
 {
+    if (ParametersCurrent()) {
+        OnAddParameter();
+        return;
+    }
     RECT r{};
     if (m_hWnd)
         ::GetWindowRect(m_hWnd, &r);
@@ -567,24 +638,7 @@ void CR_EditTemplate::OnAddFunction()
     for (int32_t i = static_cast<int32_t>(m_items.size()) - 1; i >= 0 && parent < 0; --i)
         if (m_items[size_t(i)].kind == 21)
             parent = i;
-    StoreEditorText();
-    SearchItem item;
-    item.kind = 20;
-    item.SetCaption(input.m_value);
-    item.picture = 14;
-    item.parent = parent;
-    item.modified = true;
-    m_items.push_back(std::move(item));
-    const auto index = static_cast<int32_t>(m_items.size()) - 1;
-    if (m_tree) {
-        HTREEITEM under = parent >= 0 && m_items[size_t(parent)].treeItem
-                              ? static_cast<HTREEITEM>(m_items[size_t(parent)].treeItem)
-                              : m_root;
-        m_items.back().treeItem = InsertTreeItem(under, input.m_value, 14, index);
-        SendMessageA(m_tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(under));
-    }
-    m_current = -1;
-    SelectItem(index);
+    AddNewItem(20, input.m_value, nullptr, 14, parent);
 }
 
 void CR_EditTemplate::OnChangeFunction()

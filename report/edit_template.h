@@ -51,7 +51,13 @@ public:
     // Copies of the dialog's items into `out`; false when memory runs out.
     bool SetItemsFrom(std::vector<SearchItem>& out) const;
     const std::vector<SearchItem>& Items() const { return m_items; }
+    // The tree's root: the template's name ("Шаблон отчета" when blank).
     CString m_rootCaption;
+    // The names of every report parameter, for refusing a second one of a
+    // name.
+    std::vector<CString> m_parameterNames;
+    // The folder caption of the report parameters.
+    static constexpr const char* kParametersFolder = "Параметры отчета";
 
     // The tree picture of an item by its kind (3 or 13 for a text item by
     // whether its text is blank).
@@ -87,7 +93,12 @@ public:
 
     // The commands, as the buttons and keys run them.
     void OnObjectProperties();
+    // "+" adds a report parameter while the parameters' folder or one of
+    // them is current, else a local function.
     void OnAddFunction();
+    void OnAddParameter();
+    // Whether the current item is the parameters' folder or a parameter.
+    bool ParametersCurrent() const;
     void OnChangeFunction();
     void OnDeleteFunction();
     void OnToggleFilter();
@@ -125,6 +136,9 @@ protected:
 
 private:
     void FillTree();
+    // Appends a new item (flagged modified) under `parent` (-1: the root),
+    // shows it in the tree and makes it current.
+    void AddNewItem(int32_t kind, const CString& caption, const char* text, int picture, int32_t parent);
     void Relayout();
     void UpdateControls();
     bool HasText(int32_t index) const;

@@ -134,6 +134,8 @@ bool SelectReportConnection(CDatabase* database, CEvaluate* evaluator, const CSt
 bool CBlankovarDocument::Generate()
 {
     m_lastError.Empty();
+    m_failedCells = 0;
+    m_firstCellError.Empty();
     m_runResult = 0;
     m_cellLabelSection = nullptr;
     m_templateTexts.clear();

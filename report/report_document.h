@@ -98,6 +98,10 @@ public:
     // read. Runs on the generation thread.
     bool LoadAndRun(const char* code, const char* parameters, bool rerun);
     void ResetForRun(bool rerun);
+    // Gives each parameter of the template that the parameter text left
+    // undefined its initial value (an empty one when it has none), as the
+    // designer's run would have written it.
+    void ApplyParameterDefaults();
     // Index of the grouping expression (ignoring case), appended when new.
     int32_t InternGroupExpression(const char* text);
     // Fills the grid from the template (the report generation).
@@ -264,7 +268,11 @@ public:
     std::atomic<int32_t> m_generationState{-1};
     bool m_progressOn = false;  // a progress display was begun and not ended
     CString m_lastError;        // why the last run failed, when it did
-    int32_t m_runResult = 0;    // 1 when the entry text cancelled the run
+    // Cells whose expression failed in the last run (they show the message)
+    // and the first such message.
+    int32_t m_failedCells = 0;
+    CString m_firstCellError;
+    int32_t m_runResult = 0;  // 1 when the entry text cancelled the run
 
     // ---- generation state ----
     CalcTable* m_calcTable = nullptr;  // owned; lives from the start to the end of a run

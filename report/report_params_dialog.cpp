@@ -69,9 +69,12 @@ void CR_ReportParams::SetParams(const ReportParamArray& params)
 
 int32_t CR_ReportParams::GetParams(ReportParamArray& params) const
 {
+    // A parameter without a name is no parameter (the empty one the dialog
+    // offers when the list is empty, confirmed untouched).
     params.clear();
     for (const auto& p : m_params)
-        params.push_back(CopyReportParam(*p));
+        if (!p->name.IsBlank())
+            params.push_back(CopyReportParam(*p));
     return static_cast<int32_t>(params.size());
 }
 

@@ -47,8 +47,8 @@ public:
     explicit CR_ReportParams(CGWnd* parent);
     ~CR_ReportParams() override;
 
-    // The caller's parameters copied in (deep) and, after OK, copied back;
-    // the count.
+    // The caller's parameters copied in (deep) and, after OK, copied back
+    // without those left nameless; the count.
     void SetParams(const ReportParamArray& params);
     int32_t GetParams(ReportParamArray& params) const;
     const ReportParamArray& Params() const { return m_params; }

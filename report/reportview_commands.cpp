@@ -427,32 +427,16 @@ void CBlankovarView::OnPrintDirectCommand()
     OnFilePrintDirect();
 }
 
-namespace {
-
-void OpenPreview(CBlankovarView& view, bool selection, const char* title)
-{
-    view.Doc().m_printAll = selection ? 0 : 1;
-    view.Doc().m_pageRange = 0;
-    view.Doc().m_printSelection = selection ? 1 : 0;
-    CGPreviewView* preview = RunPrintPreview(&view);
-    if (!preview)
-        return;
-    if (CGWnd* frame = preview->GetParentFrame(); frame && frame->m_hWnd)
-        SetWindowTextA(frame->m_hWnd, title);
-}
-
-}  // namespace
-
 void CBlankovarView::OnPrintPreview()
 {
     if (IsReady())
-        OpenPreview(*this, false, "Предварительный просмотр отчета");
+        OpenReportPreview(*this, false, "Предварительный просмотр отчета");
 }
 
 void CBlankovarView::OnPreviewSelection()
 {
     if (IsReady())
-        OpenPreview(*this, true, "Предварительный просмотр выделенного фрагмента");
+        OpenReportPreview(*this, true, "Предварительный просмотр выделенного фрагмента");
 }
 
 LRESULT CBlankovarView::OnPreviewSetup(WPARAM, LPARAM)

@@ -8,6 +8,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/winerror.h"
+#include "report/parameter_lines.h"
 #include "report/reportview.h"
 #include "script/evaluate.h"
 
@@ -67,6 +68,19 @@ void LayOutSections(CBlankovarDocument& report, SectionRunState* slots, int32_t 
 }
 }  // namespace
 
+void CBlankovarDocument::ApplyParameterDefaults()
+{
+    for (const auto& param : m_template.params) {
+        if (!param || param->name.IsBlank() || m_evaluator->LookupVariable(param->name))
+            continue;
+        m_evaluator->m_errors.sourceLabel = CString("Начальное значение параметра ") + param->name;
+        CString lines;
+        if (AppendParameterLines(*param, *m_evaluator, lines))
+            m_evaluator->Evaluate(lines);
+    }
+    m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
+}
+
 bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bool rerun)
 {
     const bool hasParameters = parameters != nullptr;
@@ -118,6 +132,7 @@ bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bo
             m_documentName = name;
             SetZoom(100);
             ReadTemplateRows(rows, *this);
+            ApplyParameterDefaults();
             m_workingInteractiveText = m_template.properties.interactiveText;
             m_interactive.text = m_workingInteractiveText;
         }
@@ -143,8 +158,10 @@ bool CBlankovarDocument::LoadAndRun(const char* code, const char* parameters, bo
     m_ready = true;
     m_drawing = true;
     m_evaluator->ResetVariables();
+    m_evaluator->m_errors.sourceLabel = kParametersSourceLabel;
     if (hasParameters)
         m_evaluator->Evaluate(parameters);
+    ApplyParameterDefaults();
 
     RunView().OnRunEnded();
     SetModified(false);

@@ -153,10 +153,34 @@ BOOL CR_SectionProperties::OnInitDialog()
     }
     groupBy->SetDropDownPart(!GroupingMenu(m_groupings).empty());
     m_buttons.push_back(std::move(groupBy));
-    m_contextList = MakeDialogCombo(this, kMainContextId, 300, 165, 262, 23);
-    for (const CString& name : m_contexts)
-        AddComboRow(*m_contextList, name);
-    AddComboRow(*m_contextList, "");
+    // The main context is typed or chosen from the database's named views
+    // (the application's list when the caller gave none); a blank one
+    // leaves the records to a context the section's texts open.
+    if (m_contexts.empty())
+        for (const PickerEntry& view : DialogHost().PickerList(kViewsList))
+            m_contexts.push_back(view.text);
+    static constexpr const char* kContextTip =
+        "Представление из справочника представлений (spr_v000); пусто - записи дает контекст, "
+        "открытый текстом входа в секцию";
+    m_contextBox = MakeDialogTextBox(this, kMainContextId, 300, 165, 236, "Пусто: контекст из текста секции");
+    m_contextBox->SetTipText(kContextTip);
+    auto contexts = MakeDialogButton(this, kMainContextButtonId, "", kContextTip, -1, 538, 165, 24, 23);
+    contexts->m_menuCommands = true;
+    contexts->m_menuOnly = true;
+    for (size_t i = 0; i < m_contexts.size(); ++i) {
+        CGMenuItemSpec spec;
+        spec.text = m_contexts[i];
+        spec.id = kContextMenuBase + 1 + static_cast<int>(i);
+        contexts->MenuItems().AddItem(spec);
+    }
+    if (m_contexts.empty()) {
+        CGMenuItemSpec spec;
+        spec.text = "В базе данных нет представлений: введите имя или оставьте пустым";
+        spec.id = kContextMenuBase;
+        contexts->MenuItems().AddItem(spec);
+    }
+    contexts->SetDropDownPart(true);
+    m_buttons.push_back(std::move(contexts));
     m_linkedList = MakeDialogCombo(this, kLinkedId, 300, 220, 262, 23);
     FillLinkedList();
     for (const TextButton& t : kTextButtons)
@@ -197,10 +221,12 @@ void CR_SectionProperties::DoDataExchange(void* context)
         }
     if (dx->m_bSaveAndValidate) {
         m_linked = ComboText(*m_linkedList);
-        m_mainContext = ComboText(*m_contextList);
+        m_mainContext = m_contextBox->GetText();
+        m_mainContext.TrimLeft();
+        m_mainContext.TrimRight();
     } else {
         SelectText(*m_linkedList, m_linked);
-        SelectText(*m_contextList, m_mainContext);
+        m_contextBox->SetText(m_mainContext, true);
     }
     DDX_TextInt(dx, kWidthId, m_width);
     DDX_Text(dx, kNameId, m_name);
@@ -238,6 +264,7 @@ void CR_SectionProperties::ApplyEnabling()
     EnableLabelled(kGroupById, anyKind && grouped);
     Box(kGroupByButtonId)->EnableWindow(anyKind && grouped);
     EnableLabelled(kMainContextId, !anyKind);
+    Box(kMainContextButtonId)->EnableWindow(!anyKind);
     if (header->IsChecked() || footer->IsChecked()) {
         Box(kInsideId)->EnableWindow(TRUE);
         EnableLabelled(kLinkedId, false);
@@ -329,6 +356,11 @@ void CR_SectionProperties::ChooseGrouping(int number)
 BOOL CR_SectionProperties::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
+    if (id > kContextMenuBase && id <= kContextMenuBase + static_cast<int>(m_contexts.size())) {
+        m_contextBox->SetText(m_contexts[static_cast<size_t>(id - kContextMenuBase - 1)], true);
+        m_contextBox->SetFocus();
+        return TRUE;
+    }
     if (id > kGroupingMenuBase && id <= kGroupingMenuBase + static_cast<int>(m_groupings.size())) {
         ChooseGrouping(id - kGroupingMenuBase);
         return TRUE;

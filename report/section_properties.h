@@ -45,6 +45,9 @@ public:
     static constexpr int kNewPageCondId = 41018;
     static constexpr int kPageBreakId = 41019;
     static constexpr int kInsideId = 41020;
+    // The drop-down of the main context: the database's named views.
+    static constexpr int kMainContextButtonId = 41021;
+    static constexpr int kContextMenuBase = 43000;
     // The grouping menu's items: this base + the expression's number.
     static constexpr int kGroupingMenuBase = 42000;
 
@@ -112,7 +115,7 @@ private:
     std::vector<CString> m_groupings, m_contexts;
     std::vector<const LVSection*> m_rows, m_columns;
     std::vector<std::pair<int, DialogLabel>> m_labels;
-    std::unique_ptr<CCTextBox> m_widthBox, m_nameBox, m_groupByBox;
-    std::unique_ptr<CCComboBox> m_contextList, m_linkedList;
+    std::unique_ptr<CCTextBox> m_widthBox, m_nameBox, m_groupByBox, m_contextBox;
+    std::unique_ptr<CCComboBox> m_linkedList;
     std::vector<std::unique_ptr<CCButton>> m_buttons;
 };

@@ -22,6 +22,9 @@ CG_IMPLEMENT_DYNCREATE(CBlankovarTemplateView, CGView)
 CG_BEGIN_MESSAGE_MAP(CBlankovarTemplateView, CCListView)
 CG_ON_COMMAND(57607, OnPrintAllCommand)
 CG_ON_COMMAND(57613, OnPrintSelectionCommand)
+CG_ON_COMMAND(57608, OnPrintDirectCommand)
+CG_ON_COMMAND(57609, OnPrintPreview)
+CG_ON_COMMAND(57614, OnPreviewSelection)
 CG_ON_COMMAND(57634, OnCopy)
 CG_ON_COMMAND(57647, OnCopyStyle)
 CG_ON_COMMAND(57635, OnCut)
@@ -58,8 +61,11 @@ CG_ON_COMMAND_EX_RANGE(40045, 40060, OnColorCommand)
 CG_ON_COMMAND_EX(40077, OnColorCommand)
 CG_ON_UPDATE_COMMAND_UI_RANGE(40023, 40065, OnUpdateEnabling)
 CG_ON_UPDATE_COMMAND_UI_RANGE(40077, 40078, OnUpdateEnabling)
-CG_ON_UPDATE_COMMAND_UI_RANGE(40085, 40087, OnUpdateEnabling)
-CG_ON_UPDATE_COMMAND_UI_RANGE(57634, 57647, OnUpdateEnabling)
+CG_ON_UPDATE_COMMAND_UI(40085, OnUpdateEnabling)
+CG_ON_UPDATE_COMMAND_UI(40087, OnUpdateEnabling)
+CG_ON_UPDATE_COMMAND_UI_RANGE(57634, 57637, OnUpdateEnabling)
+CG_ON_UPDATE_COMMAND_UI_RANGE(57643, 57644, OnUpdateEnabling)
+CG_ON_UPDATE_COMMAND_UI(57647, OnUpdateEnabling)
 CG_ON_MESSAGE(1147, SetZoomAndNotify)
 CG_ON_MESSAGE(1137, IsCommandEnabled)
 CG_ON_MESSAGE(1144, OnInsertSectionMessage)
@@ -282,6 +288,21 @@ void CBlankovarTemplateView::OnPrintAllCommand()
 void CBlankovarTemplateView::OnPrintSelectionCommand()
 {
     PrintSelection();
+}
+
+void CBlankovarTemplateView::OnPrintDirectCommand()
+{
+    OnFilePrintDirect();
+}
+
+void CBlankovarTemplateView::OnPrintPreview()
+{
+    OpenReportPreview(*this, false, "Предварительный просмотр отчета");
+}
+
+void CBlankovarTemplateView::OnPreviewSelection()
+{
+    OpenReportPreview(*this, true, "Предварительный просмотр выделенного фрагмента");
 }
 
 bool CBlankovarTemplateView::OnAlignCommand(UINT id)

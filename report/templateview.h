@@ -78,6 +78,9 @@ public:
     void OnSendToBack();
     void OnPrintAllCommand();
     void OnPrintSelectionCommand();
+    void OnPrintDirectCommand();
+    void OnPrintPreview();
+    void OnPreviewSelection();
     bool OnAlignCommand(UINT id);
     bool OnColorCommand(UINT id);
     void OnFilePrintSetup() override;

@@ -1,6 +1,8 @@
 // The template view's report texts editor: every text of the template
 // gathered into one list of items, edited in "Редактирование шаблона
 // отчета", and the changed texts written back to where they came from.
+#include <memory>
+
 #include "core/text/cstring.h"
 #include "report/cell_flags.h"
 #include "report/edit_template.h"
@@ -64,6 +66,7 @@ void CBlankovarTemplateView::AddSectionTextItems(std::vector<SearchItem>& items,
                      {7, "Условие выхода из секции", SectionText::kCondOut},
                      {9, "Текст выхода из секции", SectionText::kTextOut},
                      {12, "Условие вывода разрыва страницы", SectionText::kNewPageCond},
+                     {kGroupingTextKind, "Выражение группировки", SectionText::kGroupBy},
                      {13, "Скрипт исполняемый разрывом страницы", -1}};
         for (const auto& t : texts) {
             CString* target = t.slot >= 0 ? SectionSlot(s, t.slot) : &s.pageSettings.text;
@@ -123,7 +126,7 @@ std::vector<SearchItem> CBlankovarTemplateView::CollectTextItems()
         AddItem(items, 22, "Условие вывода разрыва страницы", &b.condition, &b.condition, -1, node);
         AddItem(items, 23, "Текст разрыва страницы", &b.text, &b.text, -1, node);
     }
-    folder = AddFolder(items, "Параметры отчета", 9);
+    folder = AddFolder(items, CR_EditTemplate::kParametersFolder, 9);
     for (const auto& param : t.params)
         if (param && param->source.type == kSourceQuery)
             AddItem(items, 16, param->name, &param->source.code, &param->source.code, -1, folder);
@@ -180,6 +183,21 @@ bool CBlankovarTemplateView::ApplyTextItems(const std::vector<SearchItem>& items
                 SetCellText(id, text, true);
             break;
         }
+        case 16:
+            // A parameter added in the editor: a text one whose values its
+            // text queries, when it has a text.
+            if (!item.target && item.caption && !item.caption->IsBlank()) {
+                auto param = std::make_unique<ReportParam>();
+                param->name = *item.caption;
+                if (!text.IsBlank()) {
+                    param->source.type = kSourceQuery;
+                    param->source.code = text;
+                }
+                t.params.push_back(std::move(param));
+            } else if (item.target) {
+                *static_cast<CString*>(item.target) = text;
+            }
+            break;
         case 20: {
             const bool known = item.objectNumber >= 0 && item.objectNumber < static_cast<int32_t>(libraries.size());
             t.localFunctions.Add(item.caption ? item.caption->GetText() : "", text,
@@ -207,6 +225,9 @@ void CBlankovarTemplateView::OnEditReportTexts()
     CR_EditTemplate dialog(this);
     if (!dialog.SetItems(items))
         return;
+    for (const auto& param : TemplateDoc().m_template.params)
+        if (param)
+            dialog.m_parameterNames.push_back(param->name);
     dialog.m_rootCaption = TemplateDoc().m_templateName.IsEmpty() ? TemplateDoc().m_template.properties.name
                                                                   : TemplateDoc().m_templateName;
     m_textsEditorOpen = true;

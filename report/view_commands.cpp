@@ -3,6 +3,7 @@
 #include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/app.h"
 #include "ui/framework/frame.h"
+#include "ui/framework/preview.h"
 #include "ui/listview/listview.h"
 
 int32_t LayoutCommandType(UINT id)
@@ -133,4 +134,16 @@ bool TakeStoredPrintSettings(CCListView& view, CDatabase* database)
     // a row; otherwise they are still the application's.
     app->SetPrinterHandles(names, mode, FALSE);
     return loaded;
+}
+
+void OpenReportPreview(CCListView& view, bool selection, const char* title)
+{
+    view.Doc().m_printAll = selection ? 0 : 1;
+    view.Doc().m_pageRange = 0;
+    view.Doc().m_printSelection = selection ? 1 : 0;
+    CGPreviewView* preview = RunPrintPreview(&view);
+    if (!preview)
+        return;
+    if (CGWnd* frame = preview->GetParentFrame(); frame && frame->m_hWnd)
+        SetWindowTextA(frame->m_hWnd, title);
 }

@@ -50,6 +50,10 @@ bool HasColorPaletteBar();
 // pressed (no colour allowed). False when the palette bar does not exist.
 bool ApplyPaletteColor(CCListView& view, COLORREF colour);
 
+// Opens the print preview of the whole report or of the selected cells and
+// gives its window the title.
+void OpenReportPreview(CCListView& view, bool selection, const char* title);
+
 // A view that keeps its print settings (its "saveprint" property) takes the
 // ones stored for its report on this workstation into the application's
 // printer record, replacing both handles. True when stored settings were

@@ -63,6 +63,10 @@ void RunInteractiveExpressions(CLVDocument& view, CEvaluate& evaluator, CellId c
 // braces, anything else as a quoted text (apostrophes doubled).
 CString BuildAssignment(const char* name, const CBTreeNode* value);
 
+// The kind of a section's grouping expression item (after the kinds 1-23
+// of the texts editor's list).
+inline constexpr int32_t kGroupingTextKind = 24;
+
 // One item of the report texts editor.
 struct SearchItem {
     int32_t kind = 0;

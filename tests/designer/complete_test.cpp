@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/kernel/codepage.h"
 #include "report/reportview.h"
 #include "support/pg_cluster.h"
 
@@ -58,6 +59,39 @@ TEST_F(Completion, HiddenRunSavesTheReportAndEnds)
     EXPECT_EQ(view->Doc().m_noPrompts, 1);
     EXPECT_EQ(access((dir + "/report.htm").c_str(), F_OK), 0);
     EXPECT_TRUE(QuitPosted());
+}
+
+// An unattended run ends with 1 and the reason on standard error when the
+// report failed or one of its cells could not be computed; else with 0.
+TEST_F(Completion, AFailedCellOrRunEndsTheUnattendedRunWithOne)
+{
+    CommandRecorder frame;
+    app.m_pMainWnd = &frame;
+    app.Switches().exportSheet = true;
+    struct Case {
+        int failedCells;
+        bool failed;
+        int code;
+        const char* said;
+    };
+    for (const Case& c : {Case{0, false, 0, ""}, Case{2, false, 1, "2 cell(s) of the report could not be computed"},
+                          Case{0, true, 1, "the report failed: Нет соединения"}}) {
+        view->Report().m_failedCells = c.failedCells;
+        view->Report().m_firstCellError = "Ошибка: Неизвестная переменная 'PAR1'";
+        view->Report().m_failed = c.failed;
+        view->Report().m_lastError = "Нет соединения с базой данных отчетов.";
+        testing::internal::CaptureStderr();
+        app.OnReportComputed(nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        int code = -1;
+        EXPECT_TRUE(QuitPosted(&code));
+        EXPECT_EQ(code, c.code) << c.said;
+        if (*c.said)
+            EXPECT_NE(said.find(Cp1251ToUtf8(c.said)), std::string::npos) << said;
+        else
+            EXPECT_EQ(said, "");
+    }
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(Completion, TheOutputNameIsAnExpressionWhenItEvaluates)

@@ -75,14 +75,17 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
-bool QuitPosted()
+bool QuitPosted(int* code)
 {
     // Paint and timer messages come again as long as windows want them: the
     // queue is looked through a bounded number of times.
     MSG m;
     for (int i = 0; i < 1000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (m.message == WM_QUIT)
+        if (m.message == WM_QUIT) {
+            if (code)
+                *code = static_cast<int>(m.wParam);
             return true;
+        }
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }

@@ -23,7 +23,7 @@ std::string ReadFile(const std::string& path);
 bool PumpUntil(const std::function<bool()>& done);
 // Handles the thread's waiting messages; whether a WM_QUIT was among them
 // (taken out).
-bool QuitPosted();
+bool QuitPosted(int* code = nullptr);
 
 // The application with the login dialog replaced: each call takes the
 // next scripted connection string, and a call beyond them cancels.

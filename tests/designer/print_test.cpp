@@ -143,6 +143,59 @@ TEST_F(Printing, TheTemplatePrintsWithItsOwnPaperOrTheSettingsStoredForIt)
     EXPECT_EQ(PageSizes(Printed()[0]), "841.92 x 1190.64;841.92 x 1190.64;841.92 x 1190.64;");
 }
 
+// A template window prints without the dialog and shows its preview, of the
+// whole template or of the selected cells; the menus offer these, and the
+// view's update of its own commands leaves "Выделить все" and the tool bar
+// list alone.
+TEST_F(Printing, ATemplateWindowPrintsDirectlyAndShowsItsPreview)
+{
+    const std::string code = SavedTemplate("Просмотр шаблона", "Ячейка шаблона", false, false);
+    ASSERT_FALSE(code.empty());
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    const HWND view = child->View()->GetSafeHwnd();
+    struct Probe {
+        UINT id;
+        BOOL enabled;
+    };
+    // Nothing selected: the print and preview commands, select all and the
+    // tool bar list are on, cutting is off.
+    for (const Probe& p : {Probe{57608, TRUE}, Probe{57609, TRUE}, Probe{57614, TRUE}, Probe{57642, TRUE},
+                           Probe{40086, TRUE}, Probe{57635, FALSE}, Probe{40085, FALSE}}) {
+        CTestCmdUI state;
+        state.m_id = p.id;
+        state.DoUpdate(frame, TRUE);
+        EXPECT_EQ(state.m_enabled, p.enabled) << p.id;
+    }
+    // The preview button of the standard tool bar.
+    frame->OnIdleUpdateCmdUI(TRUE, 0);
+    CGWnd* previewButton = frame->ToolBar(1)->GetItemControl(57609);
+    ASSERT_NE(previewButton, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(previewButton->GetSafeHwnd()));
+
+    // Without the dialog: printed at once.
+    SendMessageA(view, WM_COMMAND, 57608, 0);
+    EXPECT_EQ(g_dialogs, 0);
+    ASSERT_EQ(Printed().size(), 1u);
+    EXPECT_NE(testsupport::PdfText(Printed()[0]).find(Cp1251ToUtf8("Ячейка шаблона")), std::string::npos);
+    RemovePrinted();
+
+    // The preview of the whole template and of the selection, each in a
+    // window of its own with its title.
+    for (const auto& [id, title] : {std::pair<UINT, const char*>{57609, "Предварительный просмотр отчета"},
+                                    {57614, "Предварительный просмотр выделенного фрагмента"}}) {
+        if (id == 57614)
+            SendMessageA(view, CCListView::kSelectAllMessage, 0, 0);
+        SendMessageA(frame->GetSafeHwnd(), WM_COMMAND, id, 0);
+        HWND previewFrame = FindWindowA(nullptr, title);
+        ASSERT_NE(previewFrame, nullptr) << title;
+        SendMessageA(previewFrame, WM_CLOSE, 0, 0);
+        PumpUntil([&] { return !IsWindow(previewFrame); });
+        EXPECT_FALSE(IsWindow(previewFrame));
+    }
+    EXPECT_TRUE(Printed().empty());
+}
+
 TEST_F(Printing, PrintingFromThePreviewEndsADesignerWithoutTemplateWindows)
 {
     const std::string code = SavedTemplate("Отчет для просмотра", "Строка отчета", false, false);

@@ -13,6 +13,7 @@
 #include "designer/childframe.h"
 #include "designer/mainframe.h"
 #include "platform/kernel/msgbox.h"
+#include "report/cell_flags.h"
 #include "report/templateview.h"
 
 namespace designertest {
@@ -99,7 +100,10 @@ protected:
         if (!child)
             return std::string();
         CLVDocument& doc = child->TemplateView()->Doc();
-        doc.SetCellText(doc.AddCell(RECT{1000, 1000, 9000, 2000}), text, false);
+        const CellId cell = doc.AddCell(RECT{1000, 1000, 9000, 2000});
+        doc.SetCellText(cell, text, false);
+        // A label: its text is shown as it stands.
+        doc.GetCell(cell)->m_flags |= CellFlag::kNoEvaluation;
         doc.SetOrientation(landscape);
         doc.m_page.savePrint = savePrint ? 1 : 0;
         app.templateName = name;

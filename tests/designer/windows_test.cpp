@@ -235,12 +235,17 @@ TEST_F(Windows, RulersKeepSixtyFourBandsAndLabelTheA4Page)
     for (int i = 0; i < CBlankovarRuler::kMaxBands; ++i)
         ASSERT_TRUE(ruler->InsertBand(i, 100, 50)) << i;
     EXPECT_FALSE(ruler->InsertBand(0, 100, 50));
+    // The flag of 1144 and 1145 is the section's: vertical sections (bands
+    // of columns) go to the horizontal ruler.
     int32_t band[3] = {0, 100, 50};
-    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 0, reinterpret_cast<LPARAM>(band)), 0);
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 1, reinterpret_cast<LPARAM>(band)), 0);
     EXPECT_EQ(ruler->BandCount(), 64);
     SendMessageA(child->GetSafeHwnd(), 1145, 0, 0);
+    EXPECT_EQ(ruler->BandCount(), 64);
+    SendMessageA(child->GetSafeHwnd(), 1145, 1, 0);
     EXPECT_EQ(ruler->BandCount(), 0);
-    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 0, reinterpret_cast<LPARAM>(band)), 1);
+    EXPECT_EQ(SendMessageA(child->GetSafeHwnd(), 1144, 1, reinterpret_cast<LPARAM>(band)), 1);
+    EXPECT_EQ(child->VerticalRuler()->BandCount(), 0);
     ruler->ClearBands();
 
     struct Marks {
@@ -278,6 +283,62 @@ TEST_F(Windows, RulersKeepSixtyFourBandsAndLabelTheA4Page)
     EXPECT_EQ(down->PositionToPixel(400), ruler->PositionToPixel(400));
 }
 
+// Sections of both kinds added in the view: each ruler's scale stays over
+// the cells it measures, the strips of the other kind leave it alone.
+TEST_F(Windows, EachRulerFollowsTheSectionsOfItsAxis)
+{
+    app.OnFileNew();
+    CBv_ChildFrame* child = frame->ActiveDocument();
+    ASSERT_NE(child, nullptr);
+    CBlankovarTemplateView* view = child->TemplateView();
+    ASSERT_NE(view, nullptr);
+    CBlankovarRuler* across = child->HorizontalRuler();
+    CBlankovarRuler* down = child->VerticalRuler();
+    const int32_t positions[] = {500, 1500, 2500, 3100, 4000, 9000};
+    auto pixels = [](CBlankovarRuler* r, int32_t p) { return r->PositionToPixel(p) - r->PositionToPixel(0); };
+    std::vector<int32_t> acrossBefore, downBefore;
+    for (const int32_t p : positions) {
+        acrossBefore.push_back(pixels(across, p));
+        downBefore.push_back(pixels(down, p));
+    }
+    auto insert = [&](bool vertical, int32_t size) {
+        LVSection record;
+        record.size = size;
+        const int32_t last = view->GetSectionCount(vertical) - 1;
+        return SendMessageA(view->GetSafeHwnd(), 1144, MAKEWPARAM(vertical ? 1 : 0, static_cast<WORD>(last)),
+                            reinterpret_cast<LPARAM>(&record));
+    };
+    // Two bands of rows (the answer is the new section's index): the left
+    // ruler gets them, the top one is untouched.
+    ASSERT_EQ(insert(false, 1000), 0);
+    ASSERT_EQ(insert(false, 2000), 1);
+    EXPECT_EQ(down->BandCount(), 2);
+    EXPECT_EQ(across->BandCount(), 0);
+    for (size_t i = 0; i < std::size(positions); ++i) {
+        const int32_t p = positions[i];
+        EXPECT_EQ(pixels(across, p), acrossBefore[i]) << p;
+        EXPECT_EQ(pixels(down, p),
+                  view->Doc().DocToScreen(false, p, 0, false) - view->Doc().DocToScreen(false, 0, 0, false))
+            << p;
+    }
+    EXPECT_GT(pixels(down, 4000), downBefore[4]);
+    // A band of columns: the top ruler now, and the left one keeps its two.
+    ASSERT_EQ(insert(true, 3000), 0);
+    EXPECT_EQ(across->BandCount(), 1);
+    EXPECT_EQ(down->BandCount(), 2);
+    for (size_t i = 0; i < std::size(positions); ++i) {
+        const int32_t p = positions[i];
+        EXPECT_EQ(pixels(across, p),
+                  view->Doc().DocToScreen(true, p, 0, false) - view->Doc().DocToScreen(true, 0, 0, false))
+            << p;
+        EXPECT_EQ(pixels(down, p),
+                  view->Doc().DocToScreen(false, p, 0, false) - view->Doc().DocToScreen(false, 0, 0, false))
+            << p;
+    }
+    EXPECT_EQ(pixels(across, 2500), acrossBefore[2]);
+    EXPECT_GT(pixels(across, 4000), acrossBefore[4]);
+}
+
 TEST_F(Windows, SplittersOfAReportWindowFreezeAndStopAtHalf)
 {
     const uint32_t window = app.ReceiveHandOver(handover::kNewReportWindow, "");
@@ -288,6 +349,8 @@ TEST_F(Windows, SplittersOfAReportWindowFreezeAndStopAtHalf)
     ASSERT_NE(child->FixedPane(true), nullptr);
     CBlankovarView* view = child->ReportView();
     ASSERT_NE(view, nullptr);
+    // The empty window says what it waits for.
+    EXPECT_STREQ(view->m_waitText, CBlankovarApp::kWaitingForCaller);
     MoveWindow(child->GetSafeHwnd(), 0, 0, 600, 400, TRUE);
     RECT client{};
     GetClientRect(child->GetSafeHwnd(), &client);

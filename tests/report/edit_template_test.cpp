@@ -111,6 +111,7 @@ TEST_F(TextsEditor, TheItemsOfATemplateInTheirOrder)
                                               "7 Условие выхода из секции",
                                               "9 Текст выхода из секции",
                                               "12 Условие вывода разрыва страницы",
+                                              "24 Выражение группировки",
                                               "13 Скрипт исполняемый разрывом страницы",
                                               "4 Ячейки"};
     std::vector<std::string> expected = {"1 Текст входа в отчет", "2 Текст выхода из отчета",
@@ -190,6 +191,13 @@ TEST_F(TextsEditor, EditedTextsGoBackToTheirPlacesAndFunctionsAreAddedAgain)
     items.push_back(std::move(added));
     SearchItem& untouched = find(1);
     untouched.SetText("ignored");  // not flagged: not written
+    // A parameter added in the editor: its text queries its values.
+    SearchItem parameter;
+    parameter.kind = 16;
+    parameter.SetCaption("Регион");
+    parameter.SetText("SELECT name FROM regions");
+    parameter.modified = true;
+    items.push_back(std::move(parameter));
 
     // Through the command: the dialog's own copies come back on OK.
     view.answer = [&items](CGDialog& dialog) {
@@ -206,6 +214,10 @@ TEST_F(TextsEditor, EditedTextsGoBackToTheirPlacesAndFunctionsAreAddedAgain)
     ASSERT_EQ(t.localFunctions.GetCount(), 1);
     EXPECT_EQ(ItemText(&t.localFunctions.GetAt(0)->m_declaration), "Утроить(x)");
     EXPECT_EQ(ItemText(&t.localFunctions.GetAt(0)->m_body), "return x * 3;");
+    ASSERT_FALSE(t.params.empty());
+    EXPECT_EQ(ItemText(&t.params.back()->name), "Регион");
+    EXPECT_EQ(t.params.back()->source.type, kSourceQuery);
+    EXPECT_EQ(ItemText(&t.params.back()->source.code), "SELECT name FROM regions");
     EXPECT_TRUE(view.IsModified());
     EXPECT_FALSE(view.m_textsEditorOpen);
 }
@@ -413,6 +425,61 @@ TEST_F(TextsEditorWindow, TheFilterAndLocalFunctions)
     EXPECT_EQ(back[4].kind, 20);
     EXPECT_TRUE(back[4].deleted);
     EXPECT_EQ(ItemText(back[4].caption.get()), "G(x)");
+}
+
+// "+" on the parameters' folder adds a report parameter (a name asked,
+// blank and known names refused with a word), elsewhere a local function;
+// a template without a name still labels the tree's root.
+TEST_F(TextsEditorWindow, PlusOnTheParametersAddsAParameter)
+{
+    std::vector<SearchItem> items;
+    items.push_back(MakeItem(1, "Вход", "a = 1;", 0, 0));
+    items.push_back(MakeItem(4, CR_EditTemplate::kParametersFolder, nullptr));
+    items.push_back(MakeItem(21, "Локальные функции", nullptr));
+    PlayedTexts w(&owner, nullptr);
+    ASSERT_TRUE(w.SetItems(items));
+    w.m_parameterNames = {"Склад"};
+    w.inputs = {"  ", "склад", "Регион"};
+    w.step = [&](PlayedTexts& d) {
+        const HWND tree = GetDlgItem(d.m_hWnd, CR_EditTemplate::kTreeId);
+        char root[64] = {};
+        TVITEMA tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        tv.pszText = root;
+        tv.cchTextMax = sizeof root;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+        EXPECT_STREQ(root, "Шаблон отчета");
+
+        d.SelectItem(1);
+        EXPECT_TRUE(d.ParametersCurrent());
+        d.OnAddFunction();  // a blank name
+        EXPECT_EQ(boxes.shown.back().text, "Имя параметра не введено: параметр не добавлен.");
+        d.OnAddFunction();  // a known one, in other letters
+        EXPECT_EQ(boxes.shown.back().text, "Параметр склад уже есть: параметр не добавлен.");
+        ASSERT_EQ(d.Items().size(), 3u);
+        d.OnAddFunction();
+        ASSERT_EQ(d.Items().size(), 4u);
+        EXPECT_EQ(d.Current(), 3);
+        EXPECT_EQ(d.Items()[3].kind, 16);
+        EXPECT_EQ(d.Items()[3].parent, 1);
+        EXPECT_TRUE(IsWindowVisible(d.GetEditor())) << "its values' query is typed here";
+        SendMessageA(d.GetEditor(), SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("SELECT name FROM regions"));
+        // Elsewhere "+" is the local function's again.
+        d.inputs = {"F(x)"};
+        d.SelectItem(0);
+        d.OnAddFunction();
+        ASSERT_EQ(d.Items().size(), 5u);
+        EXPECT_EQ(d.Items()[4].kind, 20);
+        PressKey(d, d.GetEditor(), VK_RETURN, true);
+    };
+    EXPECT_EQ(w.DoModal(), IDOK);
+    std::vector<SearchItem> back;
+    ASSERT_TRUE(w.SetItemsFrom(back));
+    ASSERT_EQ(back.size(), 5u);
+    EXPECT_EQ(ItemText(back[3].caption.get()), "Регион");
+    EXPECT_EQ(ItemText(back[3].text.get()), "SELECT name FROM regions");
+    EXPECT_TRUE(back[3].modified);
 }
 
 }  // namespace

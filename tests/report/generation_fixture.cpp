@@ -136,7 +136,7 @@ void TemplateRunTest::SetUp()
     m_template->Doc().m_gridStep = 100;
 }
 
-bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const char*> globals)
+bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const char*> globals, const char* parameters)
 {
     const std::string code = m_template->SaveTemplate(name, "").GetText();
     EXPECT_FALSE(code.empty());
@@ -145,7 +145,7 @@ bool TemplateRunTest::SaveAndRun(const char* name, std::initializer_list<const c
         const CEvalValue zero = CEvalValue::FromInt(0);
         m_view->Report().m_evaluator->GetGlobals()->Add(global, &zero);
     }
-    return m_view->LoadAndRun(code.c_str(), nullptr, false);
+    return m_view->LoadAndRun(code.c_str(), parameters, false);
 }
 
 int32_t TemplateRunTest::Global(const char* name)

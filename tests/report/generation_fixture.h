@@ -108,8 +108,10 @@ class TemplateRunTest : public ::testing::Test {
 protected:
     void SetUp() override;
     // Saves the template under the name, then loads and runs it; the named
-    // globals exist (0) before the run.
-    bool SaveAndRun(const char* name, std::initializer_list<const char*> globals = {});
+    // globals exist (0) before the run; the parameter text as a caller
+    // gives it (none: null).
+    bool SaveAndRun(const char* name, std::initializer_list<const char*> globals = {},
+                    const char* parameters = nullptr);
     int32_t Global(const char* name);
 
     std::string m_connect;

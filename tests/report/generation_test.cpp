@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <tuple>
 
 #include "core/logs/errorlog.h"
 #include "core/odbc/database.h"
 #include "generation_fixture.h"
 #include "report/cell_flags.h"
 #include "report/link_text.h"
+#include "report/template_model.h"
 #include "script/evaluate.h"
 #include "script/variables.h"
 #include "support/odbc_query.h"
@@ -34,7 +37,8 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
     AddSpecCell(*m_template, {{1000, 0, 2000, 500}, "amount * 2"});
     // Below the section: the remainder area, once.
     AddSpecCell(*m_template, {{0, 600, 1000, 900}, "'END'"});
-    // A cell whose content is its value, and one whose expression fails.
+    // A cell whose content is its value, and one whose expression fails:
+    // that one shows the evaluator's message.
     AddSpecCell(*m_template, {{1000, 600, 2000, 900}, "1+1", CellFlag::kNoEvaluation});
     AddSpecCell(*m_template, {{2000, 600, 3000, 900}, "нет_такого_имени"});
     // A template break inside the section repeats with every instance.
@@ -43,11 +47,21 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
 
     ASSERT_TRUE(Run()) << m_view->Report().m_lastError.GetText();
     const Lines expected = {
-        "0 0 1000 500|2|b",        "1000 0 2000 500|1|20",      "0 500 1000 1000|2|a",
-        "1000 500 2000 1000|1|40", "0 1000 1000 1500|2|c",      "1000 1000 2000 1500|1|10",
-        "0 1500 1000 2000|2|e",    "1000 1500 2000 2000|1|14",  "0 2000 1000 2500|2|d",
-        "1000 2000 2000 2500|1|6", "0 2500 1000 3000|2|f",      "1000 2500 2000 3000|1|2",
-        "0 3100 1000 3400|2|END",  "1000 3100 2000 3400|2|1+1", "2000 3100 3000 3400|2|нет_такого_имени",
+        "0 0 1000 500|2|b",
+        "1000 0 2000 500|1|20",
+        "0 500 1000 1000|2|a",
+        "1000 500 2000 1000|1|40",
+        "0 1000 1000 1500|2|c",
+        "1000 1000 2000 1500|1|10",
+        "0 1500 1000 2000|2|e",
+        "1000 1500 2000 2000|1|14",
+        "0 2000 1000 2500|2|d",
+        "1000 2000 2000 2500|1|6",
+        "0 2500 1000 3000|2|f",
+        "1000 2500 2000 3000|1|2",
+        "0 3100 1000 3400|2|END",
+        "1000 3100 2000 3400|2|1+1",
+        "2000 3100 3000 3400|2|Ошибка: Неизвестная переменная, массив или понятие 'НЕТ_ТАКОГО_ИМЕНИ'",
     };
     EXPECT_EQ(ProducedCells(*m_view), expected);
     EXPECT_EQ(ProducedBreaks(*m_view), (Lines{"H 500", "H 1000"})) << "only where amount > 9";
@@ -55,6 +69,43 @@ TEST_F(Generation, FlatListWithRemainderAndTemplateBreak)
     EXPECT_EQ(m_view->posted, 1);
     EXPECT_EQ(m_view->Report().m_calcTable, nullptr);
     EXPECT_EQ(m_view->GetGenerationState(), 0);
+    // The failed cell is counted, its message kept for the run's end.
+    EXPECT_EQ(m_view->Report().m_failedCells, 1);
+    EXPECT_NE(std::string(m_view->Report().m_firstCellError.GetText()).find("НЕТ_ТАКОГО_ИМЕНИ"), std::string::npos);
+}
+
+// A parameter the run's text leaves out takes its initial value (an empty
+// one without), as the designer's run would have written it; one the text
+// gives keeps that value. A failing initial value leaves its parameter
+// out, so the cells using it show the message.
+TEST_F(Generation, AParameterTakesItsInitialValueUnlessTheRunGivesOne)
+{
+    auto& params = m_template->TemplateDoc().m_template.params;
+    for (const auto& [name, initial, type] :
+         {std::tuple{"PAR1", "5", "Символьный"}, std::tuple{"PAR2", "", "Символьный"},
+          std::tuple{"PAR3", "2*21", "Числовой/Целый"}, std::tuple{"PAR4", "нет_такого_имени+1", "Числовой/Целый"}}) {
+        params.push_back(std::make_unique<ReportParam>());
+        params.back()->name = name;
+        params.back()->initval = initial;
+        params.back()->type = type;
+    }
+    AddSpecCell(*m_template, {{0, 0, 3000, 500}, "\"Порог: \"+PAR1"});
+    AddSpecCell(*m_template, {{0, 500, 3000, 1000}, "\"[\"+PAR2+\"]\""});
+    AddSpecCell(*m_template, {{0, 1000, 3000, 1500}, "PAR3+1"});
+    AddSpecCell(*m_template, {{0, 1500, 3000, 2000}, "PAR4"});
+    auto shown = [&](int32_t top) { return CellValue(*m_view, ProducedCellAt(*m_view, 0, top)).second; };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(shown(0), "Порог: 5");
+    EXPECT_EQ(shown(500), "[]");
+    EXPECT_EQ(shown(1000), "43");
+    EXPECT_NE(shown(1500).find("Ошибка: "), std::string::npos) << shown(1500);
+    EXPECT_EQ(m_view->Report().m_failedCells, 1);
+    // After the run the parameters stay defined for the interactive work.
+    EXPECT_EQ(Global("PAR3"), 42);
+
+    ASSERT_TRUE(SaveAndRun("Генерация", {"ВЫХОД", "ПЕРЕД"}, "PAR1='9';"));
+    EXPECT_EQ(shown(0), "Порог: 9");
+    EXPECT_EQ(shown(1000), "43");
 }
 
 TEST_F(Generation, FalseEntryConditionAndEmptyContextOutputNothing)

@@ -96,13 +96,18 @@ TEST_F(ReportParamsDialog, ANewReportOpensWithOneUnnamedCharacterParameter)
         Command(p.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
+    ASSERT_EQ(d.Params().size(), 1u);
+    const ReportParam& offered = *d.Params()[0];
+    EXPECT_TRUE(offered.name.IsEmpty());
+    EXPECT_EQ(offered.type, CString("Символьный"));
+    EXPECT_EQ(offered.width, -1);
+    EXPECT_EQ(offered.page, 0);
+    EXPECT_EQ(offered.paramType, kParamSingle);
+    // Confirmed without a name it is no parameter: the report gets none
+    // (a nameless one would make every run ask for parameters).
     ReportParamArray out;
-    ASSERT_EQ(d.GetParams(out), 1);
-    EXPECT_TRUE(out[0]->name.IsEmpty());
-    EXPECT_EQ(out[0]->type, CString("Символьный"));
-    EXPECT_EQ(out[0]->width, -1);
-    EXPECT_EQ(out[0]->page, 0);
-    EXPECT_EQ(out[0]->paramType, kParamSingle);
+    EXPECT_EQ(d.GetParams(out), 0);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_F(ReportParamsDialog, EveryEditIsSavedAtOnceAndTypesEnableTheirKinds)

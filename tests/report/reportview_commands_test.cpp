@@ -7,11 +7,13 @@
 // off-screen bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "fake_dialogs.h"
 #include "platform/kernel/codepage.h"
+#include "platform/kernel/muldiv.h"
 #include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
 #include "report/reportview.h"
@@ -28,6 +30,7 @@
 #include "ui/framework/frame.h"
 #include "ui/framework/menuitems.h"
 #include "ui/framework/printers.h"
+#include "ui/framework/printinfo.h"
 
 namespace {
 
@@ -673,6 +676,65 @@ TEST_F(ReportCommands, MessagesOfTheWindow)
     EXPECT_EQ(SendMessageA(hwnd, 1147, 200, 0), 1);
     EXPECT_EQ(view.GetZoom(), 200);
     view.DestroyWindow();
+}
+
+// A preview draws on the screen in the printer's units: the page is laid
+// out at the printer's resolution (the attribute context), not the
+// screen's, and the margin guides run across the printer's whole page.
+TEST_F(ReportCommands, APreviewPageIsLaidOutAtThePrintersResolution)
+{
+    CommandView view;
+    view.Text(RECT{5000, 5000, 15000, 6000}, "WWWWWWWWWW");
+    view.RecalcExtents();
+    ASSERT_TRUE(view.PreparePrintPages(false));
+    constexpr int kPrinterDpi = 300;
+    const int width = MulDiv(21000, kPrinterDpi, 2540), height = MulDiv(29700, kPrinterDpi, 2540);
+    HDC screen = GetDC(nullptr);
+    HDC printer = CreateCompatibleDC(screen);
+    HDC shown = CreateCompatibleDC(screen);
+    HBITMAP printerPage = CreateCompatibleBitmap(screen, width, height);
+    HBITMAP shownPage = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    SelectObject(printer, printerPage);
+    SelectObject(shown, shownPage);
+    SetDCResolution(printer, kPrinterDpi, kPrinterDpi);
+    SetDCPrinterGeometry(printer, width, height, 0, 0);
+    const RECT all{0, 0, width, height};
+    FillRect(shown, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_NE(GetDeviceCaps(shown, LOGPIXELSX), kPrinterDpi);
+    {
+        CGDC dc(shown);
+        dc.SetAttributeDC(printer);
+        CGPrintInfo info;
+        info.m_preview = true;
+        info.m_currentPage = 1;
+        view.OnPrint(&dc, &info);
+        dc.Detach();
+    }
+    // The dark pixels: the text (a run of them, unlike a guide's single
+    // column), the guides and the frame.
+    int textLeft = width, lowestGuide = 0;
+    for (int y = 0; y < height; y += 2)
+        for (int x = 0; x + 1 < width; x += 2) {
+            if (GetPixel(shown, x, y) != RGB(0, 0, 0))
+                continue;
+            if (x > width * 3 / 4)
+                lowestGuide = std::max(lowestGuide, y);
+            if (y < MulDiv(4000, kPrinterDpi, 2540) || y > MulDiv(8000, kPrinterDpi, 2540))
+                continue;
+            int run = 0;
+            while (x + run < width && GetPixel(shown, x + run, y) == RGB(0, 0, 0))
+                ++run;
+            if (run < 3 && GetPixel(shown, x, y - 1) != RGB(0, 0, 0))
+                textLeft = std::min(textLeft, x);
+        }
+    EXPECT_GT(textLeft, MulDiv(5000, kPrinterDpi, 2540)) << "at 300 dpi, not at the screen's";
+    EXPECT_LT(textLeft, MulDiv(9000, kPrinterDpi, 2540));
+    EXPECT_GT(lowestGuide, height * 3 / 4) << "the guides cross the whole page";
+    DeleteDC(shown);
+    DeleteDC(printer);
+    DeleteObject(shownPage);
+    DeleteObject(printerPage);
 }
 
 // Printing on the PDF printer of a private cupsd.

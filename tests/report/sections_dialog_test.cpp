@@ -18,6 +18,8 @@
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
+#include "ui/controls/textbox/textbox.h"
+#include "ui/framework/menuitems.h"
 
 namespace {
 
@@ -302,6 +304,52 @@ TEST_F(SectionDialogs, PropertiesKindRules)
     EXPECT_EQ(d.m_inside, 0);
     EXPECT_EQ(d.m_groupBy, "Товар");
     EXPECT_EQ(d.m_linked, "Строки");
+}
+
+// The main context takes typing and offers the database's named views; with
+// none, its list says so.
+TEST_F(SectionDialogs, TheMainContextIsTypedOrChosenFromTheNamedViews)
+{
+    struct ViewsHost : ScratchProfile {
+        std::vector<PickerEntry> views;
+        std::vector<PickerEntry> PickerList(int kind) override
+        {
+            return kind == kViewsList ? views : std::vector<PickerEntry>{};
+        }
+    } host;
+    host.main = owner.m_hWnd;
+    using P = CR_SectionProperties;
+    auto menu = [](HWND dialog) {
+        std::vector<std::string> texts;
+        CGMenuItems& items = CGWnd::FromHandle(GetDlgItem(dialog, P::kMainContextButtonId))->MenuItems();
+        for (int i = 0; i < items.GetCount(); ++i)
+            texts.push_back(items.GetItem(i)->GetText().GetText());
+        return texts;
+    };
+    host.views = {{"GEN_SALES", "GEN_SALES"}, {"ТОВАРЫ", "ТОВАРЫ"}};
+    ScriptedProperties d(&owner);
+    d.m_mainContext = "СТАРЫЙ";
+    d.step = [&](ScriptedProperties& s) {
+        HWND h = s.m_hWnd;
+        EXPECT_EQ(Text(h, P::kMainContextId), "СТАРЫЙ");
+        EXPECT_EQ(menu(h), (std::vector<std::string>{"GEN_SALES", "ТОВАРЫ"}));
+        Command(h, P::kContextMenuBase + 2);
+        EXPECT_EQ(Text(h, P::kMainContextId), "ТОВАРЫ");
+        ControlOf<CCTextBox>(h, P::kMainContextId)->SetText("  МОЙ_КОНТЕКСТ ", false);
+        Command(h, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.m_mainContext, "МОЙ_КОНТЕКСТ");
+
+    host.views.clear();
+    ScriptedProperties none(&owner);
+    none.step = [&](ScriptedProperties& s) {
+        const auto texts = menu(s.m_hWnd);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], "В базе данных нет представлений: введите имя или оставьте пустым");
+        Command(s.m_hWnd, IDCANCEL);
+    };
+    none.DoModal();
 }
 
 TEST_F(SectionDialogs, ColumnSectionsAndRestrictedMode)

@@ -82,12 +82,17 @@ struct TemplateCommandView : CBlankovarTemplateView {
         return true;
     }
     int saves = 0;
+    bool failSave = false;
     void SaveThroughApplication() override
     {
         ++saves;
+        if (failSave)
+            return;
         TemplateDoc().m_code = "R-17";
         SetModified(false);
     }
+    std::vector<std::string> messages;
+    void ShowMessage(const char* text, const char*, UINT) override { messages.emplace_back(text); }
     std::vector<UINT> frameMessages;
     void SendToFrame(UINT message, WPARAM, const int32_t*) override { frameMessages.push_back(message); }
     SIZE ViewClientSize() const override { return SIZE{400, 300}; }
@@ -850,6 +855,44 @@ TEST_F(TemplateRun, AModifiedTemplateIsSavedFirstAndANeverSavedOneDoesNotRun)
     view.OnCmdMsg(40208, 0, nullptr, nullptr);
     EXPECT_EQ(view.questions.size(), 2u);
     EXPECT_EQ(view.opened.size(), 2u);
+}
+
+// What runs is the stored template; a run that cannot start says why.
+TEST_F(TemplateRun, ARunThatCannotStartSaysWhyAndNamelessParametersAskNothing)
+{
+    TemplateCommandView view;
+    // Never saved, "Нет" to saving: nothing stored to run, and a word.
+    view.SetModified(true);
+    view.OnCmdMsg(40208, 0, nullptr, nullptr);
+    EXPECT_TRUE(view.opened.empty());
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("еще не сохранен"), std::string::npos) << view.messages[0];
+    // "Да" with a save that does not happen: said too.
+    view.answers = {IDYES};
+    view.failSave = true;
+    view.OnCmdMsg(40208, 0, nullptr, nullptr);
+    EXPECT_TRUE(view.opened.empty());
+    ASSERT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages[1], "Шаблон не сохранен, отчет не запущен.");
+
+    // Saved, with only a nameless parameter: the report opens at once.
+    view.failSave = false;
+    view.SetModified(false);
+    view.TemplateDoc().m_code = "R-9";
+    Param(view, "", "Символьный", "", kParamSingle);
+    view.OnCmdMsg(40208, 0, nullptr, nullptr);
+    ASSERT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.opened[0].code, "R-9");
+    EXPECT_EQ(view.dialogsRun, 0);
+
+    // An initial value that does not evaluate: no run, and the reason.
+    Param(view, "Порог", "Символьный", "нет_такого_имени+", kParamSingle);
+    view.OnCmdMsg(40208, 0, nullptr, nullptr);
+    EXPECT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.dialogsRun, 0);
+    ASSERT_EQ(view.messages.size(), 3u);
+    EXPECT_NE(view.messages[2].find("Начальное значение параметра Порог не вычисляется"), std::string::npos)
+        << view.messages[2];
 }
 
 TEST_F(TemplateRun, TheParameterScriptQuotesItsValuesAndIsHandedOverAsItIs)

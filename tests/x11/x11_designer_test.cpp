@@ -154,8 +154,8 @@ protected:
         const int top = w.rect.bottom - w.rect.top - 260 - border;
         return POINT{w.rect.left + border + x, w.rect.top + top + y};
     }
-    // A template of one text cell stored in the database; its code ("" when
-    // it could not be stored).
+    // A template of one text cell (a label: shown as it stands) stored in
+    // the database; its code ("" when it could not be stored).
     static std::string StoreTemplate(const std::string& db, const char* name, const char* text, bool savePrint = false,
                                      const char* entryText = "")
     {
@@ -164,7 +164,9 @@ protected:
             return std::string();
         CBlankovarTemplateView view(&database);
         CLVDocument& doc = view.Doc();
-        doc.SetCellText(doc.AddCell(RECT{1000, 1000, 12000, 2000}), text, false);
+        const CellId cell = doc.AddCell(RECT{1000, 1000, 12000, 2000});
+        doc.SetCellText(cell, text, false);
+        doc.GetCell(cell)->m_flags |= 1u << 27;  // a label, not computed
         doc.m_page.savePrint = savePrint ? 1 : 0;
         view.TemplateDoc().m_template.properties.text = entryText;
         return view.SaveTemplate(name, "").GetText();
@@ -551,6 +553,63 @@ TEST_F(X11Designer, AReportPrintsUnattendedWithItsCopiesWithoutADisplay)
     ASSERT_TRUE(WIFEXITED(ended)) << File(dir + "/cancel.txt");
     EXPECT_EQ(WEXITSTATUS(ended), 1) << File(dir + "/cancel.txt") << File(dir + "/stacks.txt");
     EXPECT_EQ(PdfFiles(pdf).size(), 1u);
+}
+
+// An unattended print: a parameter the command line leaves out takes its
+// initial value, one it gives ("/rp") is used, and a cell that cannot be
+// computed says so on the page, on standard error and in the exit code.
+TEST_F(X11Designer, AnUnattendedPrintUsesInitialValuesAndFailsWithAFailedCell)
+{
+    if (!testsupport::OnPath("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
+    const std::string db = FreshDatabase("designer_threshold");
+    auto store = [&](const char* name, const char* expression) {
+        CDatabase database;
+        if (!database.OpenEx(db.c_str(), kOpenNoOdbcDialog))
+            return std::string();
+        CBlankovarTemplateView view(&database);
+        CLVDocument& doc = view.Doc();
+        doc.SetCellText(doc.AddCell(RECT{1000, 1000, 12000, 2000}), expression, false);
+        auto param = std::make_unique<ReportParam>();
+        param->name = "PAR1";
+        param->initval = "5";
+        view.TemplateDoc().m_template.params.push_back(std::move(param));
+        return std::string(view.SaveTemplate(name, "").GetText());
+    };
+    const std::string code = store("Порог", "\"Порог: \"+PAR1");
+    const std::string broken = store("Порог с ошибкой", "\"Порог: \"+PAR2");
+    ASSERT_FALSE(code.empty());
+    ASSERT_FALSE(broken.empty());
+    const std::string pdf = dir + "/pdf";
+    struct Run {
+        const std::string& code;
+        const char* switches;
+        int exitCode;
+        const char* printed;
+    };
+    int n = 0;
+    for (const Run& run : {Run{code, "", 0, "Порог: 5"}, Run{code, " '/rpPAR1='\\''9'\\'';'", 0, "Порог: 9"},
+                           Run{broken, "", 1, "Ошибка: "}}) {
+        const std::string out = dir + "/threshold" + std::to_string(++n) + ".txt";
+        const int status = std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf +
+                                        " " + WithinAMinute() + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + run.code +
+                                        run.switches + " /pr >" + out + " 2>&1")
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << File(out);
+        EXPECT_EQ(WEXITSTATUS(status), run.exitCode) << File(out);
+        const std::vector<std::string> printed = PdfFiles(pdf);
+        ASSERT_EQ(printed.size(), static_cast<size_t>(n)) << File(out);
+        bool found = false;
+        for (const std::string& file : printed)
+            found = found || testsupport::PdfText(file).find(U(run.printed)) != std::string::npos;
+        EXPECT_TRUE(found) << run.printed;
+        if (run.exitCode != 0) {
+            EXPECT_NE(File(out).find("could not be computed"), std::string::npos) << File(out);
+        }
+    }
+    // No page prints the formula itself.
+    for (const std::string& file : PdfFiles(pdf))
+        EXPECT_EQ(testsupport::PdfText(file).find("PAR1"), std::string::npos) << file;
 }
 
 TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)

@@ -128,6 +128,12 @@ void DrawSheet(PictureCanvas& c, int cell, uint32_t ink)
         c.Box(cell, 5, y, 12, y + 1, ink);
 }
 
+void DrawFunnel(PictureCanvas& c, int cell, uint32_t colour)
+{
+    c.Triangle(cell, 2, 3, 15, 3, 8.5, 10, colour);
+    c.Box(cell, 7, 9, 10, 15, colour);
+}
+
 void DrawDots(PictureCanvas& c, int cell, uint32_t ink)
 {
     for (int x : {3, 7, 11})
@@ -197,6 +203,20 @@ bool CGImageList::AddDialogPictures(int32_t id)
                  p.Frame(cell, 4, 4, 13, 13, kInk, false);
          }},
         {kPictureNoBorders, [](PictureCanvas& p, int cell) { p.Frame(cell, 3, 3, 14, 14, kGrey, true); }},
+        {kPictureProperties,
+         [](PictureCanvas& p, int cell) {
+             DrawSheet(p, cell, kInk);
+             p.Line(cell, 8, 14, 15, 7, 2.6, kPencil);
+         }},
+        {kPictureLoad,
+         [](PictureCanvas& p, int cell) {
+             DrawSheet(p, cell, kInk);
+             p.Triangle(cell, 8.5, 16, 4, 10, 13, 10, kGreen);
+         }},
+        {kPictureTreeShown, [](PictureCanvas& p, int cell) { p.Triangle(cell, 3, 8.5, 11, 3, 11, 14, kInk); }},
+        {kPictureTreeHidden, [](PictureCanvas& p, int cell) { p.Triangle(cell, 12, 8.5, 4, 3, 4, 14, kInk); }},
+        {kPictureFilterOff, [](PictureCanvas& p, int cell) { DrawFunnel(p, cell, kGrey); }},
+        {kPictureFilterOn, [](PictureCanvas& p, int cell) { DrawFunnel(p, cell, kBlue); }},
     };
     for (const auto& picture : pictures)
         picture.draw(c, picture.cell);

@@ -99,7 +99,7 @@ public:
     // the strip buttons use by default, its cell size and count, and the
     // place of each picture by role.
     static constexpr int32_t kDialogPictureStrip = 131;
-    static constexpr int kDialogPictureSize = 17, kDialogPictureCount = 137;
+    static constexpr int kDialogPictureSize = 17, kDialogPictureCount = 212;
     enum DialogPicture : int {
         kPictureChange = 3,
         kPictureUp = 15,
@@ -117,6 +117,12 @@ public:
         kPictureBorderTop = 131,  // then bottom, left and right
         kPictureAllBorders = 135,
         kPictureNoBorders = 136,
+        kPictureProperties = 25,
+        kPictureLoad = 70,
+        kPictureTreeShown = 141,
+        kPictureTreeHidden = 142,
+        kPictureFilterOff = 210,
+        kPictureFilterOn = 211,
     };
     // Draws them as the strip with the id; LoadBitmapStrip does so for
     // kDialogPictureStrip when the program has no bitmap of that id.

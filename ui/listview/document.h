@@ -283,15 +283,16 @@ public:
     void DrawPageFrame(HDC dc, const RECT& frame, const CLVPrintPage& page, int32_t dpiX) const;
     // In preview: lines along the margin rectangle's edges across the whole
     // printable area, in the text colour.
-    void DrawMarginGuides(HDC dc, const RECT& margins) const;
+    void DrawMarginGuides(HDC dc, const RECT& margins, HDC device = nullptr) const;
     // Hooks of the computed report around a page's cells (page header and
     // footer): each is called for the band beside the margin (inside
     // clear) and for the band inside the margins (inside set).
     virtual void BeginPrintPage(const LVPrintBand&) {}
     virtual void EndPrintPage(const LVPrintBand&) {}
-    // Page `number` on a printer's (or a preview's) DC at its resolution,
-    // as a picture when the document prints so; false for no such page.
-    bool PrintPage(HDC dc, int32_t number, bool preview);
+    // Page `number` on a printer's (or a preview's) DC at the resolution
+    // of `device` (null: the DC's own; a preview gives the printer's), as a
+    // picture when the document prints so; false for no such page.
+    bool PrintPage(HDC dc, int32_t number, bool preview, HDC device = nullptr);
     // Before page `number` starts: its paper and orientation into the
     // printer's DEVMODE block, and the DC reset with it when they changed.
     void ResetPrinterForPage(HDC printer, int32_t number, void* devMode, size_t size) const;

@@ -385,7 +385,10 @@ public:
     {
         m_doc->DrawPageFrame(dc, frame, page, dpiX);
     }
-    void DrawMarginGuides(HDC dc, const RECT& margins) const { m_doc->DrawMarginGuides(dc, margins); }
+    void DrawMarginGuides(HDC dc, const RECT& margins, HDC device = nullptr) const
+    {
+        m_doc->DrawMarginGuides(dc, margins, device);
+    }
     void SavePageSettings() { m_doc->SavePageSettings(); }
     void RestorePageSettings() { m_doc->RestorePageSettings(); }
     void ApplyScaleMode(int32_t mode, int32_t percent) { m_doc->ApplyScaleMode(mode, percent); }

@@ -151,7 +151,10 @@ BOOL CCListView::OnStartPage(CGDC* dc, CGPrintInfo* info, int page)
 void CCListView::OnPrint(CGDC* dc, CGPrintInfo* info)
 {
     HDC hdc = dc ? dc->GetSafeHdc() : nullptr;
-    const bool drawn = info && hdc && m_doc->PrintPage(hdc, info->m_currentPage, info->m_preview);
+    // A preview draws on the screen in the printer's units: the page is
+    // measured on the printer (the attribute context), as it will print.
+    HDC measure = dc && dc->m_hAttribDC ? dc->m_hAttribDC : hdc;
+    const bool drawn = info && hdc && m_doc->PrintPage(hdc, info->m_currentPage, info->m_preview, measure);
     if (!drawn) {
         if (info)
             info->m_continuePrinting = false;

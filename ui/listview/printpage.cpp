@@ -14,9 +14,12 @@
 #include "ui/framework/printers.h"
 #include "ui/listview/document.h"
 
-void CLVDocument::DrawMarginGuides(HDC dc, const RECT& margins) const
+void CLVDocument::DrawMarginGuides(HDC dc, const RECT& margins, HDC device) const
 {
-    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    // Across the whole page of the device (the printer for a preview).
+    if (!device)
+        device = dc;
+    const int width = GetDeviceCaps(device, HORZRES), height = GetDeviceCaps(device, VERTRES);
     HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
     HGDIOBJ old = SelectObject(dc, pen);
     const POINT lines[4][2] = {{{0, margins.top}, {width, margins.top}},
@@ -126,7 +129,7 @@ bool CLVDocument::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_
     hook(false, true);
     const RECT& frame = printable;
     if (preview) {
-        DrawMarginGuides(dc, frame);
+        DrawMarginGuides(dc, frame, device);
         char status[64];
         std::snprintf(status, sizeof status, "Страница %d из %d", pageNumber, GetPrintPageCount());
         m_previewStatus = status;
@@ -164,11 +167,13 @@ bool CLVDocument::DrawPrintPageAsPicture(HDC dc, int32_t pageNumber, int32_t dpi
     return drawn;
 }
 
-bool CLVDocument::PrintPage(HDC dc, int32_t number, bool preview)
+bool CLVDocument::PrintPage(HDC dc, int32_t number, bool preview, HDC device)
 {
-    const int32_t dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (!device)
+        device = dc;
+    const int32_t dpiX = GetDeviceCaps(device, LOGPIXELSX), dpiY = GetDeviceCaps(device, LOGPIXELSY);
     return m_printAsPicture ? DrawPrintPageAsPicture(dc, number, dpiX, dpiY, preview)
-                            : DrawPrintPage(dc, number, dpiX, dpiY, preview);
+                            : DrawPrintPage(dc, number, dpiX, dpiY, preview, device);
 }
 
 void CLVDocument::ResetPrinterForPage(HDC printer, int32_t number, void* devMode, size_t size) const

@@ -246,7 +246,10 @@ TEST(ImageList, DialogPicturesAreDrawnWhenTheProgramHasNoBitmap)
                          CGImageList::kPictureTextOff,       CGImageList::kPictureBorderTop,
                          CGImageList::kPictureBorderTop + 1, CGImageList::kPictureBorderTop + 2,
                          CGImageList::kPictureBorderTop + 3, CGImageList::kPictureAllBorders,
-                         CGImageList::kPictureNoBorders};
+                         CGImageList::kPictureNoBorders,     CGImageList::kPictureProperties,
+                         CGImageList::kPictureLoad,          CGImageList::kPictureTreeShown,
+                         CGImageList::kPictureTreeHidden,    CGImageList::kPictureFilterOff,
+                         CGImageList::kPictureFilterOn};
     std::vector<std::vector<COLORREF>> seen;
     for (const int role : roles) {
         Canvas c(17, 17);
