@@ -1,8 +1,9 @@
 // ADDCONTEXT's wait message in a program with windows: when the evaluator
 // has no wait window of its own, each call with a message text starts a
 // thread that waits 200 ms for the query to end and otherwise shows the
-// text in a please-wait box (CWaitWindow, no time-out, not modal) on its
-// own thread, pumping that thread's messages until the query ends.
+// text in a please-wait box on its own thread (a plain window of the window
+// layer, as the framework's window objects belong to the program's thread),
+// pumping that thread's messages until the query ends.
 #pragma once
 
 #include <memory>
