@@ -13,6 +13,7 @@
 #include "core/value/oleobject.h"
 #include "core/value/variantconv.h"
 #include "datasource/datasource.h"
+#include "script/evaluate.h"
 
 const IID IID_IDataSource = {0x1E0AA494, 0xC781, 0x4B86, {0x9D, 0x05, 0x02, 0xE5, 0x9B, 0xD5, 0x3C, 0x6B}};
 
@@ -114,6 +115,13 @@ void CoIDataSource::AttachDataSource(CDataSource* source)
         delete m_wrapped;
     m_wrapped = source;
     m_borrowed = true;
+    // The object's lists evaluate their folder conditions on the attached
+    // database. An evaluator lent by the environment is not repointed: the
+    // object takes one of its own.
+    if (!OwnsEvaluator())
+        SetEvaluator(nullptr);
+    if (CEvaluate* evaluator = GetEvaluator())
+        evaluator->m_database = source ? source->GetDatabase() : nullptr;
 }
 
 CDataSource* CoIDataSource::TakeOwnDataSource()

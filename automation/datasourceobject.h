@@ -22,7 +22,8 @@ public:
     // The wrapped data source, or null.
     CDataSource* GetWrappedSource() const { return m_wrapped; }
     // Borrows a data source (an owned one is deleted first) and points the
-    // object's evaluator at its database.
+    // object's evaluator at its database (none for null); an evaluator the
+    // object was lent is replaced by one of its own first.
     void AttachDataSource(CDataSource* source);
     // Owns a data source again: a borrowed one is replaced by a new empty
     // one.

@@ -103,6 +103,8 @@ public:
     // else the given one, borrowed.
     void SetEvaluator(CEvaluate* evaluator);
     CEvaluate* GetEvaluator() const { return m_evaluator; }
+    // Whether the evaluator is the object's own (not lent to it).
+    bool OwnsEvaluator() const { return m_evaluator && !m_evaluatorBorrowed; }
     void SetMetaData(CMetaData* metadata)
     {
         m_metadata = metadata;

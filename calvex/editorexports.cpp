@@ -8,11 +8,13 @@
 #include "calvex/reports.h"
 #include "calvex/state.h"
 #include "core/text/textutil.h"
+#include "forms/libraryres.h"
 #include "platform/kernel/msgbox.h"
 #include "report/enter_text.h"
 #include "report/find_replace.h"
 #include "ui/editor/editorsetup.h"
 #include "ui/editor/editorwords.h"
+#include "ui/framework/imagelist.h"
 #include "ui/framework/wnd.h"
 
 namespace {
@@ -42,6 +44,18 @@ void SelectMatch(HWND editor, int start, int end)
     Sci(editor, SCI_SETSELECTIONSTART, static_cast<WPARAM>(start));
     Sci(editor, SCI_SETSELECTIONEND, static_cast<WPARAM>(end));
     Sci(editor, SCI_SCROLLCARET);
+}
+
+// The completion list's pictures: the library's strip 149 in the image
+// list the editor draws them from.
+constexpr int32_t kCompletionStrip = 149;
+
+void PrepareCompletionImages(HWND editor)
+{
+    Sci(editor, SCI_REGISTERIMAGE, kCompletionStrip);
+    if (CGImageList* images = GetSharedImageList())
+        images->LoadBitmapStrip(LibraryModuleHandle(), kCompletionStrip, kLibraryStripCell, kLibraryStripCell,
+                                GetSysColor(COLOR_WINDOW), 0);
 }
 
 }  // namespace
@@ -184,7 +198,7 @@ CALVEX_API int32_t kz_scilexer_activateaclist(HWND editor)
 {
     if (!editor)
         return 0;
-    Sci(editor, SCI_REGISTERIMAGE, 149);
+    PrepareCompletionImages(editor);
     ShowAutoComplete(editor, WordList());
     return 1;
 }
@@ -193,7 +207,7 @@ CALVEX_API int32_t kz_scilexer_autocomplete(HWND editor)
 {
     if (!editor)
         return 0;
-    Sci(editor, SCI_REGISTERIMAGE, 149);
+    PrepareCompletionImages(editor);
     EditorCompleteWord(editor, WordList());
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "calvex/exports.h"
 #include "calvex/state.h"
 #include "core/base/object.h"
+#include "forms/libraryres.h"
 #include "ui/framework/imagelist.h"
 #include "ui/framework/menuitems.h"
 #include "ui/framework/wnd.h"
@@ -92,7 +93,7 @@ int32_t kz_menuAddItem(const char* text, int32_t id, const char* parameter, bool
     CGImageList& images = g_pending->Images();
     if (strip != 0)
         // A strip the library does not have leaves the item without image.
-        images.LoadBitmapStrip(Calvex().module, strip, 17, 17, GetSysColor(COLOR_MENU), 0);
+        images.LoadBitmapStrip(LibraryModuleHandle(), strip, 17, 17, GetSysColor(COLOR_MENU), 0);
     CGMenuItemSpec spec;
     spec.text = text ? text : "";
     spec.id = id;

@@ -2,9 +2,10 @@
 // the process cut into cells numbered row by row; a cell is drawn into a
 // device context or saved, as the whole strip can be, as a 32-bit BMP file.
 // Files are read by the image list's checked BMP reader and the picture
-// decoder (PNG, JPEG); another kind leaves no picture and the load still
-// answers true. The library's own bitmap resources are not built in: a
-// resource id answers false.
+// decoder (PNG, JPEG, GIF, icons); an unreadable or damaged file leaves no
+// picture and the load still answers true. A resource id loads one of the
+// library's own strips (131, 135, 149, 200), the colour of its first pixel
+// turned into the window colour.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,12 @@
 
 #include "calvex/exports.h"
 #include "core/text/cstring.h"
+#include "forms/libraryres.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/muldiv.h"
+#include "platform/window/dialog.h"
+#include "platform/window/winuser.h"
 #include "ui/framework/gdiutil.h"
 #include "ui/framework/imagelist.h"
 
@@ -41,22 +45,12 @@ PictureState& State()
     return state;
 }
 
-// The file's picture: BMP through the image list's checked reader, PNG
-// and JPEG through the decoder; null for anything else.
-std::unique_ptr<Picture> ReadPictureFile(const char* path)
+// The picture of a file's bytes: BMP through the image list's checked
+// reader, the other kinds through the decoder; null for anything else.
+std::unique_ptr<Picture> ReadPicture(const void* bytes, size_t size)
 {
-    std::FILE* in = std::fopen(path, "rb");
-    if (!in)
-        return nullptr;
-    std::vector<char> bytes;
-    char block[65536];
-    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
-        bytes.insert(bytes.end(), block, block + n);
-    std::fclose(in);
-    if (bytes.empty())
-        return nullptr;
     CGImageList list;
-    if (!list.AddDibStrip(bytes.data(), bytes.size(), "", false, 0, 0) || list.GetStripCount() < 1)
+    if (!bytes || size == 0 || !list.AddDibStrip(bytes, size, "", false, 0, 0) || list.GetStripCount() < 1)
         return nullptr;
     const CGImageStrip* strip = list.GetStrip(0);
     if (!strip || strip->width <= 0 || strip->height <= 0)
@@ -75,6 +69,42 @@ std::unique_ptr<Picture> ReadPictureFile(const char* path)
         for (uint32_t& p : rows)
             p |= 0xFF000000u;
     return Picture::FromPixels(strip->width, strip->height, std::move(rows));
+}
+
+std::unique_ptr<Picture> ReadPictureFile(const char* path)
+{
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in)
+        return nullptr;
+    std::vector<char> bytes;
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(in);
+    return ReadPicture(bytes.data(), bytes.size());
+}
+
+// A bitmap resource of the library, loaded as a transparent bitmap: the
+// pixels of the first pixel's colour take the window colour.
+std::unique_ptr<Picture> ReadLibraryBitmap(int32_t id)
+{
+    HMODULE module = static_cast<HMODULE>(LibraryModuleHandle());
+    HRSRC found = module ? FindResourceA(module, MAKEINTRESOURCEA(id), RT_BITMAP) : nullptr;
+    HGLOBAL data = found ? LoadResource(module, found) : nullptr;
+    const void* bytes = data ? LockResource(data) : nullptr;
+    std::unique_ptr<Picture> picture = ReadPicture(bytes, bytes ? SizeofResource(module, found) : 0);
+    if (!picture)
+        return nullptr;
+    std::vector<uint32_t> pixels = picture->Pixels();
+    // The first pixel of the bitmap's rows, which run bottom-up.
+    const uint32_t key = pixels[static_cast<size_t>(picture->Height() - 1) * picture->Width()];
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const uint32_t replaced = 0xFF000000u | uint32_t{GetRValue(window)} << 16 | uint32_t{GetGValue(window)} << 8 |
+                              uint32_t{GetBValue(window)};
+    for (uint32_t& p : pixels)
+        if (p == key)
+            p = replaced;
+    return Picture::FromPixels(picture->Width(), picture->Height(), std::move(pixels));
 }
 
 int32_t DrawCell(HDC dc)
@@ -121,11 +151,15 @@ CALVEX_API bool kz_loadPicture(int32_t resourceId, CText file, int32_t width, in
     s.sourceId = 0;
     s.sourceFile.Empty();
     s.picture.reset();
-    if (resourceId != 0)
-        return false;  // the library carries no bitmap resources
-    s.picture = ReadPictureFile(name);
-    if (!s.picture)
-        return true;  // an unreadable file or another kind: the empty picture
+    if (resourceId != 0) {
+        s.picture = ReadLibraryBitmap(resourceId);
+        if (!s.picture)
+            return false;  // no such resource
+    } else {
+        s.picture = ReadPictureFile(name);
+        if (!s.picture)
+            return true;  // an unreadable file or another kind: the empty picture
+    }
     HDC screen = CreateScreenDC();
     s.totalWidth = MulDiv(s.picture->HimetricWidth(), GetDeviceCaps(screen, LOGPIXELSX), 2540);
     s.totalHeight = MulDiv(s.picture->HimetricHeight(), GetDeviceCaps(screen, LOGPIXELSY), 2540);

@@ -22,6 +22,7 @@
 #include "calvex/exports.h"
 #include "calvex/redirect.h"
 #include "calvex/state.h"
+#include "forms/libraryres.h"
 #include "platform/kernel/handle.h"
 #include "platform/kernel/shellexec.h"
 #include "platform/kernel/sync.h"
@@ -99,6 +100,9 @@ void EnsureReportFramework()
     if (g_framework)
         return;
     InitFramework(static_cast<HINSTANCE>(Calvex().module), nullptr, "", 0);
+    // The library's picture strips (the report view's menu pictures among
+    // them) are resources of this module.
+    LibraryModuleHandle();
     // Print setup and the preview go through the system's own print-setup
     // window, with the report's preview in it.
     if (!GetPrintSetupRunner())

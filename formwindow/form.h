@@ -328,8 +328,13 @@ public:
     BOOL m_closePressed = FALSE;
     BOOL m_maxPressed = FALSE;
     BOOL m_minPressed = FALSE;
-    int32_t m_captionImage = -1;  // index into the window's image list; -1 none
-    int32_t m_captionImageStyle = 0;
+    // The caption's picture (ImageSet or ImageSetName and ImageNumber of
+    // the form's description): the image of the set; -1 none. The style is
+    // the key colour it is drawn with (-2: the picture's bottom-left pixel
+    // is transparent; CGImageList::DrawImage).
+    int32_t m_captionImage = -1;
+    int32_t m_captionImageSet = -1;
+    int32_t m_captionImageStyle = -2;
     SeparatorDragState m_drag;
     DWORD m_modalFlags = CGMLF_SHOWONIDLE;
     int32_t m_hostNumber = 0;

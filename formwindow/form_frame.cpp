@@ -1,9 +1,12 @@
-// The form's own frame (caption, buttons, hit testing, sizing minimum,
+// The form's own frame (caption with its picture, buttons, hit testing, sizing minimum,
 // activation look), its separators (placing them from their pane sizes,
 // the cursor over them, dragging them) and its layout windows.
 #include <algorithm>
 
 #include "core/base/object.h"
+#include "forms/formresources.h"
+#include "forms/libraryres.h"
+#include "forms/metadata.h"
 #include "formwindow/form.h"
 #include "formwindow/formcontrols.h"
 #include "formwindow/framedraw.h"
@@ -11,6 +14,7 @@
 #include "formwindow/layoutbounds.h"
 #include "formwindow/separator.h"
 #include "ui/framework/gdiutil.h"
+#include "ui/framework/imagelist.h"
 
 namespace {
 
@@ -28,9 +32,42 @@ FormFrameFlags FrameFlagsOf(const CForm* form)
     return f;
 }
 
+// The caption picture's image list: the form resources' when they hold
+// the set (a set of theirs by name, or one they load by number), else the
+// shared one with the library's strip of that number. Null when the form
+// shows no picture.
+CGImageList* CaptionImages(const CForm* form)
+{
+    const int32_t set = form->m_captionImageSet;
+    if (form->m_captionImage < 0 || set <= 0)
+        return nullptr;
+    if (CFormResources* resources = form->m_metadata ? form->m_metadata->GetResources() : nullptr) {
+        CGImageList& own = resources->GetImageList();
+        if (own.FindStrip(set) >= 0 || resources->LoadBuiltinImageSet(set, kLibraryStripCell, kLibraryStripCell)) {
+            // A set read without a cell size is one picture as wide as the
+            // strip: the caption takes it as a row of 17-pixel cells.
+            const CGImageStrip* strip = own.GetStrip(own.FindStrip(set));
+            if (strip && strip->cellWidth == strip->width && strip->width > kLibraryStripCell) {
+                own.SetCellWidth(kLibraryStripCell, set);
+                own.SetCellHeight(kLibraryStripCell, set);
+            }
+            return &own;
+        }
+    }
+    CGImageList* shared = GetSharedImageList();
+    if (shared &&
+        shared->LoadBitmapStrip(LibraryModuleHandle(), set, kLibraryStripCell, kLibraryStripCell, CLR_INVALID, 0))
+        return shared;
+    return nullptr;
+}
+
 FormCaptionState CaptionStateOf(const CForm* form)
 {
     FormCaptionState s;
+    s.images = CaptionImages(form);
+    s.imageSet = form->m_captionImageSet;
+    s.image = form->m_captionImage;
+    s.imageStyle = form->m_captionImageStyle;
     s.hover[kCaptionClose] = form->m_closeHover != FALSE;
     s.hover[kCaptionMaximise] = form->m_maxHover != FALSE;
     s.hover[kCaptionMinimise] = form->m_minHover != FALSE;

@@ -115,7 +115,8 @@ void ApplyFormCommonKey(CForm* f, int32_t code, const DescriptionRecord& r)
     case 36: f->m_controlId = r.commandId; break;
     case 37: f->m_menuAtCursor = r.showMenuOnCursor ? TRUE : FALSE; break;
     case 38: f->m_allowDragAndDrop = r.allowDragAndDrop ? TRUE : FALSE; break;
-    default: break;  // the other common keys mean nothing to a form
+    case 20: f->m_captionImageSet = r.imageSet; break;  // the caption picture's set
+    default: break;                                     // the other common keys mean nothing to a form
     }
 }
 
@@ -189,6 +190,10 @@ bool ApplyFormKey(CForm* f, const char* key, const char* value, int32_t n, bool 
     }
     if (Is(key, "WindowType")) {
         f->m_windowType = n;
+        return true;
+    }
+    if (Is(key, "ImageNumber")) {
+        f->m_captionImage = n < 0 ? -1 : n;
         return true;
     }
     if (Is(key, "OwnDataEnvironment")) {

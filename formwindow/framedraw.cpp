@@ -1,6 +1,8 @@
 // The frame a form draws for itself (formwindow/framedraw.h).
 #include "formwindow/framedraw.h"
 
+#include "ui/framework/imagelist.h"
+
 #include <cstring>
 
 #include "ui/framework/colorfuncs.h"
@@ -129,6 +131,11 @@ void DrawCaptionParts(CGWnd* window, HDC dc, const FormFrameFlags& flags, const 
         SetTextColor(dc, oldColour);
         SetBkMode(dc, oldMode);
         font.ReleaseFont(dc);
+    }
+    if (state.images && state.image >= 0) {
+        const RECT picture = FormCaptionButtonRect(m, kCaptionImage, width);
+        state.images->DrawImage(state.image, dc, picture.left, picture.top, nullptr, false, state.imageSet,
+                                state.imageStyle, false, 0);
     }
     const bool shown[4] = {false, flags.minButton, flags.maxButton, flags.closable};
     for (int part = kCaptionMinimise; part <= kCaptionClose; ++part) {

@@ -1,5 +1,5 @@
 // The frame a popup or child form draws for itself: caption bar with its
-// text and buttons, a sizing frame or a thin border, their hit testing,
+// picture, text and buttons, a sizing frame or a thin border, their hit testing,
 // the smallest size the user may drag the window to, and the frame's
 // colours and painting. Geometry comes from the system metrics
 // (SM_CYCAPTION, SM_CXFRAME, SM_CXSIZE, ...), so the frame looks the same
@@ -10,6 +10,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/window/winuser.h"
 
+class CGImageList;
 class CGWnd;
 
 // The frame keys of a form's description.
@@ -32,6 +33,12 @@ struct FormCaptionState {
     bool pressed[4] = {false, false, false, false};
     bool maximised = false;
     bool minimised = false;
+    // The caption picture: image of strip imageSet of the list; none
+    // without a list or with an image below 0.
+    CGImageList* images = nullptr;
+    int32_t imageSet = -1;
+    int32_t image = -1;
+    int32_t imageStyle = 0;
 };
 
 constexpr int kCaptionGlyph = 17;

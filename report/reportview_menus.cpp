@@ -5,7 +5,9 @@
 
 #include "report/cell_flags.h"
 #include "report/reportview.h"
+#include "ui/framework/imagelist.h"
 #include "ui/framework/menuitems.h"
+#include "ui/framework/wndclass.h"
 
 namespace {
 
@@ -25,7 +27,15 @@ bool CBlankovarView::ShowCellMenu(CellId id)
     if (!IsReady())
         return false;
     CGMenuItems& items = MenuItems();
-    auto add = [&items](const char* text, int command, int image, bool disabled, bool isDefault,
+    // The pictures: the strip of the program's resources (the extension
+    // library's when the view runs inside it) in the shared image list the
+    // menu is drawn from.
+    if (CGImageList* images = GetSharedImageList(); images && images->FindStrip(kMenuImageStrip) < 0)
+        images->LoadBitmapStrip(GetFrameworkStartup().instance, kMenuImageStrip, kMenuImageSize, kMenuImageSize,
+                                GetSysColor(COLOR_MENU), 0);
+    // Each item has a picture pair: normal, and highlighted for an item
+    // that is off.
+    auto add = [&items](const char* text, int command, int image, int offImage, bool disabled, bool isDefault,
                         const char* hint = "") {
         CGMenuItemSpec spec;
         spec.text = text;
@@ -35,6 +45,7 @@ bool CBlankovarView::ShowCellMenu(CellId id)
         spec.grayed = spec.disabled = disabled;
         spec.bitmapId = kMenuImageStrip;
         spec.image = image;
+        spec.disabledImage = offImage;
         items.AddItem(spec);
     };
     auto separator = [&items] {
@@ -58,7 +69,7 @@ bool CBlankovarView::ShowCellMenu(CellId id)
             if (!item || item->kind == 2)
                 continue;
             const std::string hint = std::to_string(i) + ":" + std::to_string(id);
-            add(item->text[0], 40099 + i, 139, false, !added, hint.c_str());
+            add(item->text[0], 40099 + i, 139, 140, false, !added, hint.c_str());
             added = true;
         }
         if (added)
@@ -67,26 +78,26 @@ bool CBlankovarView::ShowCellMenu(CellId id)
     // 2. The related-cell display of an interactive cell.
     if (cell && (cell->m_flags & CellFlag::kInteractive)) {
         if (cell->m_flags & CellFlag::kDependent)
-            add("Влияющие ячейки", 40206, 93, selected == 0, false);
+            add("Влияющие ячейки", 40206, 93, 96, selected == 0, false);
         else
-            add("Зависимые ячейки", 40205, 94, selected == 0, false);
+            add("Зависимые ячейки", 40205, 94, 97, selected == 0, false);
         separator();
     }
     // 3. The commands of every menu.
     const bool pasteable = RegisterCellClipboardFormat() && IsClipboardFormatAvailable(m_cellFormat);
-    add("Копировать", 57634, 60, selected == 0, false);
-    add("Копировать стили", 57647, 82, selected != 1, false);
-    add("Вырезать", 57635, 59, selected == 0 || readOnly, false);
-    add("Вставить", 57637, 61, readOnly || !pasteable, false);
-    add("Удалить", 40063, 62, selected == 0 || readOnly, false);
+    add("Копировать", 57634, 60, 71, selected == 0, false);
+    add("Копировать стили", 57647, 82, 83, selected != 1, false);
+    add("Вырезать", 57635, 59, 70, selected == 0 || readOnly, false);
+    add("Вставить", 57637, 61, 72, readOnly || !pasteable, false);
+    add("Удалить", 40063, 62, 73, selected == 0 || readOnly, false);
     separator();
-    add("Выделить все", 57642, 117, false, false);
+    add("Выделить все", 57642, 117, 118, false, false);
     separator();
-    add("Найти...", 57636, 121, false, false);
+    add("Найти...", 57636, 121, 122, false, false);
     separator();
-    add("Формат ячеек", 40062, 127, selected == 0, false);
-    add("Ввести значение", 40061, 125, selected == 0 || readOnly, false);
-    add("Параметры отчета", 40076, 111, false, false);
+    add("Формат ячеек", 40062, 127, 128, selected == 0, false);
+    add("Ввести значение", 40061, 125, 126, selected == 0 || readOnly, false);
+    add("Параметры отчета", 40076, 111, 112, false, false);
     items.m_cellWidth = items.m_cellHeight = kMenuImageSize;
     return true;
 }

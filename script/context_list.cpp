@@ -57,6 +57,18 @@ void CEvalContextList::Clear()
     current = -1;
 }
 
+void CEvalContextList::ShareFrom(const CEvalContextList& other)
+{
+    const int32_t first = Count();
+    for (const std::unique_ptr<CEvalContext>& context : other.m_items) {
+        auto shared = std::make_unique<CEvalContext>(context->GetName());
+        shared->ShareCursorsOf(*context);
+        m_items.push_back(std::move(shared));
+    }
+    if (other.current >= 0)
+        current = first + other.current;
+}
+
 void CEvalContextList::Swap(Items& items, int32_t& currentIndex)
 {
     m_items.swap(items);

@@ -41,6 +41,9 @@ public:
     void Remove(int32_t index);
     // Deletes every context (nothing is current then).
     void Clear();
+    // Adds contexts of the other list's names over its cursors (not
+    // owned) and makes the same one current.
+    void ShareFrom(const CEvalContextList& other);
     // Exchanges the contexts and the current index with a saved list.
     void Swap(Items& items, int32_t& currentIndex);
     const Items& Contexts() const { return m_items; }

@@ -299,6 +299,14 @@ int32_t CEvalContext::AddCursor(CContextCursor* cursor)
     return cursor->m_number;
 }
 
+void CEvalContext::ShareCursorsOf(const CEvalContext& other)
+{
+    for (const std::unique_ptr<CContextCursor>& cursor : other.m_cursors)
+        m_cursors.push_back(std::make_unique<CContextCursor>(cursor->m_number, cursor->m_table, cursor->m_record));
+    m_lastNumber = other.m_lastNumber;
+    m_currentCursor = other.m_currentCursor;
+}
+
 int32_t CEvalContext::AddQueryCursor(const char* query, CDatabase* database)
 {
     auto* cursor = TryNew<CContextCursor>(NextNumber(), query, database);

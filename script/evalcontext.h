@@ -141,6 +141,10 @@ public:
 
     // Appends a cursor (owned from now on) and makes it current; its number.
     int32_t AddCursor(CContextCursor* cursor);
+    // Cursors over the tables of another context's cursors (not owned),
+    // numbered as theirs, the same one current: an evaluator of its own
+    // reads the rows the other one stands on.
+    void ShareCursorsOf(const CEvalContext& other);
     // Appends a cursor filled by the query; its number, or -1 when the
     // query failed (the failed cursor stays, numbered -1).
     int32_t AddQueryCursor(const char* query, CDatabase* database);

@@ -382,12 +382,13 @@ bool SqlTranslation::Concept(const CConcept& record, SqlOperand& out)
     }
     default: {
         // An expression record: translated by an evaluator of its own over
-        // the same variables, database and alias.
+        // the same variables, database, data contexts and alias.
         std::unique_ptr<CEvaluate> child(new (std::nothrow)
                                              CEvaluate(m_ev.GetGlobals(), m_ev.GetLocals(), m_ev.GetArrays()));
         if (!child)
             return false;
         child->m_database = m_ev.m_database;
+        child->m_contexts.ShareFrom(m_ev.m_contexts);
         return child->TranslateToSqlRanked(record.expression, m_ev.m_translationAlias, out.text, &out.rank);
     }
     }

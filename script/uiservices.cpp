@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "script/waitnotice.h"
+
 namespace {
 
 std::atomic<ScriptFileDialog> g_fileDialog{nullptr};
 std::atomic<CScriptWindows*> g_windows{nullptr};
+std::atomic<QueryWaitNoticeMaker> g_waitNoticeMaker{nullptr};
 
 }  // namespace
 
@@ -27,4 +30,14 @@ CScriptWindows* SetScriptWindows(CScriptWindows* windows)
 CScriptWindows* GetScriptWindows()
 {
     return g_windows.load();
+}
+
+QueryWaitNoticeMaker SetQueryWaitNoticeMaker(QueryWaitNoticeMaker maker)
+{
+    return g_waitNoticeMaker.exchange(maker);
+}
+
+QueryWaitNoticeMaker GetQueryWaitNoticeMaker()
+{
+    return g_waitNoticeMaker.load();
 }

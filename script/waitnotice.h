@@ -3,6 +3,8 @@
 // itself shows nothing; the program attaches its wait window here.
 #pragma once
 
+#include <memory>
+
 class CQueryWaitNotice {
 public:
     virtual ~CQueryWaitNotice() = default;
@@ -12,3 +14,10 @@ public:
     // The query ended; the message (if shown) goes.
     virtual void End() = 0;
 };
+
+// The notice of one ADDCONTEXT call of an evaluator that has none of its
+// own (a program with windows installs the maker; null: none is shown).
+using QueryWaitNoticeMaker = std::unique_ptr<CQueryWaitNotice> (*)();
+// Installs the maker; answers the previous one.
+QueryWaitNoticeMaker SetQueryWaitNoticeMaker(QueryWaitNoticeMaker maker);
+QueryWaitNoticeMaker GetQueryWaitNoticeMaker();

@@ -312,14 +312,15 @@ void FormCommand(Calvex& lib, const std::string& script, const std::string& name
     std::printf("  result: %d\n", lib.comFormDoModal(description.c_str()));
 }
 
-// "menu": a context menu with a sub-menu at the mouse; the id chosen and
-// its item's parameter (0 and nothing when dismissed).
+// "menu": a context menu with a sub-menu at the mouse, pictures from the
+// library's strip 131; the id chosen and its item's parameter (0 and
+// nothing when dismissed).
 void MenuCommand(Calvex& lib)
 {
-    lib.menuAddItem("Открыть", 1, "open", true, false, false, false, false, 0, -1, -1, 0);
+    lib.menuAddItem("Открыть", 1, "open", true, false, false, false, false, 131, 1, -1, 0);
     lib.menuAddItem("", -1, "", false, false, false, false, true, 0, -1, -1, 0);
-    lib.menuAddItem("Экспорт", 2, "export", false, false, false, false, false, 0, -1, -1, 0);
-    lib.menuAddItem("В HTML", 21, "html", false, false, false, false, false, 0, -1, -1, 2);
+    lib.menuAddItem("Экспорт", 2, "export", false, false, false, false, false, 131, 10, -1, 0);
+    lib.menuAddItem("В HTML", 21, "html", false, false, false, false, false, 131, 15, -1, 2);
     lib.menuAddItem("В XML", 22, "xml", false, false, false, false, false, 0, -1, -1, 2);
     const int32_t chosen = lib.menuActivate();
     std::printf("  chosen: %d %s\n", chosen, lib.menuParameter());

@@ -1,4 +1,5 @@
-// PNG and JPEG decoding for pictures, and their rendering with alpha.
+// PNG and JPEG decoding for pictures (GIF and icons: picture_gif_ico.cpp),
+// and their rendering with alpha.
 #include "platform/gdi/picture.h"
 
 #include <algorithm>
@@ -9,9 +10,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/gdi/picture_decoders.h"
+
 namespace {
 
-constexpr int kMaxSide = 32767;
 // Files carry no resolution the loader reads: shown at 96 pixels an inch.
 constexpr int32_t kPixelsPerInch = 96;
 
@@ -23,11 +25,6 @@ bool IsPng(const uint8_t* b, size_t n)
 bool IsJpeg(const uint8_t* b, size_t n)
 {
     return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
-
-uint32_t Bgra(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-{
-    return uint32_t{b} | uint32_t{g} << 8 | uint32_t{r} << 16 | uint32_t{a} << 24;
 }
 
 struct JpegError {
@@ -52,7 +49,7 @@ struct PictureDecoder {
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_memory(&image, bytes, size))
             return nullptr;
-        if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        if (image.width == 0 || image.height == 0 || image.width > kPictureMaxSide || image.height > kPictureMaxSide) {
             png_image_free(&image);
             return nullptr;
         }
@@ -84,7 +81,7 @@ struct PictureDecoder {
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
         if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
-            info.image_width > kMaxSide || info.image_height > kMaxSide) {
+            info.image_width > kPictureMaxSide || info.image_height > kPictureMaxSide) {
             jpeg_destroy_decompress(&info);
             return nullptr;
         }
@@ -98,7 +95,7 @@ struct PictureDecoder {
             jpeg_read_scanlines(&info, &row, 1);
             uint32_t* out = made->m_pixels.data() + y * made->m_width;
             for (int x = 0; x < made->m_width; ++x)
-                out[x] = Bgra(line[size_t(x) * 3], line[size_t(x) * 3 + 1], line[size_t(x) * 3 + 2], 255);
+                out[x] = PictureBgra(line[size_t(x) * 3], line[size_t(x) * 3 + 1], line[size_t(x) * 3 + 2], 255);
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
@@ -115,12 +112,16 @@ std::unique_ptr<Picture> Picture::Load(const void* bytes, size_t size)
         return PictureDecoder::Png(b, size);
     if (IsJpeg(b, size))
         return PictureDecoder::Jpeg(b, size);
+    if (IsGif(b, size))
+        return DecodeGif(b, size);
+    if (IsIcon(b, size))
+        return DecodeIcon(b, size);
     return nullptr;
 }
 
 std::unique_ptr<Picture> Picture::FromPixels(int width, int height, std::vector<uint32_t> pixels)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+    if (width <= 0 || height <= 0 || width > kPictureMaxSide || height > kPictureMaxSide ||
         pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return nullptr;
     std::unique_ptr<Picture> made(new Picture(width, height));

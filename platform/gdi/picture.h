@@ -1,6 +1,7 @@
-// Pictures the system's picture loader reads: PNG and JPEG (through libpng
-// and libjpeg), decoded once into 32-bit pixels. Windows metafiles (WMF,
-// EMF), GIF and icons are not read; BMP and DIB bytes go through the image
+// Pictures the system's picture loader reads: PNG, JPEG and GIF (through
+// libpng, libjpeg and giflib; of a GIF its first image) and icon and cursor
+// files (their largest image), decoded once into 32-bit pixels. Windows
+// metafiles (WMF, EMF) are not read; BMP and DIB bytes go through the image
 // list's own checked reader. Sizes in picture units are hundredths
 // of a millimetre at 96 pixels an inch, the resolution the files are
 // shown at.

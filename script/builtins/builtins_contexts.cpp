@@ -5,6 +5,7 @@
 // A name that denotes no context moves nothing: ENDOFVIEW gives true,
 // RECCOUNT and RECNO 0, SKIP and FIND false.
 #include <algorithm>
+#include <memory>
 
 #include "core/text/textutil.h"
 #include "script/builtins/builtin_args.h"
@@ -74,12 +75,18 @@ bool funcADDCONTEXT(CEvaluate& evaluator, int32_t argCount, CEvalValue** slot)
         return false;
     const CString sql = args[0]->GetText();
     const CString name = args[1]->GetText();
-    // A message text goes to the program's wait window while the query
-    // runs (a program without one shows nothing); flags are read either way.
+    // A message text goes to the evaluator's wait window while the query
+    // runs, else to one the program makes for the call (a program without
+    // windows shows nothing); flags are read either way.
     const bool quiet = argCount >= 3 && args[2]->IsNumeric() && (args[2]->AsInt() & 2) != 0;
-    CQueryWaitNotice* notice = argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText())
-                                   ? evaluator.m_waitNotice.get()
-                                   : nullptr;
+    const bool message = argCount >= 3 && args[2]->IsString() && !IsBlankText(args[2]->GetText());
+    std::unique_ptr<CQueryWaitNotice> ownNotice;
+    CQueryWaitNotice* notice = message ? evaluator.m_waitNotice.get() : nullptr;
+    if (message && !notice)
+        if (const QueryWaitNoticeMaker maker = GetQueryWaitNoticeMaker()) {
+            ownNotice = maker();
+            notice = ownNotice.get();
+        }
     if (notice)
         notice->Begin(args[2]->GetText());
     evaluator.m_contexts.quietQuery = quiet;

@@ -17,6 +17,8 @@
 #include "automation/factory.h"
 #include "automation/object.h"
 #include "core/value/oleobject.h"
+#include "datasource/datasource.h"
+#include "script/evaluate.h"
 #include "script/interp_helpers.h"
 #include "support/odbc_query.h"
 #include "support/pg_cluster.h"
@@ -305,3 +307,63 @@ TEST_F(ScriptedSource, CursorsLoadSortFilterAndUploadInBatches)
 }
 
 }  // namespace
+
+TEST_F(ScriptedSource, AnAttachedSourceFillsListsWithItsDatabase)
+{
+    // Dictionary D07 under the viewpoint VP: its tree TD07 has folder 100,
+    // whose items must cost more than the limit its script reads from the
+    // database.
+    OdbcSession s(testsupport::PgConnect());
+    for (const char* sql : {
+             "DROP TABLE IF EXISTS d07_goods",
+             "CREATE TABLE d07_goods (identity_column int, code varchar(10), name varchar(20), price int, "
+             "folder int NOT NULL DEFAULT 0, notavail int NOT NULL DEFAULT 0)",
+             "INSERT INTO d07_goods (identity_column, code, name, price) VALUES (1, 'C', 'дешёвый', 5), "
+             "(2, 'D', 'дорогой', 50), (3, 'O', 'другой', 1)",
+             "DELETE FROM sprtabs WHERE code = 'D07'",
+             "INSERT INTO sprtabs (code, header, t_key) VALUES ('D07', 'd07_goods', 'code')",
+             "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')",
+             "INSERT INTO param (param, value) VALUES ('DEFAULTVIEWPOINT', 'VP'), ('CONTEXT_D07', 'C1'), "
+             "('TREE_D07', 'TD07')",
+             "DELETE FROM sprtree WHERE code = 'TD07'",
+             "INSERT INTO sprtree (code, f_folderperm) VALUES ('TD07', 0)",
+             "DELETE FROM spectree WHERE code = 'TD07'",
+             "INSERT INTO spectree (identity_column, code, ic, parent, folder, cond_ex, read_txt, objtype, objcode, "
+             "fother) VALUES (700, 'TD07', 100, 0, 1, 'PRICE > LIMIT', 'LIMIT = QUERY(\"SELECT 10\")', '', '', 0), "
+             "(701, 'TD07', 1, 100, 0, '', '', '', '', 0), (702, 'TD07', 2, 100, 0, '', '', '', '', 0), "
+             "(703, 'TD07', 3, 0, 0, '', '', '', '', 0)",
+         })
+        Exec(s, sql);
+    const testsupport::PgCluster& pg = testsupport::Postgres();
+    Exec(s, "DELETE FROM username WHERE code = '" + pg.user + "'");
+    Exec(s, "INSERT INTO username (code, group_) VALUES ('" + pg.user + "', 'G')");
+
+    const std::string server = pg.host + ";PORT=" + pg.port;
+    CDataSource source(server.c_str(), pg.database.c_str(), pg.user.c_str(), pg.password.c_str(), 1,
+                       testsupport::kPgDriverAlias);
+    ASSERT_TRUE(source.IsBound()) << source.GetErrorText().GetText();
+    void* made = nullptr;
+    ASSERT_EQ(ObjectFactory(IID_IDataSource, &made), S_OK);
+    auto* object = static_cast<CoIDataSource*>(static_cast<IObject*>(static_cast<IDispatch*>(made)));
+    object->AttachDataSource(&source);
+    ASSERT_NE(object->GetEvaluator(), nullptr);
+    EXPECT_EQ(object->GetEvaluator()->m_database, source.GetDatabase());
+    CEvalValue value;
+    SetEvalDispatch(&value, object);
+    ev.SetVariable("D", &value);
+    object->Release();
+
+    EXPECT_EQ(Eval(ev, "c = o.createobject('КУРСОР'); d.filllistfromspr('H01', 'D07', '01', 0, 'все', '*', '', '', "
+                       "'', c)"),
+              "11:Истина")
+        << Eval(ev, "d.errorstring");
+    EXPECT_EQ(Eval(ev, "c.gotop(); s = ''; WHILE (!c.eof()) { s += ALLTRIM(c.code) + ' '; c.skip(); } s"), "30:D O * ");
+    // A condition of the caller's narrows the list further.
+    EXPECT_EQ(Eval(ev, "d.filllistfromspr('H01', 'D07', '01', 0, '', '', 'code', 'price > 1', '', c)"), "11:Истина");
+    EXPECT_EQ(Eval(ev, "c.gotop(); c.code + STR(c.reccount(), 1)"), "30:D1");
+
+    // Detached again (a null source): no database.
+    object->AttachDataSource(nullptr);
+    EXPECT_EQ(object->GetEvaluator()->m_database, nullptr);
+    Exec(s, "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')");
+}

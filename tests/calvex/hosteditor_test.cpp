@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calvex_host.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
@@ -235,4 +236,50 @@ TEST(CalvexEditorWords, ListsAndEntriesFromTheDatabase)
     EXPECT_STREQ(getlist(0), "");
     EXPECT_STREQ(getlist(4), "");
     EXPECT_GT(std::string(getlist(3)).size(), 0u);
+}
+
+// Pixels of the editor of the colours the library's strips are drawn in,
+// read from one copy of the window.
+int StripColourPixels(HWND editor)
+{
+    const uint32_t colours[] = {0x0046AA, 0x008C00, 0xC80000, 0x8C5A1E, 0x008080, 0x800080, 0xE69600, 0x404040};
+    UpdateWindow(editor);
+    RECT client{};
+    GetClientRect(editor, &client);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = GetDC(editor);
+    HBITMAP copy = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, copy);
+    BitBlt(mem, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    int count = 0;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (long i = 0; pixels && i < static_cast<long>(client.right) * client.bottom; ++i)
+        for (uint32_t c : colours)
+            count += (pixels[i] & 0xFFFFFF) == c ? 1 : 0;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(copy);
+    ReleaseDC(editor, dc);
+    return count;
+}
+
+TEST_F(CalvexEditor, TheCompletionListShowsThePicturesOfStrip149)
+{
+    testsupport::UseTestOdbcIni();
+    HostConnection host(testsupport::PgConnect());
+    ASSERT_TRUE(host.Ok());
+    ASSERT_TRUE(m_lib.Function<bool(void*)>("kz_sethdbc")(host.Handle()));
+    EXPECT_EQ(StripColourPixels(m_editor), 0);
+    EXPECT_EQ(m_lib.Function<int32_t(HWND)>("kz_scilexer_activateaclist")(m_editor), 1);
+    ASSERT_NE(Send(SCI_AUTOCACTIVE), 0);
+    EXPECT_GT(StripColourPixels(m_editor), 40) << "the list's names have their pictures";
+    Send(SCI_AUTOCCANCEL);
+    EXPECT_EQ(m_lib.Function<int32_t(HWND)>("kz_scilexer_autocomplete")(m_editor), 1);
 }

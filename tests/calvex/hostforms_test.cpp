@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calvex_host.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "support/odbc_query.h"
@@ -51,10 +52,33 @@ namespace {
 // the test's procedure in front of the window's own presses them then.
 std::vector<UINT> g_keys;
 WNDPROC g_menuWindowProc = nullptr;
+// Pixels of the shown menu's picture column that are not the menu colour,
+// counted before the first key (-1: no menu seen).
+int g_picturePixels = -1;
+
+int PicturePixels()
+{
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu)
+        return -1;
+    UpdateWindow(menu);
+    RECT client{};
+    GetClientRect(menu, &client);
+    HDC dc = GetDC(menu);
+    const COLORREF background = GetSysColor(COLOR_MENU);
+    // Inside the menu's border, across the picture column.
+    int count = 0;
+    for (int y = 4; y < client.bottom - 4; ++y)
+        for (int x = 4; x < 22; ++x)
+            count += GetPixel(dc, x, y) != background ? 1 : 0;
+    ReleaseDC(menu, dc);
+    return count;
+}
 
 LRESULT CALLBACK PressWhenIdle(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ENTERIDLE && !g_keys.empty()) {
+        g_picturePixels = PicturePixels();
         const std::vector<UINT> keys = std::move(g_keys);
         g_keys.clear();
         for (UINT key : keys)
@@ -90,7 +114,7 @@ TEST(CalvexMenus, TheChosenItemAndItsParameter)
         {{VK_ESCAPE, VK_ESCAPE}, 0, ""},
     };
     for (const Case& c : cases) {
-        // A strip the library does not have: no image, the item still shows.
+        // A picture of the library's strip 131 (the only one of the menu).
         EXPECT_GE(add("Первый", 101, "первый", false, false, false, false, false, 131, 2, -1, 0), 0);
         EXPECT_GE(add("Второй", 102, "второй", false, false, false, false, false, 0, 5, 5, 0), 0);
         EXPECT_GE(add("Ещё", 103, "ещё", false, false, false, false, false, 0, 0, 0, 0), 0);
@@ -102,10 +126,22 @@ TEST(CalvexMenus, TheChosenItemAndItsParameter)
         g_menuWindowProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(menuWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PressWhenIdle)));
         g_keys = c.keys;
+        g_picturePixels = -1;
         EXPECT_EQ(activate(), c.chosen);
         EXPECT_TRUE(g_keys.empty());
         EXPECT_STREQ(parameter(), c.parameter);
+        EXPECT_GT(g_picturePixels, 20) << "the first item's picture is drawn";
     }
+    // A strip the library does not have: no picture, the item still shows.
+    EXPECT_GE(add("Первый", 101, "первый", false, false, false, false, false, 132, 2, -1, 0), 0);
+    HWND menuWindow = FindWindowA("CGWINDOW", nullptr);
+    ASSERT_NE(menuWindow, nullptr);
+    g_menuWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(menuWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PressWhenIdle)));
+    g_keys = {VK_DOWN, VK_RETURN};
+    g_picturePixels = -1;
+    EXPECT_EQ(activate(), 101);
+    EXPECT_EQ(g_picturePixels, 0);
     // Cleared before it was shown: nothing pending.
     EXPECT_GE(add("Первый", 101, "первый", false, false, false, false, false, 0, 0, 0, 0), 0);
     EXPECT_EQ(clear(), 1);

@@ -1,5 +1,6 @@
 // The picture exports through a host that loads the library: strips made
-// by Pillow (tests/calvex/picture_check.py) are loaded, counted, cut into
+// by Pillow (tests/calvex/picture_check.py) as PNG, BMP, JPEG, GIF and
+// icon files and the library's own strips are loaded, counted, cut into
 // cells and saved as BMP files, which Pillow and ImageMagick's identify
 // read back; damaged and unknown files load as no picture.
 #include <sys/stat.h>
@@ -58,11 +59,14 @@ protected:
     {
         return m_lib.Function<bool(const char*, int32_t)>("kz_savePicture")(Path(name).c_str(), number);
     }
-    std::string Compare(const char* saved, const char* source, int left, int top, int w, int h, int tolerance = 0)
+    // The source is a file of the folder, or a path beginning with '/'.
+    std::string Compare(const char* saved, const std::string& source, int left, int top, int w, int h,
+                        int tolerance = 0, const char* key = "")
     {
-        return Shell(m_check + " compare " + Path(saved) + " " + Path(source) + " " + std::to_string(left) + " " +
+        const std::string from = source[0] == '/' ? source : Path(source.c_str());
+        return Shell(m_check + " compare " + Path(saved) + " " + from + " " + std::to_string(left) + " " +
                      std::to_string(top) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
-                     std::to_string(tolerance) + " 2>&1");
+                     std::to_string(tolerance) + " " + key + " 2>&1");
     }
 
     Library m_lib;
@@ -104,6 +108,50 @@ TEST_F(CalvexPicture, AStripCutIntoCellsAndSavedAsBmp)
     EXPECT_EQ(Int("kz_getImageCount"), 21);
     ASSERT_TRUE(Save("jpeg5.bmp", 5));
     EXPECT_EQ(Compare("jpeg5.bmp", "strip.jpg", 85, 0, 17, 17, 2), "ok");
+    // GIF: the colours of its palette, as Pillow reads them too.
+    ASSERT_TRUE(Load("strip.gif"));
+    EXPECT_EQ(Int("kz_getTotalWidth"), 357);
+    EXPECT_EQ(Int("kz_getImageCount"), 21);
+    ASSERT_TRUE(Save("gif7.bmp", 7));
+    EXPECT_EQ(Compare("gif7.bmp", "strip.gif", 119, 0, 17, 17), "ok");
+}
+
+TEST_F(CalvexPicture, IconsLoadTheirLargestImage)
+{
+    // A PNG image and a DIB with its mask, each beside a 16 x 16 one.
+    for (const char* icon : {"cell.ico", "celldib.ico"}) {
+        SCOPED_TRACE(icon);
+        ASSERT_TRUE(Load(icon));
+        EXPECT_EQ(Int("kz_getTotalWidth"), 17);
+        EXPECT_EQ(Int("kz_getTotalHeight"), 17);
+        EXPECT_EQ(Int("kz_getImageCount"), 1);
+        ASSERT_TRUE(Save("icon.bmp", 0));
+        EXPECT_EQ(Compare("icon.bmp", "strip.png", 0, 0, 17, 17), "ok");
+    }
+}
+
+TEST_F(CalvexPicture, TheLibrarysOwnStripsLoadByResourceId)
+{
+    const std::string strips = std::string(TAVRO_TEST_SOURCE) + "/../../forms/res/";
+    const struct {
+        int id, cells;
+    } cases[] = {{131, 226}, {135, 174}, {149, 21}, {200, 164}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(Load("", 17, 17, c.id));
+        EXPECT_EQ(Int("kz_getTotalWidth"), 17 * c.cells);
+        EXPECT_EQ(Int("kz_getTotalHeight"), 17);
+        EXPECT_EQ(Int("kz_getImageCount"), c.cells);
+        // The last cell; the transparent colour became the window's.
+        ASSERT_TRUE(Save("own.bmp", c.cells - 1));
+        EXPECT_EQ(
+            Compare("own.bmp", strips + std::to_string(c.id) + ".bmp", 17 * (c.cells - 1), 0, 17, 17, 0, "FFFFFF"),
+            "ok");
+    }
+    // An id the library has no strip of: false, no picture.
+    EXPECT_FALSE(Load("", 17, 17, 132));
+    EXPECT_EQ(Int("kz_getTotalWidth"), 0);
+    EXPECT_FALSE(Save("none.bmp", 0));
 }
 
 TEST_F(CalvexPicture, TheSameSourceTwiceKeepsThePicture)
@@ -121,7 +169,7 @@ TEST_F(CalvexPicture, TheSameSourceTwiceKeepsThePicture)
 TEST_F(CalvexPicture, BadFilesAndSizesGiveNoPicture)
 {
     // Empty, cut, forged and unknown files: true, no picture.
-    for (const char* name : {"empty.png", "cut.png", "big.bmp", "planes.bmp", "strip.gif", "cell.ico", "none.png"}) {
+    for (const char* name : {"empty.png", "cut.png", "big.bmp", "planes.bmp", "cut.gif", "none.png"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Load(name));
         EXPECT_EQ(Int("kz_getTotalWidth"), 0);
@@ -129,8 +177,6 @@ TEST_F(CalvexPicture, BadFilesAndSizesGiveNoPicture)
         EXPECT_FALSE(Save("nothing.bmp", 0));
         EXPECT_FALSE(std::filesystem::exists(Path("nothing.bmp")));
     }
-    // A library resource: not built in.
-    EXPECT_FALSE(Load("", 17, 17, 149));
     // A cell size of 0: nothing drawn, nothing saved.
     ASSERT_TRUE(Load("strip.png"));
     m_lib.Function<void(int32_t, int32_t, int32_t)>("kz_setPicture")(0, 0, -1);

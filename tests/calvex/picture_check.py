@@ -2,11 +2,15 @@
 """Pictures for the picture export tests, and their checks, with Pillow.
 
 make DIR: a 357 x 17 strip of 21 cells of 17 x 17 in distinct colours as
-strip.png, strip.bmp, strip.jpg and strip.gif, an icon, an empty file, a
-cut PNG and two forged BMPs (sizes beyond the file, zero planes).
-compare SAVED SOURCE LEFT TOP W H TOLERANCE: the saved BMP is W x H, 32 bits
-a pixel, and its pixels match the source's part at LEFT, TOP within the
-tolerance (0: equal). Prints "ok" or what differs.
+strip.png, strip.bmp, strip.jpg and strip.gif, a cut GIF, icons of its
+first cell (16 x 16 and 17 x 17 images, as PNG and as a DIB with its mask),
+an empty file, a cut PNG and two forged BMPs (sizes beyond the file, zero
+planes).
+compare SAVED SOURCE LEFT TOP W H TOLERANCE [KEY]: the saved BMP is W x H,
+32 bits a pixel, and its pixels match the source's part at LEFT, TOP within
+the tolerance (0: equal); with KEY (RRGGBB) the source's pixels of the
+colour of its bottom-left pixel count as that colour. Prints "ok" or what
+differs.
 """
 import os
 import struct
@@ -33,7 +37,11 @@ def make(folder):
             fp[x, y] = ((cell * 12) % 256, 128, 255 - cell * 10)
     flat.save(os.path.join(folder, "strip.jpg"), quality=95)
     strip.save(os.path.join(folder, "strip.gif"))
-    strip.crop((0, 0, 17, 17)).save(os.path.join(folder, "cell.ico"))
+    gif = open(os.path.join(folder, "strip.gif"), "rb").read()
+    open(os.path.join(folder, "cut.gif"), "wb").write(gif[: len(gif) // 2])
+    cell = strip.crop((0, 0, 17, 17))
+    cell.save(os.path.join(folder, "cell.ico"), sizes=[(16, 16), (17, 17)])
+    cell.save(os.path.join(folder, "celldib.ico"), sizes=[(16, 16), (17, 17)], bitmap_format="bmp")
     open(os.path.join(folder, "empty.png"), "wb").close()
     data = open(os.path.join(folder, "strip.png"), "rb").read()
     open(os.path.join(folder, "cut.png"), "wb").write(data[: len(data) // 2])
@@ -46,14 +54,23 @@ def make(folder):
     open(os.path.join(folder, "planes.bmp"), "wb").write(planes)
 
 
-def compare(saved, source, left, top, w, h, tolerance):
+def compare(saved, source, left, top, w, h, tolerance, key=None):
     raw = open(saved, "rb").read()
     if raw[:2] != b"BM" or struct.unpack_from("<H", raw, 28)[0] != 32:
         return "not a 32-bit BMP"
     got = Image.open(saved).convert("RGB")
     if got.size != (w, h):
         return "size %s" % (got.size,)
-    want = Image.open(source).convert("RGB").crop((left, top, left + w, top + h))
+    whole = Image.open(source).convert("RGB")
+    if key:
+        old = whole.getpixel((0, whole.size[1] - 1))
+        new = (int(key[0:2], 16), int(key[2:4], 16), int(key[4:6], 16))
+        px = whole.load()
+        for y in range(whole.size[1]):
+            for x in range(whole.size[0]):
+                if px[x, y] == old:
+                    px[x, y] = new
+    want = whole.crop((left, top, left + w, top + h))
     worst = 0
     for y in range(h):
         for x in range(w):
@@ -70,4 +87,4 @@ if __name__ == "__main__":
         print("ok")
     else:
         a = sys.argv[2:]
-        print(compare(a[0], a[1], int(a[2]), int(a[3]), int(a[4]), int(a[5]), int(a[6])))
+        print(compare(a[0], a[1], int(a[2]), int(a[3]), int(a[4]), int(a[5]), int(a[6]), *a[7:8]))

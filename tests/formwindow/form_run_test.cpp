@@ -19,6 +19,7 @@
 #include "formwindow/formcontrols.h"
 #include "formwindow/layout.h"
 #include "formwindow/separator.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/window/display.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"
@@ -518,3 +519,64 @@ TEST_F(FormRunPg, SeparatorAnchorsNamingMissingSeparatorsTakeTheEdges)
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a rectangle of the window's frame.
+std::vector<COLORREF> FramePixels(HWND window, const RECT& r)
+{
+    std::vector<COLORREF> pixels;
+    HDC dc = GetWindowDC(window);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(FormRunPg, TheCaptionShowsThePictureTheDescriptionNames)
+{
+    struct Case {
+        const char* keys;
+        int32_t set, image;
+        bool drawn;
+    } cases[] = {
+        {"<ImageSet>135</ImageSet><ImageNumber>3</ImageNumber>", 135, 3, true},
+        {"<ImageSet>200</ImageSet><ImageNumber>0</ImageNumber>", 200, 0, true},
+        {"<ImageNumber>3</ImageNumber>", -1, 3, false},                           // no set
+        {"<ImageSet>135</ImageSet>", 135, -1, false},                             // no picture
+        {"<ImageSet>132</ImageSet><ImageNumber>3</ImageNumber>", 132, 3, false},  // no such strip
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        CForm popup(m_source.get(), m_metadata.get(), &m_eval);
+        popup.m_designWidth = 300;
+        popup.m_designHeight = 200;
+        ASSERT_TRUE(
+            popup.ApplyDescription((std::string("<Form><Titlebar>true</Titlebar>") + c.keys + "</Form>").c_str(), 0));
+        EXPECT_EQ(popup.m_captionImageSet, c.set);
+        EXPECT_EQ(popup.m_captionImage, c.image);
+        popup.m_caption = "Заказ";
+        ASSERT_TRUE(popup.CreateWithParentObject(&m_owner, "", nullptr, 0, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                                 static_cast<DWORD>(-1), nullptr));
+        // The caption's left corner with the picture and without it.
+        const RECT corner = popup.GetCaptionButtonRect(0);
+        popup.PaintActiveFrame();
+        const std::vector<COLORREF> with = FramePixels(popup.GetSafeHwnd(), corner);
+        const int32_t image = popup.m_captionImage;
+        popup.m_captionImage = -1;
+        popup.PaintActiveFrame();
+        const std::vector<COLORREF> without = FramePixels(popup.GetSafeHwnd(), corner);
+        popup.m_captionImage = image;
+        int differing = 0;
+        for (size_t i = 0; i < with.size() && i < without.size(); ++i)
+            differing += with[i] != without[i] ? 1 : 0;
+        if (c.drawn)
+            EXPECT_GT(differing, 10) << "the picture left of the caption text";
+        else
+            EXPECT_EQ(differing, 0);
+        popup.DestroyWindow();
+    }
+}

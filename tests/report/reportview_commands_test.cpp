@@ -14,6 +14,7 @@
 #include "fake_dialogs.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/muldiv.h"
+#include "platform/window/dialog.h"
 #include "platform/window/scrollinfo.h"
 #include "report/cell_flags.h"
 #include "report/reportview.h"
@@ -28,6 +29,7 @@
 #include "ui/framework/app.h"
 #include "ui/framework/dc.h"
 #include "ui/framework/frame.h"
+#include "ui/framework/imagelist.h"
 #include "ui/framework/menuitems.h"
 #include "ui/framework/printers.h"
 #include "ui/framework/printinfo.h"
@@ -351,6 +353,57 @@ TEST_F(ReportCommands, TheCellMenu)
     items.Clear();
     ASSERT_TRUE(view.ShowBackgroundMenu());
     EXPECT_EQ(items.GetItem(0)->m_text, CString("Копировать"));
+}
+
+TEST_F(ReportCommands, TheCellMenuHasThePicturesOfStrip135)
+{
+    // The program's strip 135: 174 cells of 17 x 17, 24 bits a pixel.
+    const int width = 174 * 17, height = 17, row = (width * 3 + 3) / 4 * 4;
+    std::string strip(54 + static_cast<size_t>(row) * height, '\x40');
+    auto put = [&strip](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            strip[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    strip[0] = 'B';
+    strip[1] = 'M';
+    put(2, static_cast<uint32_t>(strip.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (size_t at = 30; at < 54; ++at)
+        strip[at] = 0;
+    ASSERT_TRUE(RegisterResource(MAKEINTRESOURCEA(135), RT_BITMAP, strip.data(), strip.size()));
+
+    CommandView view;
+    view.MakeReady();
+    const CellId a = view.Text(RECT{0, 0, 2000, 600}, "1");
+    view.SelectCell(a, false, true);
+    ASSERT_TRUE(view.ShowCellMenu(a));
+    CGImageList* images = GetSharedImageList();
+    ASSERT_NE(images, nullptr);
+    EXPECT_GE(images->FindStrip(135), 0) << "the strip is where the menu draws from";
+    EXPECT_EQ(images->GetCellWidth(135), 17);
+    // The pairs of pictures: normal, and highlighted for an item that is off.
+    const struct {
+        const char* text;
+        int image, off;
+    } pairs[] = {{"Копировать", 60, 71}, {"Вырезать", 59, 70},       {"Вставить", 61, 72},
+                 {"Удалить", 62, 73},    {"Выделить все", 117, 118}, {"Параметры отчета", 111, 112}};
+    CGMenuItems& items = view.MenuItems();
+    for (const auto& p : pairs) {
+        const CGMenuItem* found = nullptr;
+        for (int i = 0; i < items.GetCount() && !found; ++i)
+            if (const CGMenuItem* item = items.GetItem(i); item && item->m_text == CString(p.text))
+                found = item;
+        ASSERT_NE(found, nullptr) << p.text;
+        EXPECT_EQ(found->m_bitmapId, 135) << p.text;
+        EXPECT_EQ(found->m_image, p.image) << p.text;
+        EXPECT_EQ(found->m_disabledImage, p.off) << p.text;
+    }
 }
 
 TEST_F(ReportCommands, KeysScrollAViewWithoutAWindowAtOnce)

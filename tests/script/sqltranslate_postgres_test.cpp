@@ -214,10 +214,15 @@ TEST_F(SqlTranslatePg, ConceptsTranslateByKind)
                     .Run("INSERT INTO sprconcepts (code, name, f_field, fname, e_type, expr_) VALUES "
                          "('1', '@FLD', 1, 'a', 0, ''), ('2', '@QRY', 0, '', 1, 'SELECT MAX(a) FROM tr_items'), "
                          "('3', '@EXPR', 0, '', 2, 'A > 5 OR B > 4'), ('4', '@EMPTY', 1, '', 0, ''), "
-                         "('5', '@QUOTED', 0, '', 1, '\"SELECT \" + \"7\"'), ('6', '@BYVAR', 1, 'LIMIT', 0, '')")
+                         "('5', '@QUOTED', 0, '', 1, '\"SELECT \" + \"7\"'), ('6', '@BYVAR', 1, 'LIMIT', 0, ''), "
+                         "('7', '@BYCONTEXT', 0, '', 2, 'P = LIMITS.TOP; A > P'), "
+                         "('8', '@BYFIELD', 0, '', 2, 'P = TOP + 1; A > P')")
                     .ok);
     CEvaluate e;
     e.m_database = &db;
+    // The caller's data context, current: expression concepts read it.
+    ASSERT_GE(e.AddContext("LIMITS", "SELECT 6 AS top", &db, nullptr), 0);
+    ASSERT_TRUE(e.SelectContext("LIMITS"));
     const struct {
         const char* expression;
         const char* alias;
@@ -233,6 +238,8 @@ TEST_F(SqlTranslatePg, ConceptsTranslateByKind)
         {"@EXPR AND A < 9", "", "(A>5 OR B>4) AND A<9", "1 3 "},
         {"@EMPTY", "", "", nullptr},
         {"LIMIT = 6; A > @BYVAR", "", "A>6", "3 5 "},
+        {"@BYCONTEXT", "", "A>6", "3 5 "},
+        {"@BYFIELD AND A < 9", "", "A>7 AND A<9", nullptr},
     };
     for (const auto& c : cases) {
         CString sql;

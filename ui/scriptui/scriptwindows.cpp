@@ -5,8 +5,11 @@
 #include "platform/kernel/thread.h"
 #include "platform/window/msgboxwnd.h"
 #include "platform/window/winuser.h"
+#include "script/builtins/builtins_crypto.h"
 #include "ui/controls/progress/progressbar.h"
 #include "ui/controls/waitwindow/waitwindow.h"
+#include "ui/scriptui/certchooser.h"
+#include "ui/scriptui/querywait.h"
 
 namespace {
 
@@ -124,5 +127,7 @@ void InstallScriptUiServices()
     // Never destroyed: scripts may run until the process ends.
     static auto* windows = new CScriptWindowsUi();
     SetScriptWindows(windows);
+    SetQueryWaitNoticeMaker(&CQueryWaitThread::Make);
+    SetCertificateChooser(&ChooseCertificateWindow);
     UseWindowMessageBoxes();
 }

@@ -40,7 +40,8 @@ private:
     std::unique_ptr<CWaitWindow> m_status;
 };
 
-// Installs the windows above and the window layer's message boxes for the
-// process's scripts; a program with windows calls it once at start-up,
-// after the framework is up. The services stay until the process ends.
+// Installs the windows above, ADDCONTEXT's wait box (querywait.h),
+// CRYPTOGRAPHY's certificate selection window (certchooser.h) and the
+// window layer's message boxes for the process's scripts; a program with
+// windows calls it once at start-up, after the framework is up. The services stay until the process ends.
 void InstallScriptUiServices();

@@ -1,18 +1,30 @@
 // The windows of scripts in a program with windows, on the headless
 // display: the real progress and status windows made and removed by
 // PROGRESSBAR and SYSTEMMESSAGE, window messages to the program's own
-// windows and from its queue, and the message box dialog's buttons.
+// windows and from its queue, the message box dialog's buttons, the
+// certificate window of CRYPTOGRAPHY and ADDCONTEXT's wait box.
 #include "ui/scriptui/scriptwindows.h"
 
+#include "core/odbc/database.h"
 #include "core/text/charclass.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/window/msgboxwnd.h"
+#include "platform/window/stdctrls.h"
+#include "script/builtins/builtins_crypto.h"
 #include "script/evaluate.h"
+#include "script/waitnotice.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
 #include "tests/ui/framework/wnd_fixture.h"
 #include "ui/controls/progress/progressbar.h"
+#include "ui/scriptui/certchooser.h"
+#include "ui/scriptui/querywait.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -147,3 +159,116 @@ TEST_F(ScriptWindowsTest, MessageBoxButtons)
 }
 
 }  // namespace
+
+namespace {
+
+// What the certificate window showed and how the timer answered it.
+struct CertificateAnswer {
+    int button = IDOK;
+    std::string caption, text, line;
+    int count = -1;
+} g_certificate;
+
+// Posted to the presser window before the call: the window's modal loop
+// dispatches it, and the presser reads the window and answers it.
+LRESULT CALLBACK AnswerCertificateWindow(HWND hwnd, UINT msg, WPARAM w, LPARAM l)
+{
+    if (msg != WM_APP)
+        return DefWindowProcA(hwnd, msg, w, l);
+    HWND dialog = FindWindowA(nullptr, "Выбор сертификата");
+    HWND list = dialog ? GetDlgItem(dialog, kCertificateListId) : nullptr;
+    if (!list)
+        return 0;
+    char buffer[512] = {};
+    GetWindowTextA(dialog, buffer, sizeof buffer);
+    g_certificate.caption = buffer;
+    if (HWND label = GetDlgItem(dialog, kCertificateTextId)) {
+        GetWindowTextA(label, buffer, sizeof buffer);
+        g_certificate.text = buffer;
+    }
+    g_certificate.count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    buffer[0] = 0;
+    SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+    g_certificate.line = buffer;
+    SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(g_certificate.button), 0);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(ScriptWindowsTest, ABlankCertificateIdOpensTheCertificateWindow)
+{
+    const std::string dir = testsupport::TempDir();
+    testsupport::CScopedEnvironment registry{"TAVRO_REGISTRY_DIR", dir + "/registry"};
+    std::string error;
+    ASSERT_TRUE(testsupport::PrepareTestStores(dir, &error)) << error;
+    SetCertificateChooser(&ChooseCertificateWindow);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &AnswerCertificateWindow;
+    wc.lpszClassName = "CertificatePresser";
+    RegisterClassA(&wc);
+    HWND presser =
+        CreateWindowExA(0, "CertificatePresser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(presser, nullptr);
+    // Chosen with OK: signed with it, and the signature holds.
+    g_certificate = CertificateAnswer{};
+    PostMessageA(presser, WM_APP, 0, 0);
+    EXPECT_EQ(Eval(ev_, "CRYPTOGRAPHY('', CRYPTOGRAPHY(' ', 'данные', 1), 4)"), "11:Истина");
+    EXPECT_EQ(g_certificate.caption, "Выбор сертификата");
+    EXPECT_EQ(g_certificate.text, "Выберите сертификат для подписи данных");
+    EXPECT_EQ(g_certificate.count, 1);
+    EXPECT_NE(g_certificate.line.find("действителен до"), std::string::npos) << g_certificate.line;
+    // Cancelled: false, no message.
+    g_certificate = CertificateAnswer{};
+    g_certificate.button = IDCANCEL;
+    PostMessageA(presser, WM_APP, 0, 0);
+    EXPECT_EQ(Eval(ev_, "CRYPTOGRAPHY('', 'данные', 1)"), "11:Ложь");
+    EXPECT_EQ(g_certificate.count, 1);
+    SetCertificateChooser(nullptr);
+    DestroyWindow(presser);
+}
+
+TEST_F(ScriptWindowsTest, AddContextShowsItsMessageWhileASlowQueryRuns)
+{
+    testsupport::UseTestOdbcIni();
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog));
+    ev_.m_database = &db;
+    SetQueryWaitNoticeMaker(&CQueryWaitThread::Make);
+    const int before = CQueryWaitThread::LastShown().count;
+    // A quick query: no box.
+    EXPECT_EQ(Eval(ev_, "ADDCONTEXT('SELECT 1 AS a', 'Q', 'Быстро')"), "11:Истина");
+    EXPECT_EQ(CQueryWaitThread::LastShown().count, before);
+    // A slow one: the box with the text shows while it runs, and goes.
+    std::atomic<bool> running{true}, seenVisible{false};
+    std::thread watcher([&] {
+        while (running) {
+            const CQueryWaitThread::Shown shown = CQueryWaitThread::LastShown();
+            if (shown.window && IsWindowVisible(shown.window))
+                seenVisible = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    EXPECT_EQ(Eval(ev_, "ADDCONTEXT('SELECT pg_sleep(0.8) AS w', 'S', 'Получение данных...')"), "11:Истина");
+    running = false;
+    watcher.join();
+    EXPECT_TRUE(seenVisible);
+    // The thread removes its box once it sees the query ended.
+    for (int i = 0; i < 100 && CQueryWaitThread::LastShown().window; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const CQueryWaitThread::Shown shown = CQueryWaitThread::LastShown();
+    EXPECT_EQ(shown.count, before + 1);
+    EXPECT_EQ(shown.text, "Получение данных...");
+    EXPECT_EQ(shown.window, nullptr);
+    // Numbers are flags, not messages.
+    EXPECT_EQ(Eval(ev_, "ADDCONTEXT('SELECT pg_sleep(0.4) AS w', 'S', 2)"), "11:Истина");
+    EXPECT_EQ(CQueryWaitThread::LastShown().count, before + 1);
+    SetQueryWaitNoticeMaker(nullptr);
+    ev_.m_database = nullptr;
+}
+
+TEST(ScriptUiServices, InstallTheWaitBoxAndTheCertificateWindow)
+{
+    InstallScriptUiServices();
+    EXPECT_EQ(GetQueryWaitNoticeMaker(), &CQueryWaitThread::Make);
+}
