@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,7 @@ class CGWnd;
 class CMetaData;
 class CObject;
 class CVariableDict;
+class DispatchNameIndex;
 struct MemberCatalogueEntry;
 
 // Names handed out as dispids: entries are compared without regard to
@@ -131,6 +133,23 @@ public:
     // The wrapped object while it lives (one destroyed elsewhere reads as
     // none).
     CObject* GetWrapped() const;
+    // The wrapped object as a class of the forms engine (dynamic_cast),
+    // the answer kept while the wrapped object stays and no object has gone
+    // since (member calls ask it several times each).
+    template <typename T>
+    T* WrappedAs() const
+    {
+        CObject* wrapped = GetWrapped();
+        if (!wrapped)
+            return nullptr;
+        if (m_castType != &typeid(T) || m_castFrom != wrapped || m_castAt != m_wrappedLiveAt) {
+            m_castType = &typeid(T);
+            m_castFrom = wrapped;
+            m_castAt = m_wrappedLiveAt;
+            m_castResult = dynamic_cast<T*>(wrapped);
+        }
+        return static_cast<T*>(m_castResult);
+    }
     // The wrapped window (type codes 1-4, 7-11, 14-18), label (5), image
     // (12), group box (6) or separator (13); null otherwise.
     CGWnd* GetWindow() const;
@@ -217,6 +236,9 @@ public:
     uint32_t NamesVersion();
     // The library function names (library.function) handed out.
     const CDispatchNames& GetLibraryFunctionNames() const { return m_libraryFunctions; }
+    // Adds the base member names to a class's fixed index (after the
+    // class's own, which go first).
+    static void AddBaseNames(DispatchNameIndex* index);
 
 protected:
     // The interfaces the object answers besides IUnknown and IDispatch.
@@ -277,6 +299,13 @@ private:
     uint32_t m_lastNamesVersion = 0;                  // the version last given
     const CFunctionsLibs* m_seenLibraries = nullptr;  // the libraries it was given under
     CObject* m_wrapped = nullptr;
+    // LiveObjectRemovals() + 1 when m_wrapped was last found live; 0 never.
+    mutable uint64_t m_wrappedLiveAt = 0;
+    // The last WrappedAs answer: for which class, of which object, when.
+    mutable const std::type_info* m_castType = nullptr;
+    mutable const CObject* m_castFrom = nullptr;
+    mutable uint64_t m_castAt = 0;
+    mutable void* m_castResult = nullptr;
 };
 
 // A VARIANT holding a new reference to the object (VT_DISPATCH; null

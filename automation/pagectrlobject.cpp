@@ -112,7 +112,7 @@ const CoIControlObject::MemberName* CoIPageCtrl::OwnNames(int32_t* count) const
 
 CTabCtrl* CoIPageCtrl::Pages() const
 {
-    return dynamic_cast<CTabCtrl*>(GetWrapped());
+    return WrappedAs<CTabCtrl>();
 }
 
 HRESULT CoIPageCtrl::InvokeOwn(DISPID id, WORD, DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/peer_launcher.h"
 
@@ -64,6 +65,53 @@ inline double BestCpu(int runs, const std::function<void()>& work)
         best = std::min(best, now() - start);
     }
     return best;
+}
+
+// The spread of a benchmark's runs: a goal counts by the median, the
+// minimum and maximum show how much a busy machine moved it.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread SpreadOf(std::vector<double> times)
+{
+    Spread s;
+    if (times.empty())
+        return s;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    s.min = times.front();
+    s.max = times.back();
+    s.median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    return s;
+}
+
+// Each of runs timings of work in this thread's CPU time, as a spread.
+inline Spread CpuSpread(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        timespec a{};
+        timespec b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        work();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        times.push_back(static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
+    }
+    return SpreadOf(std::move(times));
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as a text.
+inline std::string LoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
 }
 
 // The best of runs timings each of ours and of the peer's work, taken in
