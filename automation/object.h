@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/object.h"
 #include "core/text/cstring.h"
 #include "core/value/oleobject.h"
 #include "forms/elements.h"
@@ -30,7 +31,6 @@ class CEvalValue;
 class CFunctionsLibs;
 class CGWnd;
 class CMetaData;
-class CObject;
 class CVariableDict;
 class DispatchNameIndex;
 struct MemberCatalogueEntry;
@@ -133,19 +133,21 @@ public:
     // The wrapped object while it lives (one destroyed elsewhere reads as
     // none).
     CObject* GetWrapped() const;
-    // The wrapped object as a class of the forms engine (dynamic_cast),
-    // the answer kept while the wrapped object stays and no object has gone
-    // since (member calls ask it several times each).
+    // The wrapped object as a class of the forms engine (dynamic_cast).
+    // The answer depends only on the object's address and its dynamic type
+    // (which moves during its construction and destruction), so it is kept
+    // under both: member calls ask it several times each.
     template <typename T>
     T* WrappedAs() const
     {
         CObject* wrapped = GetWrapped();
         if (!wrapped)
             return nullptr;
-        if (m_castType != &typeid(T) || m_castFrom != wrapped || m_castAt != m_wrappedLiveAt) {
+        const std::type_info* dynamic = &typeid(*wrapped);
+        if (m_castType != &typeid(T) || m_castFrom != wrapped || m_castDynamic != dynamic) {
             m_castType = &typeid(T);
             m_castFrom = wrapped;
-            m_castAt = m_wrappedLiveAt;
+            m_castDynamic = dynamic;
             m_castResult = dynamic_cast<T*>(wrapped);
         }
         return static_cast<T*>(m_castResult);
@@ -301,10 +303,11 @@ private:
     CObject* m_wrapped = nullptr;
     // LiveObjectRemovals() + 1 when m_wrapped was last found live; 0 never.
     mutable uint64_t m_wrappedLiveAt = 0;
-    // The last WrappedAs answer: for which class, of which object, when.
+    // The last WrappedAs answer: for which class, of which object of which
+    // dynamic type.
     mutable const std::type_info* m_castType = nullptr;
     mutable const CObject* m_castFrom = nullptr;
-    mutable uint64_t m_castAt = 0;
+    mutable const std::type_info* m_castDynamic = nullptr;
     mutable void* m_castResult = nullptr;
 };
 
