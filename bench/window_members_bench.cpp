@@ -7,8 +7,9 @@
 // names every window-like object shares; the button and the grid also their
 // own style and gridlinecolor. Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
-// compiled attribute access w.name). CPU time; min, median and max of 7
-// runs; the ratio (goal: within 1.5x) is taken of the medians. An optional
+// compiled attribute access w.name), 7 runs before ours and 7 after. CPU
+// time; min, median and max of the runs and the load average; the ratio
+// (goal: within 1.5x) is taken of the medians. An optional
 // argument scales the count.
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,7 @@ bench::Spread Measure(const Access& access, int count)
 {
     BSTR name = SysAllocStringFromAnsi(access.member);
     long long sum = 0;
-    const bench::Spread spread = bench::CpuSpread(kRuns, [&] {
+    const auto work = [&] {
         for (int i = 0; i < count; ++i) {
             DISPID id = DISPID_UNKNOWN;
             if (access.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) != S_OK)
@@ -84,16 +85,18 @@ bench::Spread Measure(const Access& access, int count)
             if (hr != S_OK)
                 bench::Fail(kProgram, std::string("the access failed: ") + access.member);
         }
-    });
+    };
+    work();  // once untimed: the first pass warms caches and branches
+    const bench::Spread spread = bench::CpuSpread(kRuns, work);
     SysFreeString(name);
     volatile long long kept = sum;  // the reads are used
     (void)kept;
     return spread;
 }
 
-// Python's figures: getattr, setattr, w.name read, w.name write, each as
-// "min median max".
-std::vector<bench::Spread> Python(const std::string& names, const std::string& n)
+// Python's run times of getattr, setattr, w.name read and w.name write,
+// added to `times` (four lists).
+void Python(const std::string& names, const std::string& n, std::vector<std::vector<double>>* times)
 {
     const std::string python = "import time\n"
                                "class W: pass\n"
@@ -109,8 +112,7 @@ std::vector<bench::Spread> Python(const std::string& names, const std::string& n
                                "        s = time.process_time()\n"
                                "        f()\n"
                                "        t.append(time.process_time() - s)\n"
-                               "    t.sort()\n"
-                               "    print(t[0], t[len(t) // 2], t[-1])\n"
+                               "    print(\" \".join(str(x) for x in t))\n"
                                "def getter():\n"
                                "    s = 0\n"
                                "    for i in range(" +
@@ -135,20 +137,18 @@ std::vector<bench::Spread> Python(const std::string& names, const std::string& n
                                "        w.menutransparentcolor = i & 0xFFFF\n"
                                "for f in (getter, setter, reader, writer): spread(f)\n";
     const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'");
-    std::vector<bench::Spread> spreads;
+    times->resize(4);
     const char* at = out.c_str();
     for (int i = 0; i < 4; ++i) {
-        char* end = nullptr;
-        bench::Spread s;
-        s.min = std::strtod(at, &end);
-        s.median = std::strtod(end, &end);
-        s.max = std::strtod(end, &end);
-        if (end == at)
-            bench::Fail(kProgram, "python3 printed: " + out);
-        spreads.push_back(s);
-        at = end;
+        for (int run = 0; run < kRuns; ++run) {
+            char* end = nullptr;
+            const double t = std::strtod(at, &end);
+            if (end == at)
+                bench::Fail(kProgram, "python3 printed: " + out);
+            (*times)[static_cast<size_t>(i)].push_back(t);
+            at = end;
+        }
     }
-    return spreads;
 }
 
 void Row(const char* what, const bench::Spread& s, int count, const bench::Spread* peer)
@@ -210,10 +210,18 @@ int main(int argc, char** argv)
         {"window (IWindow)", window, "menutransparentcolor", false},
         {"window (IWindow)", window, "menutransparentcolor", true},
     };
+    // Python before and after ours, so that its runs see the machine's load
+    // as ours do.
+    const std::string names = QuotedNames({"style", "gridlinecolor"});
+    std::vector<std::vector<double>> pythonTimes;
+    Python(names, std::to_string(count), &pythonTimes);
     std::vector<bench::Spread> ours;
     for (const Access& access : accesses)
         ours.push_back(Measure(access, count));
-    const std::vector<bench::Spread> python = Python(QuotedNames({"style", "gridlinecolor"}), std::to_string(count));
+    Python(names, std::to_string(count), &pythonTimes);
+    std::vector<bench::Spread> python;
+    for (const std::vector<double>& times : pythonTimes)
+        python.push_back(bench::SpreadOf(times));
 
     std::printf("%d reads and writes by name (CPU time, min / median / max of %d runs; load average %s)\n", count,
                 kRuns, bench::LoadAverage().c_str());
@@ -223,6 +231,7 @@ int main(int argc, char** argv)
         const std::string what = std::string(a.object) + (a.write ? " write " : " read  ") + a.member;
         Row(what.c_str(), ours[i], count, &python[a.write ? 1 : 0]);
     }
+    std::printf("  python3, %d runs before ours and %d after:\n", kRuns, kRuns);
     Row("python3 getattr(w, name), 124 attributes", python[0], count, nullptr);
     Row("python3 setattr(w, name, v)", python[1], count, nullptr);
     Row("python3 w.name (compiled, for reference)", python[2], count, nullptr);
