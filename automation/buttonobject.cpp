@@ -74,7 +74,7 @@ const CoIControlObject::MemberName* CoIButton::OwnNames(int32_t* count) const
 
 CFormButton* CoIButton::Button() const
 {
-    return dynamic_cast<CFormButton*>(GetWrapped());
+    return WrappedAs<CFormButton>();
 }
 
 HRESULT CoIButton::InvokeOwn(DISPID id, WORD, DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -98,7 +98,7 @@ const CoIControlObject::MemberName* CoICombobox::OwnNames(int32_t* count) const
 
 CFormComboBox* CoICombobox::Box() const
 {
-    return dynamic_cast<CFormComboBox*>(GetWrapped());
+    return WrappedAs<CFormComboBox>();
 }
 
 HRESULT CoICombobox::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -1,8 +1,12 @@
 #include "automation/controlobject.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "automation/dispargs.h"
+#include "automation/nameindex.h"
 #include "automation/variantout.h"
 #include "core/base/object.h"
 #include "core/text/textutil.h"
@@ -18,22 +22,42 @@ bool IsWindowDispid(DISPID id)
     return id < 100 || (id >= 1001 && id <= 1099) || id >= IObject::kDynamicBase;
 }
 
+const DispatchNameIndex& CoIControlObject::FixedNames() const
+{
+    if (!m_fixedNames) {
+        // One index per own table, kept for the process.
+        static std::mutex lock;
+        static std::unordered_map<const MemberName*, std::unique_ptr<DispatchNameIndex>> indexes;
+        int32_t n = 0;
+        const MemberName* table = OwnNames(&n);
+        const std::lock_guard<std::mutex> hold(lock);
+        std::unique_ptr<DispatchNameIndex>& index = indexes[table];
+        if (!index) {
+            auto built = std::make_unique<DispatchNameIndex>();
+            for (int32_t i = 0; i < n; ++i)
+                built->Add(table[i].name, table[i].id);
+            AddSharedNames(built.get());
+            AddBaseNames(built.get());
+            built->Build();
+            index = std::move(built);
+        }
+        m_fixedNames = index.get();
+    }
+    return *m_fixedNames;
+}
+
 HRESULT CoIControlObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids)
 {
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
+        const DISPID fixed = FixedNames().Find(names[0]);
+        if (fixed == DISPID_UNKNOWN)
+            return IObject::GetIDsOfNames(iid, names, count, lcid, ids);  // libraries, dynamic members
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        const std::string name = AnsiFromBSTR(names[0]);
-        int32_t n = 0;
-        const MemberName* table = OwnNames(&n);
-        for (int32_t i = 0; i < n; ++i)
-            if (SameTextNoCase(table[i].name, name.c_str())) {
-                ids[0] = table[i].id;
-                return S_OK;
-            }
-        return IWindow::GetIDsOfNames(iid, names, count, lcid, ids);
+        ids[0] = fixed;
+        return S_OK;
     } catch (...) {
         return E_INVALIDARG;
     }

@@ -11,6 +11,8 @@
 
 #include "automation/window.h"
 
+class DispatchNameIndex;
+
 // A put's value and the other named positions (the index arguments of an
 // indexed put; a position not listed counts as 0).
 struct ControlPut {
@@ -38,6 +40,9 @@ protected:
     };
     // The class's own names in the order they are compared.
     virtual const MemberName* OwnNames(int32_t* count) const = 0;
+    // The class's fixed names as one index made once per class: its own,
+    // then the window object's shared ones and the base members'.
+    const DispatchNameIndex& FixedNames() const;
     // Whether a put of the member takes a text (VT_BSTR only).
     virtual bool TakesText(DISPID id) const = 0;
     // How many named positions an indexed put lists (0: none).
@@ -58,6 +63,9 @@ protected:
     // The same with the event's argument: a number (FireEventArg1) or, when
     // text is set, a text (FireTextEvent).
     HRESULT FireForResult(int event, VARIANT* result, int32_t argument, const char* text);
+
+private:
+    mutable const DispatchNameIndex* m_fixedNames = nullptr;  // see FixedNames
 };
 
 inline bool IsTextArgument(const VARIANT& v)

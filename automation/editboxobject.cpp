@@ -133,7 +133,7 @@ const CoIControlObject::MemberName* CoIEditbox::OwnNames(int32_t* count) const
 
 CEdit* CoIEditbox::Box() const
 {
-    return dynamic_cast<CEdit*>(GetWrapped());
+    return WrappedAs<CEdit>();
 }
 
 HRESULT CoIEditbox::WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result)

@@ -1,9 +1,9 @@
 #include "automation/gridobject.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "automation/dispargs.h"
+#include "automation/nameindex.h"
 #include "automation/variantout.h"
 #include "core/base/object.h"
 #include "core/cursor/datacursor.h"
@@ -50,13 +50,6 @@ private:
     bool m_keep = false;
 };
 
-// A name in upper case (Latin and Cyrillic alike).
-std::string Folded(std::string name)
-{
-    StrUpper(name.data());
-    return name;
-}
-
 }  // namespace
 
 CoIGridCtrl::CoIGridCtrl()
@@ -75,7 +68,7 @@ bool CoIGridCtrl::Answers(REFIID iid) const
 
 CGridCtrl* CoIGridCtrl::Grid() const
 {
-    return dynamic_cast<CGridCtrl*>(GetWrapped());
+    return WrappedAs<CGridCtrl>();
 }
 
 CDataCursor* CoIGridCtrl::Cursor() const
@@ -91,33 +84,28 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     try {
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        const std::string name = AnsiFromBSTR(names[0]);
-        // The table as a case-folded map built once; the first row of a
-        // name wins, as in the ordered search.
-        static const std::unordered_map<std::string, DISPID> kByName = [this] {
-            std::unordered_map<std::string, DISPID> map;
-            int32_t n = 0;
-            const MemberName* table = OwnNames(&n);
-            for (int32_t i = 0; i < n; ++i)
-                map.emplace(Folded(table[i].name), table[i].id);
-            return map;
-        }();
-        const auto found = kByName.find(Folded(name));
-        if (found != kByName.end()) {
-            ids[0] = found->second;
+        char ascii[DispatchNameIndex::kMaxName + 1];
+        const DISPID fixed = FixedNames().Find(names[0], ascii);
+        if (fixed != DISPID_UNKNOWN && !IsWindowDispid(fixed)) {
+            ids[0] = fixed;  // the grid's own
             return S_OK;
         }
         // A field of the grid's data hides a window or base member of the
         // same name, never one of the grid's own.
         CGridCtrl* grid = Grid();
-        if (grid && IsLiveObject(grid) && grid->GetDataCursor()) {
-            const int field = grid->GetDataCursor()->FindField(name.c_str());
+        if (grid && grid->GetDataCursor()) {
+            const std::string converted = ascii[0] ? std::string() : AnsiFromBSTR(names[0]);
+            const int field = grid->GetDataCursor()->FindField(ascii[0] ? ascii : converted.c_str());
             if (field >= 0) {
                 ids[0] = kFieldBase + field;
                 return S_OK;
             }
         }
-        return IWindow::GetIDsOfNames(iid, names, count, lcid, ids);
+        if (fixed != DISPID_UNKNOWN) {
+            ids[0] = fixed;
+            return S_OK;
+        }
+        return IObject::GetIDsOfNames(iid, names, count, lcid, ids);  // libraries, dynamic members
     } catch (...) {
         return E_INVALIDARG;
     }
@@ -150,10 +138,11 @@ void CoIGridCtrl::WrappedDetaching()
 HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError)
 {
-    // column() and cell() only make a part object: they evaluate nothing,
-    // so the current table stays (switching it drops the evaluator's name
-    // caches twice per call).
-    if (id == 960 || id == 1211)
+    // column() and cell() only make a part object and the window
+    // properties are the window's: they evaluate nothing, so the current
+    // table stays (switching it drops the evaluator's name caches twice per
+    // call).
+    if (id == 960 || id == 1211 || IWindow::IsSharedPropertyId(id))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = Cursor();
     CurrentTableSwap swap(GetEvaluator(), cursor);

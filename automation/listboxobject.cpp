@@ -104,7 +104,7 @@ const CoIControlObject::MemberName* CoIListbox::OwnNames(int32_t* count) const
 
 CCListBox* CoIListbox::List() const
 {
-    return dynamic_cast<CCListBox*>(GetWrapped());
+    return WrappedAs<CCListBox>();
 }
 
 void CoIListbox::Moved(CCListBox* list)

@@ -502,7 +502,17 @@ int32_t IObject::ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buff
 
 CObject* IObject::GetWrapped() const
 {
-    return IsLiveObject(m_wrapped) ? m_wrapped : nullptr;
+    if (!m_wrapped)
+        return nullptr;
+    // Asked several times by every member call: the registry only when an
+    // object has gone since the wrapped one was last found live.
+    const uint64_t removals = LiveObjectRemovals();
+    if (m_wrappedLiveAt == removals + 1)
+        return m_wrapped;
+    if (!IsLiveObject(m_wrapped))
+        return nullptr;
+    m_wrappedLiveAt = removals + 1;
+    return m_wrapped;
 }
 
 CObject* IObject::WrappedOfType(int32_t type) const
@@ -565,6 +575,7 @@ void IObject::DetachWrapped()
     if (m_wrapped)
         ForgetOwner(m_wrapped, this);
     m_wrapped = nullptr;
+    m_wrappedLiveAt = 0;
     m_controlType = 0;
     // A window that holds no reference would keep pointing at an object
     // that may go; one that holds a reference keeps it until its window is
@@ -618,6 +629,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     default: made = new CGWnd; break;
     }
     m_wrapped = made;
+    m_wrappedLiveAt = 0;
     m_controlType = type;
     SetBackReference(made);
     BindWrappedWindow();
@@ -639,6 +651,7 @@ CObject* IObject::AttachWrapped(int32_t type, CObject* existing, const char* cla
     if (!wrapped)
         return nullptr;
     m_wrapped = wrapped;
+    m_wrappedLiveAt = 0;
     m_controlType = type;
     SetBackReference(wrapped);
     BindWrappedWindow();

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/object.h"
 #include "core/text/cstring.h"
 #include "core/value/oleobject.h"
 #include "forms/elements.h"
@@ -29,8 +31,8 @@ class CEvalValue;
 class CFunctionsLibs;
 class CGWnd;
 class CMetaData;
-class CObject;
 class CVariableDict;
+class DispatchNameIndex;
 struct MemberCatalogueEntry;
 
 // Names handed out as dispids: entries are compared without regard to
@@ -133,6 +135,25 @@ public:
     // The wrapped object while it lives (one destroyed elsewhere reads as
     // none).
     CObject* GetWrapped() const;
+    // The wrapped object as a class of the forms engine (dynamic_cast).
+    // The answer depends only on the object's address and its dynamic type
+    // (which moves during its construction and destruction), so it is kept
+    // under both: member calls ask it several times each.
+    template <typename T>
+    T* WrappedAs() const
+    {
+        CObject* wrapped = GetWrapped();
+        if (!wrapped)
+            return nullptr;
+        const std::type_info* dynamic = &typeid(*wrapped);
+        if (m_castType != &typeid(T) || m_castFrom != wrapped || m_castDynamic != dynamic) {
+            m_castType = &typeid(T);
+            m_castFrom = wrapped;
+            m_castDynamic = dynamic;
+            m_castResult = dynamic_cast<T*>(wrapped);
+        }
+        return static_cast<T*>(m_castResult);
+    }
     // The wrapped window (type codes 1-4, 7-11, 14-18), label (5), image
     // (12), group box (6) or separator (13); null otherwise.
     CGWnd* GetWindow() const;
@@ -219,6 +240,9 @@ public:
     uint32_t NamesVersion();
     // The library function names (library.function) handed out.
     const CDispatchNames& GetLibraryFunctionNames() const { return m_libraryFunctions; }
+    // Adds the base member names to a class's fixed index (after the
+    // class's own, which go first).
+    static void AddBaseNames(DispatchNameIndex* index);
 
 protected:
     // The interfaces the object answers besides IUnknown and IDispatch.
@@ -279,6 +303,14 @@ private:
     uint32_t m_lastNamesVersion = 0;                  // the version last given
     const CFunctionsLibs* m_seenLibraries = nullptr;  // the libraries it was given under
     CObject* m_wrapped = nullptr;
+    // LiveObjectRemovals() + 1 when m_wrapped was last found live; 0 never.
+    mutable uint64_t m_wrappedLiveAt = 0;
+    // The last WrappedAs answer: for which class, of which object of which
+    // dynamic type.
+    mutable const std::type_info* m_castType = nullptr;
+    mutable const CObject* m_castFrom = nullptr;
+    mutable const std::type_info* m_castDynamic = nullptr;
+    mutable void* m_castResult = nullptr;
 };
 
 // A VARIANT holding a new reference to the object (VT_DISPATCH; null

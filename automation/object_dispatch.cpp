@@ -5,6 +5,7 @@
 
 #include "automation/dispargs.h"
 #include "automation/factory.h"
+#include "automation/nameindex.h"
 #include "automation/object.h"
 #include "core/value/variantconv.h"
 #include "forms/functionslibs.h"
@@ -36,7 +37,20 @@ bool PutValueIsTrue(const VARIANT& v)
     return VariantToBool(&v) != VARIANT_FALSE;
 }
 
+const DispatchNameIndex& BaseNameIndex()
+{
+    static const DispatchNameIndex index{IObject::AddBaseNames};
+    return index;
+}
+
 }  // namespace
+
+void IObject::AddBaseNames(DispatchNameIndex* index)
+{
+    for (DISPID i = 0; i < kBaseCount; ++i)
+        if (kBaseNames[i])
+            index->Add(kBaseNames[i], i);
+}
 
 HRESULT IObject::ResolveBaseName(const char* name, DISPID* id)
 {
@@ -95,6 +109,12 @@ HRESULT IObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID
     try {
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
+        // The base names without converting the name; library functions
+        // and dynamic members by the converted name.
+        if (const DISPID base = BaseNameIndex().Find(names[0]); base != DISPID_UNKNOWN) {
+            ids[0] = base;
+            return S_OK;
+        }
         const std::string name = AnsiFromBSTR(names[0]);
         return ResolveBaseName(name.c_str(), &ids[0]);
     } catch (...) {
@@ -105,10 +125,13 @@ HRESULT IObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID
 HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                         UINT*)
 {
-    VARIANT local;
-    VariantInit(&local);
+    // VariantClear's work, inline for the usual empty result.
+    VARIANT local{};
     VARIANT* out = result ? result : &local;
-    VariantClear(out);
+    if (out->vt != VT_EMPTY)
+        VariantClear(out);
+    else
+        *out = VARIANT{};
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params)
         params = &none;
@@ -118,7 +141,8 @@ HRESULT IObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
     } catch (...) {
         hr = FailWithException(exception);
     }
-    VariantClear(&local);
+    if (local.vt != VT_EMPTY)
+        VariantClear(&local);
     return hr;
 }
 

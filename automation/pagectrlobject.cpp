@@ -112,7 +112,7 @@ const CoIControlObject::MemberName* CoIPageCtrl::OwnNames(int32_t* count) const
 
 CTabCtrl* CoIPageCtrl::Pages() const
 {
-    return dynamic_cast<CTabCtrl*>(GetWrapped());
+    return WrappedAs<CTabCtrl>();
 }
 
 HRESULT CoIPageCtrl::InvokeOwn(DISPID id, WORD, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
@@ -297,6 +297,8 @@ HRESULT CoIPageCtrl::Method(CTabCtrl* pages, DISPID id, const MemberArgs& a, VAR
     if (!receiver)
         return S_FALSE;
     const char* name = pages->m_objectName.GetText();
+    // An event that does not run leaves no result, not an earlier one.
+    receiver->m_eventResult.Clear();
     if (id == 1755)
         FireEventArgs2(receiver, kEventActivatePageId, GetDispatch(), name, a.Int(0, 0), a.Bool(1, false) ? 1 : 0);
     else

@@ -29,7 +29,7 @@ const CoIControlObject::MemberName* CoIProgressBar::OwnNames(int32_t* count) con
 
 CCommonProgress* CoIProgressBar::Bar() const
 {
-    return dynamic_cast<CCommonProgress*>(GetWrapped());
+    return WrappedAs<CCommonProgress>();
 }
 
 HRESULT CoIProgressBar::InvokeOwn(DISPID id, WORD, DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -214,7 +214,7 @@ const CoIControlObject::MemberName* CoISciLexer::OwnNames(int32_t* count) const
 
 CSciLexerCtrl* CoISciLexer::Editor() const
 {
-    return dynamic_cast<CSciLexerCtrl*>(GetWrapped());
+    return WrappedAs<CSciLexerCtrl>();
 }
 
 HRESULT CoISciLexer::WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result)

@@ -61,7 +61,7 @@ bool CoISelectbox::TakesText(DISPID id) const
 
 CSelectBox* CoISelectbox::Select() const
 {
-    return dynamic_cast<CSelectBox*>(GetWrapped());
+    return WrappedAs<CSelectBox>();
 }
 
 void CoISelectbox::ReadValue(CCTextBox* box, VARIANT* result)

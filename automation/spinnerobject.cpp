@@ -54,7 +54,7 @@ bool CoISpinner::TakesText(DISPID id) const
 
 CSpinnerBox* CoISpinner::Spinner() const
 {
-    return dynamic_cast<CSpinnerBox*>(GetWrapped());
+    return WrappedAs<CSpinnerBox>();
 }
 
 HRESULT CoISpinner::InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result)

@@ -94,7 +94,7 @@ bool CoITextbox::TakesText(DISPID id) const
 
 CCTextBox* CoITextbox::Box() const
 {
-    return dynamic_cast<CCTextBox*>(GetWrapped());
+    return WrappedAs<CCTextBox>();
 }
 
 HRESULT CoITextbox::WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result)

@@ -94,7 +94,7 @@ bool CoITreeview::Answers(REFIID iid) const
 
 CTreeCtrl* CoITreeview::Tree() const
 {
-    return dynamic_cast<CTreeCtrl*>(GetWrapped());
+    return WrappedAs<CTreeCtrl>();
 }
 
 const CoIControlObject::MemberName* CoITreeview::OwnNames(int32_t* count) const

@@ -238,6 +238,8 @@ HRESULT CoITreeview::RaiseEvent(CTreeCtrl* tree, DISPID id, const MemberArgs& a,
         CGWnd* receiver = IsLiveObject(tree->m_ownerForm) ? tree->m_ownerForm : nullptr;
         if (!receiver)
             return S_FALSE;
+        // An event that does not run leaves no result, not an earlier one.
+        receiver->m_eventResult.Clear();
         if (id == 1830)
             FireEventArgs2(receiver, kTreeEventWhen, GetDispatch(), tree->m_objectName.GetText(), a.Int(0, 0),
                            a.Int(1, 0));
@@ -255,12 +257,16 @@ HRESULT CoITreeview::RaiseEvent(CTreeCtrl* tree, DISPID id, const MemberArgs& a,
         CGWnd* receiver = IsLiveObject(tree->m_ownerForm) ? tree->m_ownerForm : nullptr;
         if (!receiver)
             return S_FALSE;
+        receiver->m_eventResult.Clear();
         FireEventArg1(receiver, kTreeEventFillPopup, GetDispatch(), tree->m_objectName.GetText(), nodeId);
         if (IsLiveObject(receiver))
             EvalValueToVariant(&receiver->m_eventResult, result);
         return S_OK;
     }
     CTreeNode* node = nodeId == -1 ? tree->GetCurrentNode() : NodeOfId(tree, nodeId);
+    // The raisers copy the receiver's last result: one not run gives none.
+    if (IsLiveObject(tree->m_ownerForm))
+        tree->m_ownerForm->m_eventResult.Clear();
     CEvalValue value;
     bool accepted = true;
     switch (id) {

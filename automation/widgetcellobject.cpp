@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/dispargs.h"
+#include "automation/factory.h"
 #include "automation/treeformat.h"
 #include "automation/variantout.h"
 #include "automation/widgetobject.h"

@@ -72,7 +72,7 @@ const CoIControlObject::MemberName* CoIWidgetCtrl::OwnNames(int32_t* count) cons
 
 CWidgetCtrl* CoIWidgetCtrl::Panel() const
 {
-    return dynamic_cast<CWidgetCtrl*>(GetWrapped());
+    return WrappedAs<CWidgetCtrl>();
 }
 
 HRESULT CoIWidgetCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,

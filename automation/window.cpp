@@ -3,84 +3,29 @@
 #include "automation/window.h"
 
 #include <cmath>
-#include <string>
-#include <string_view>
 #include <typeinfo>
-#include <unordered_map>
-#include <vector>
 
 #include "automation/catalogue.h"
 #include "automation/dispargs.h"
 #include "automation/factory.h"
+#include "automation/nameindex.h"
 #include "automation/variantout.h"
-#include "core/text/charclass.h"
 
 namespace {
 
-// The shared names in upper case, the keys of the name index (all of
-// them ASCII), built once from the catalogue's two tables of the window
-// object, which hold every name in the order lookup used to scan them.
-struct SharedNames {
-    std::vector<std::string> upper;  // the texts the keys point at
-    std::unordered_map<std::string_view, DISPID> index;
-};
-
-const SharedNames& SharedNameIndex()
+// The window object's fixed names: the shared members, then the base
+// object's, in the order lookup tries them.
+const DispatchNameIndex& WindowNameIndex()
 {
-    static const SharedNames names = [] {
-        SharedNames built;
-        built.upper.reserve(128);
-        for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
-            int32_t count = 0;
-            const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
-            for (int32_t i = 0; i < count; ++i) {
-                std::string key(table[i].name);
-                for (char& c : key)
-                    c = ToUpperChar(static_cast<unsigned char>(c));
-                built.upper.push_back(std::move(key));
-            }
-        }
-        size_t at = 0;
-        for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
-            int32_t count = 0;
-            const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
-            for (int32_t i = 0; i < count; ++i)
-                built.index.emplace(built.upper[at++], table[i].dispid);
-        }
-        return built;
-    }();
-    return names;
+    static const DispatchNameIndex index{IWindow::AddSharedNames, IObject::AddBaseNames};
+    return index;
 }
 
-// The longest key a shared name can have, and more.
-constexpr size_t kSharedKeySize = 40;
-
-// The upper-case key of a name into `key`; false when the name cannot be a
-// shared one (too long, or not ASCII).
-template <typename Char>
-bool SharedKeyOf(const Char* name, char (&key)[kSharedKeySize], size_t* length)
+// The shared members alone, for SharedMemberId.
+const DispatchNameIndex& SharedNameIndex()
 {
-    size_t n = 0;
-    for (; name[n]; ++n) {
-        const auto c = static_cast<uint32_t>(name[n]);
-        if (n + 1 >= kSharedKeySize || c >= 0x80)
-            return false;
-        key[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-    }
-    *length = n;
-    return true;
-}
-
-template <typename Char>
-DISPID FindSharedName(const Char* name)
-{
-    char key[kSharedKeySize];
-    size_t length = 0;
-    if (!name || !SharedKeyOf(name, key, &length))
-        return DISPID_UNKNOWN;
-    const auto& index = SharedNameIndex().index;
-    const auto found = index.find(std::string_view(key, length));
-    return found == index.end() ? DISPID_UNKNOWN : found->second;
+    static const DispatchNameIndex index{IWindow::AddSharedNames};
+    return index;
 }
 
 bool IsSharedProperty(DISPID id)
@@ -113,7 +58,22 @@ bool IWindow::Answers(REFIID iid) const
 
 DISPID IWindow::SharedMemberId(const char* name)
 {
-    return FindSharedName(name);
+    return SharedNameIndex().Find(name);
+}
+
+bool IWindow::IsSharedPropertyId(DISPID id)
+{
+    return IsSharedProperty(id);
+}
+
+void IWindow::AddSharedNames(DispatchNameIndex* index)
+{
+    for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
+        int32_t count = 0;
+        const MemberCatalogueEntry* table = WindowCatalogueTable(kind, &count);
+        for (int32_t i = 0; i < count; ++i)
+            index->Add(table[i].name, table[i].dispid);
+    }
 }
 
 bool IWindow::KeepsDispatchIds() const
@@ -126,12 +86,12 @@ HRESULT IWindow::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lci
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID shared = FindSharedName(names[0]);
-        if (shared == DISPID_UNKNOWN)
+        const DISPID fixed = WindowNameIndex().Find(names[0]);
+        if (fixed == DISPID_UNKNOWN)
             return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        ids[0] = shared;
+        ids[0] = fixed;
         return S_OK;
     } catch (...) {
         return E_INVALIDARG;
@@ -143,10 +103,13 @@ HRESULT IWindow::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS
 {
     if (id < 20 || id >= kDynamicBase)
         return IObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    VARIANT local;
-    VariantInit(&local);
+    // VariantClear's work, inline for the usual empty result.
+    VARIANT local{};
     VARIANT* out = result ? result : &local;
-    VariantClear(out);
+    if (out->vt != VT_EMPTY)
+        VariantClear(out);
+    else
+        *out = VARIANT{};
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params)
         params = &none;
@@ -157,7 +120,8 @@ HRESULT IWindow::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS
     } catch (...) {
         hr = FailWithException(exception);
     }
-    VariantClear(&local);
+    if (local.vt != VT_EMPTY)
+        VariantClear(&local);
     return hr;
 }
 

@@ -25,6 +25,11 @@ public:
     // The dispid of a shared member name (any case); DISPID_UNKNOWN when
     // the name is none of them.
     static DISPID SharedMemberId(const char* name);
+    // Whether a dispid is one of the shared properties (20-83), which act
+    // on the window alone.
+    static bool IsSharedPropertyId(DISPID id);
+    // Adds the shared member names to a class's fixed index.
+    static void AddSharedNames(DispatchNameIndex* index);
 
     // The shared names are fixed: the ids keep as the base's do (for this
     // class itself; a class resolving names of its own decides anew).

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "core/barcode/pdf417encode.h"
 #include "core/base/btree.h"
@@ -29,15 +30,6 @@
 #include "ui/framework/fontinfo.h"
 
 namespace {
-
-// The thread's CPU time: both sides run on this thread, and other work on
-// the machine does not count against either.
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 constexpr int kWidth = 1600, kHeight = 900;
 constexpr int kColumns = 8, kRows = 40, kCellW = 200, kCellH = 22;
@@ -93,17 +85,13 @@ struct Surface {
     HDC dc;
 };
 
+// The best of five timings in the thread's CPU time: both sides run on
+// this thread, and other work on the machine does not count against either.
 template <class Run>
 double Best(Run run)
 {
     run();  // caches warm
-    double best = 1e9;
-    for (int r = 0; r < 5; ++r) {
-        const double start = CpuSeconds();
-        run();
-        best = std::min(best, CpuSeconds() - start);
-    }
-    return best;
+    return bench::BestCpu(5, run);
 }
 
 }  // namespace

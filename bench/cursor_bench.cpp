@@ -10,7 +10,6 @@
 // Each figure is the best of three runs (one run for the 5,000,000 rows).
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/peer_launcher.h"
 #include "bench/cursor_orders_bench.h"
 #include "bench/plain_odbc.h"
@@ -36,19 +36,7 @@ const char kQuery[] = "SELECT i, s, f FROM bench_cursor_rows";
 
 double Seconds(const std::function<void()>& run)
 {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double BestOf(int n, const std::function<void()>& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < n; ++i) {
-        double s = Seconds(run);
-        best = s < best ? s : best;
-    }
-    return best;
+    return bench::WallSeconds(run);
 }
 
 void RowText(char* out, int i)
@@ -231,7 +219,7 @@ bool CompareQueryLoad()
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
-    const double copy = BestOf(3, [&] { copyStatus = bench::System(psql); });
+    const double copy = bench::Best(3, [&] { copyStatus = bench::System(psql); });
     if (cursorCheck != plainCheck || copyStatus != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%d)\n", cursorCheck, plainCheck,
                      copyStatus);

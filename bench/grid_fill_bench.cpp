@@ -3,8 +3,9 @@
 // "price * qty" with three dynamic-format conditions and one image-list
 // condition. Beside it Lua 5.4 (linked, in this process) runs the same
 // expression and conditions, each compiled once, over the same rows; and
-// the grid and Lua again without the conditions. An optional argument sets
-// the number of refills timed.
+// the grid and Lua again without the conditions. Min, median and max of
+// five turns and the load average; the goals count by the medians. An
+// optional argument sets the number of refills timed.
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/bench_timing.h"
 #include "core/cursor/datacursor.h"
@@ -165,22 +167,34 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 200;
     GridRun withConditions(true);
     GridRun plain(false);
-    double ours = 1e9, lua = 1e9, none = 1e9, luaNone = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        ours = std::min(ours, withConditions.Refills(count));
-        lua = std::min(lua, LuaRefills(count, true));
-        none = std::min(none, plain.Refills(count));
-        luaNone = std::min(luaNone, LuaRefills(count, false));
+    constexpr int kTurns = 5;
+    std::vector<double> ourTimes, luaTimes, noneTimes, luaNoneTimes;
+    // In turns, so that a change in the machine's load falls on all alike.
+    for (int turn = 0; turn < kTurns; ++turn) {
+        ourTimes.push_back(withConditions.Refills(count));
+        luaTimes.push_back(LuaRefills(count, true));
+        noneTimes.push_back(plain.Refills(count));
+        luaNoneTimes.push_back(LuaRefills(count, false));
     }
+    const bench::Spread ours = bench::SpreadOf(ourTimes);
+    const bench::Spread lua = bench::SpreadOf(luaTimes);
+    const bench::Spread none = bench::SpreadOf(noneTimes);
+    const bench::Spread luaNone = bench::SpreadOf(luaNoneTimes);
     const double cells = static_cast<double>(kRows) * kColumns;
-    std::printf("grid refill: %d rows x %d columns from %d records, %d refills (best of 3)\n", kRows, kColumns,
-                kRecords, count);
-    std::printf("  grid, expression + 4 conditions a cell  %8.3f ms a refill (%.0f ns a cell)\n", ours / count * 1e3,
-                ours / count / cells * 1e9);
-    std::printf("  grid, expression only                   %8.3f ms a refill\n", none / count * 1e3);
-    std::printf("  Lua 5.4, expression + 4 conditions       %8.3f ms a refill\n", lua / count * 1e3);
-    std::printf("  Lua 5.4, expression only                 %8.3f ms a refill\n", luaNone / count * 1e3);
-    std::printf("  grid vs Lua: %.2fx (goal within 3x)\n", ours / lua);
-    std::printf("  4 conditions vs none: %.2fx (goal within 2x); Lua's own: %.2fx\n", ours / none, lua / luaNone);
+    std::printf("grid refill: %d rows x %d columns from %d records, %d refills "
+                "(ms a refill, min / median / max of %d turns; load average %s)\n",
+                kRows, kColumns, kRecords, count, kTurns, bench::LoadAverage().c_str());
+    const auto row = [count](const char* what, const bench::Spread& t) {
+        std::printf("  %-40s %8.3f %8.3f %8.3f\n", what, t.min / count * 1e3, t.median / count * 1e3,
+                    t.max / count * 1e3);
+    };
+    row("grid, expression + 4 conditions a cell", ours);
+    row("grid, expression only", none);
+    row("Lua 5.4, expression + 4 conditions", lua);
+    row("Lua 5.4, expression only", luaNone);
+    std::printf("  medians: %.0f ns a cell with the conditions; grid vs Lua %.2fx (goal within 3x)\n",
+                ours.median / count / cells * 1e9, ours.median / lua.median);
+    std::printf("  4 conditions vs none: %.2fx (goal within 2x); Lua's own: %.2fx\n", ours.median / none.median,
+                lua.median / luaNone.median);
     return 0;
 }

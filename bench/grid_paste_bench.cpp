@@ -3,11 +3,14 @@
 // first cell of an empty grid that may append, every value stored through
 // SetCellValueFromText; once without VALID scripts and once with one per
 // column. Beside it, python3 reads the same text with csv.reader and
-// converts each value by its column's type into a list of rows. An optional
-// argument sets the number of lines.
+// converts each value by its column's type into a list of rows. Wall time;
+// min, median and max of 5 runs taken in turns, and the load average; the
+// goal (scripts within 2x of the plain paste) counts by the medians. An
+// optional argument sets the number of lines.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/common/bench_size.h"
 #include "bench_timing.h"
@@ -92,16 +95,20 @@ int main(int argc, char** argv)
     const std::string file = "/tmp/grid_paste_bench.tsv";
     std::ofstream(file, std::ios::binary) << text;
     int records = 0;
-    double plain = 1e9;
-    double scripted = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        plain = std::min(plain, Paste(text, false, &records));
+    constexpr int kRuns = 5;
+    std::vector<double> plainTimes;
+    std::vector<double> scriptedTimes;
+    // In turns, so that a change in the machine's load falls on both alike.
+    for (int run = 0; run < kRuns; ++run) {
+        plainTimes.push_back(Paste(text, false, &records));
         if (records != g_lines)
             bench::Fail(kProgram, "the paste made " + std::to_string(records) + " records");
-        scripted = std::min(scripted, Paste(text, true, &records));
+        scriptedTimes.push_back(Paste(text, true, &records));
         if (records != g_lines)
             bench::Fail(kProgram, "the scripted paste made " + std::to_string(records) + " records");
     }
+    const bench::Spread plain = bench::SpreadOf(plainTimes);
+    const bench::Spread scripted = bench::SpreadOf(scriptedTimes);
     const std::string python = bench::CommandOutput(
         kProgram,
         "python3 -c '\n"
@@ -110,23 +117,32 @@ int main(int argc, char** argv)
         "    a = s.split(\".\")\n"
         "    return datetime.date(int(a[2]), int(a[1]), int(a[0]))\n"
         "conv = [int, float, d, str] * 3\n"
-        "best = 1e9\n"
-        "for run in range(3):\n"
-        "    start = time.perf_counter()\n"
-        "    with open(\"" +
+        "times = []\n"
+        "for run in range(" +
+            std::to_string(kRuns) +
+            "):\n"
+            "    start = time.perf_counter()\n"
+            "    with open(\"" +
             file +
             "\", newline=\"\") as f:\n"
             "        rows = [[conv[i](v) for i, v in enumerate(r)] for r in csv.reader(f, delimiter=\"\\t\")]\n"
-            "    best = min(best, time.perf_counter() - start)\n"
-            "print(\"%d %.6f\" % (len(rows), best))\n'");
+            "    times.append(time.perf_counter() - start)\n"
+            "times.sort()\n"
+            "print(\"%d %.6f %.6f %.6f\" % (len(rows), times[0], times[len(times) // 2], times[-1]))\n'");
     int pyRows = 0;
-    double pyBest = 0;
-    if (std::sscanf(python.c_str(), "%d %lf", &pyRows, &pyBest) != 2 || pyRows != g_lines)
+    bench::Spread py;
+    if (std::sscanf(python.c_str(), "%d %lf %lf %lf", &pyRows, &py.min, &py.median, &py.max) != 4 || pyRows != g_lines)
         bench::Fail(kProgram, "python3 printed " + python);
-    std::printf("grid paste: %d lines x 10 columns of tab-separated text, appended\n", g_lines);
-    std::printf("  paste without VALID scripts      %8.3f s\n", plain);
-    std::printf("  paste with a VALID per column    %8.3f s\n", scripted);
-    std::printf("  Python csv.reader + conversions  %8.3f s\n", pyBest);
-    std::printf("  paste vs Python: %.2fx; scripts cost %.2fx\n", plain / pyBest, scripted / plain);
+    std::printf("grid paste: %d lines x 10 columns of tab-separated text, appended "
+                "(min / median / max of %d runs; load average %s)\n",
+                g_lines, kRuns, bench::LoadAverage().c_str());
+    const auto row = [](const char* what, const bench::Spread& t) {
+        std::printf("  %-32s %8.3f %8.3f %8.3f s\n", what, t.min, t.median, t.max);
+    };
+    row("paste without VALID scripts", plain);
+    row("paste with a VALID per column", scripted);
+    row("Python csv.reader + conversions", py);
+    std::printf("  medians: paste vs Python %.2fx; scripts cost %.2fx (goal: at most 2)\n", plain.median / py.median,
+                scripted.median / plain.median);
     return 0;
 }

@@ -3,12 +3,12 @@
 // plain SQLFetch/SQLGetData loop on the same driver, and by psql's \copy to
 // stdout. Each figure is the best of three runs. The first argument sets
 // the rows (1,000,000 by default).
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "bench/plain_odbc.h"
@@ -25,15 +25,7 @@ const char kQuery[] = "SELECT i, s, f FROM bench_rows";
 
 double BestOf3(const std::function<long long()>& run, long long* check)
 {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        *check = run();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s < best)
-            best = s;
-    }
-    return best;
+    return bench::Best(3, [&] { *check = run(); });
 }
 
 long long ReadWithRecordset(CDatabase& db)

@@ -1,6 +1,8 @@
 // A rule package of posted documents of 10 lines each unloaded from a head office and
 // loaded into a branch, beside pg_dump --data-only --inserts of the same
-// tables and psql -f of that dump into an empty copy, in one run.
+// tables and psql -f of that dump into an empty copy, in one run. The unload
+// and pg_dump run five times in turns: min, median and max of each, the
+// load average, and each turn's ratio (the goal holds in every turn).
 // Argument: the document count (10,000 by default).
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_timing.h"
 #include "core/odbc/database.h"
@@ -149,7 +152,15 @@ int main(int argc, char** argv)
 
     CString packed;
     UnloadStages stages;
-    const double unload = bench::Best(1, [&] {
+    const std::string dump = dir + "/dump.sql";
+    const std::string dumpCommand = PgPassword() + PgBin("pg_dump") +
+                                    " --data-only --inserts --table=benchdoc --table=benchline --table=spr000 "
+                                    "--table=accountlist";
+    // The unload writes every posted document each time (no period), so
+    // each turn does the same work: the unload, pg_dump and pg_dump piped
+    // to bzip2, in turns so that a change in the machine's load falls on
+    // all alike.
+    const auto unloadOnce = [&] {
         CEvaluate evaluator;
         CExchangeOUT out(&head, 1);
         out.SetEvaluator(&evaluator);
@@ -162,7 +173,29 @@ int main(int argc, char** argv)
         g_stages = nullptr;
         if (out.GetResult() != 1)
             bench::Fail(kProgram, std::string("unload failed: ") + out.GetMessage().GetText());
-    });
+    };
+    const auto dumpOnce = [&] {
+        bench::CommandOutput(kProgram, dumpCommand + " -f '" + dump + "'" + PgArgs(testsupport::Postgres().database));
+    };
+    const auto dumpPackedOnce = [&] {
+        bench::CommandOutput(kProgram, dumpCommand + PgArgs(testsupport::Postgres().database) + " | bzip2 -9 > '" +
+                                           dump + ".bz2'");
+    };
+    constexpr int kTurns = 5;
+    std::vector<double> unloadTimes, dumpTimes, dumpPackedTimes, turnRatios;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        unloadTimes.push_back(bench::WallSeconds(unloadOnce));
+        dumpTimes.push_back(bench::WallSeconds(dumpOnce));
+        dumpPackedTimes.push_back(bench::WallSeconds(dumpPackedOnce));
+        turnRatios.push_back(unloadTimes.back() / dumpTimes.back());
+    }
+    bench::RecordRuns(unloadTimes);
+    bench::RecordRuns(dumpTimes);
+    bench::RecordRuns(dumpPackedTimes);
+    const bench::Spread unload = bench::SpreadOf(unloadTimes);
+    const bench::Spread dumped = bench::SpreadOf(dumpTimes);
+    const bench::Spread dumpedPacked = bench::SpreadOf(dumpPackedTimes);
+    const bench::Spread ratios = bench::SpreadOf(turnRatios);
     const double packedBytes = static_cast<double>(PackageFileSize(packed));
     // What packing the package text alone takes the bzip2 program (the
     // package is a bzip2 file of that text, at the same block size).
@@ -186,39 +219,30 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, std::string("the branch holds ") + counted.GetFieldText(0).GetText() +
                                       " document lines after the load, not " + std::to_string(docs * 10));
     }
-    const std::string dump = dir + "/dump.sql";
-    const double dumped = bench::Best(1, [&] {
-        bench::CommandOutput(kProgram, PgPassword() + PgBin("pg_dump") +
-                                           " --data-only --inserts --table=benchdoc --table=benchline --table=spr000 "
-                                           "--table=accountlist -f '" +
-                                           dump + "'" + PgArgs(testsupport::Postgres().database));
-    });
-    const double dumpedPacked = bench::Best(1, [&] {
-        bench::CommandOutput(kProgram, PgPassword() + PgBin("pg_dump") +
-                                           " --data-only --inserts --table=benchdoc --table=benchline --table=spr000 "
-                                           "--table=accountlist" +
-                                           PgArgs(testsupport::Postgres().database) + " | bzip2 -9 > '" + dump +
-                                           ".bz2'");
-    });
     const double restored = bench::Best(1, [&] {
         bench::CommandOutput(kProgram, PgPassword() + PgBin("psql") + " -q -v ON_ERROR_STOP=1 -f '" + dump + "'" +
                                            PgArgs("bench_rule_copy") + " > /dev/null");
     });
 
-    std::printf("rule package of %d posted documents of 10 lines, unloaded (UnloadByRule): %8.3f s, %9.0f docs/s\n",
-                docs, unload, docs / unload);
-    std::printf("pg_dump --data-only --inserts of the same tables:           %8.3f s, %9.0f docs/s\n", dumped,
-                docs / dumped);
-    std::printf("ratio unload / pg_dump %.2f (goal: at most 3)\n", unload / dumped);
-    std::printf("pg_dump --data-only --inserts | bzip2 -9:                   %8.3f s, %9.0f docs/s\n", dumpedPacked,
-                docs / dumpedPacked);
-    std::printf("ratio unload / (pg_dump | bzip2 -9) %.2f\n", unload / dumpedPacked);
+    std::printf("rule package of %d posted documents of 10 lines (min / median / max of %d turns; load average "
+                "%s)\n",
+                docs, kTurns, bench::LoadAverage().c_str());
+    bench::PrintSpread("unloaded (UnloadByRule)", unload);
+    bench::PrintSpread("pg_dump --data-only --inserts, same tables", dumped);
+    bench::PrintSpread("pg_dump --data-only --inserts | bzip2 -9", dumpedPacked);
+    std::printf("  unload at the median %9.0f docs/s, pg_dump %9.0f docs/s\n", docs / unload.median,
+                docs / dumped.median);
+    std::printf("ratio unload / pg_dump by the medians %.2f; each turn's min / median / max %.2f %.2f %.2f (goal: at "
+                "most 3 in every turn)\n",
+                unload.median / dumped.median, ratios.min, ratios.median, ratios.max);
+    std::printf("ratio unload / (pg_dump | bzip2 -9) by the medians %.2f\n", unload.median / dumpedPacked.median);
     const double textBytes = static_cast<double>(PackageFileSize(text.c_str()));
-    std::printf("  unload stages: text written %.3f s, marking and closing %.3f s, packing %.3f s, delivery %.3f s\n",
+    std::printf("  the last unload's stages: text written %.3f s, marking and closing %.3f s, packing %.3f s, delivery "
+                "%.3f s\n",
                 UnloadStages::Seconds(stages.start, stages.lastDocument),
                 UnloadStages::Seconds(stages.lastDocument, stages.packing),
                 UnloadStages::Seconds(stages.packing, stages.packed),
-                unload - UnloadStages::Seconds(stages.start, stages.packed));
+                unloadTimes.back() - UnloadStages::Seconds(stages.start, stages.packed));
     std::printf("  package text %.1f MB (%.0f bytes per document), packed %.1f MB; pg_dump's %.1f MB\n",
                 textBytes / 1e6, textBytes / docs, packedBytes / 1e6,
                 static_cast<double>(PackageFileSize(dump.c_str())) / 1e6);

@@ -1,26 +1,40 @@
-// Every script access to a window member by name costs a name lookup and a
-// call: 10^6 reads of menutransparentcolor (late in the window object's
-// 122 names) through GetIDsOfNames + Invoke on a window object of the
-// headless backend, beside python3 getattr by name on an object with 122
-// attributes and lua5.4 field access by name on a table of 122 fields, all
-// in CPU time, best of 5. An optional argument scales the count.
+// Every script access to a control's member by name costs a name lookup and
+// a call: 10^6 reads and 10^6 writes of members by name (GetIDsOfNames +
+// Invoke, what a script's member access asks of an object) through three
+// objects of the headless backend: a button, a grid showing a data cursor
+// (whose fields a name is checked against) and a bare window object. Each
+// reads and writes menutransparentcolor, a window member late in the 122
+// names every window-like object shares; the button and the grid also their
+// own style and gridlinecolor. Beside them python3 getattr and setattr by
+// name on an object with as many attributes (and, for reference, python3's
+// compiled attribute access w.name), 7 runs before ours and 7 after. CPU
+// time; min, median and max of the runs and the load average; the ratio
+// (goal: within 1.5x) is taken of the medians. An optional
+// argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "automation/catalogue.h"
 #include "automation/factory.h"
+#include "automation/gridobject.h"
 #include "automation/window.h"
 #include "bench_timing.h"
+#include "core/cursor/datacursor.h"
+#include "forms/grid/gridctrl.h"
+#include "script/evaluate.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
 
 namespace {
 
 constexpr const char* kProgram = "bench_window_members";
+constexpr int kRuns = 7;
 
-// The window object's 122 names, comma separated, each as a quoted word.
-std::string QuotedNames()
+// The window object's 122 names and more, comma separated, each as a
+// quoted word.
+std::string QuotedNames(const std::vector<const char*>& own)
 {
     std::string names;
     for (int32_t kind : {kCatalogueProperties, kCatalogueMethods}) {
@@ -29,7 +43,120 @@ std::string QuotedNames()
         for (int32_t i = 0; i < count; ++i)
             names += std::string(names.empty() ? "" : ",") + "\"" + table[i].name + "\"";
     }
+    for (const char* name : own)
+        names += std::string(",\"") + name + "\"";
     return names;
+}
+
+// One member read or written by name through an object.
+struct Access {
+    const char* object;  // what the object is
+    IDispatch* dispatch;
+    const char* member;
+    bool write;
+};
+
+bench::Spread Measure(const Access& access, int count)
+{
+    BSTR name = SysAllocStringFromAnsi(access.member);
+    long long sum = 0;
+    const auto work = [&] {
+        for (int i = 0; i < count; ++i) {
+            DISPID id = DISPID_UNKNOWN;
+            if (access.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) != S_OK)
+                bench::Fail(kProgram, std::string("no member ") + access.member);
+            VARIANT result;
+            VariantInit(&result);
+            HRESULT hr = S_OK;
+            if (access.write) {
+                VARIANT value;
+                value.vt = VT_I4;
+                value.lVal = i & 0xFFFF;
+                DISPID put = DISPID_PROPERTYPUT;
+                DISPPARAMS params{&value, &put, 1, 1};
+                hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+            } else {
+                DISPPARAMS none{nullptr, nullptr, 0, 0};
+                hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+                if (result.vt != VT_I4)
+                    bench::Fail(kProgram, std::string("not an integer: ") + access.member);
+                sum += result.lVal;
+            }
+            if (hr != S_OK)
+                bench::Fail(kProgram, std::string("the access failed: ") + access.member);
+        }
+    };
+    work();  // once untimed: the first pass warms caches and branches
+    const bench::Spread spread = bench::CpuSpread(kRuns, work);
+    SysFreeString(name);
+    volatile long long kept = sum;  // the reads are used
+    (void)kept;
+    return spread;
+}
+
+// Python's run times of getattr, setattr, w.name read and w.name write,
+// added to `times` (four lists).
+void Python(const std::string& names, const std::string& n, std::vector<std::vector<double>>* times)
+{
+    const std::string python = "import time\n"
+                               "class W: pass\n"
+                               "w = W()\n"
+                               "for k in [" +
+                               names +
+                               "]: setattr(w, k, 0)\n"
+                               "def spread(f):\n"
+                               "    t = []\n"
+                               "    for run in range(" +
+                               std::to_string(kRuns) +
+                               "):\n"
+                               "        s = time.process_time()\n"
+                               "        f()\n"
+                               "        t.append(time.process_time() - s)\n"
+                               "    print(\" \".join(str(x) for x in t))\n"
+                               "def getter():\n"
+                               "    s = 0\n"
+                               "    for i in range(" +
+                               n +
+                               "):\n"
+                               "        s += getattr(w, \"menutransparentcolor\")\n"
+                               "def setter():\n"
+                               "    for i in range(" +
+                               n +
+                               "):\n"
+                               "        setattr(w, \"menutransparentcolor\", i & 0xFFFF)\n"
+                               "def reader():\n"
+                               "    s = 0\n"
+                               "    for i in range(" +
+                               n +
+                               "):\n"
+                               "        s += w.menutransparentcolor\n"
+                               "def writer():\n"
+                               "    for i in range(" +
+                               n +
+                               "):\n"
+                               "        w.menutransparentcolor = i & 0xFFFF\n"
+                               "for f in (getter, setter, reader, writer): spread(f)\n";
+    const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'");
+    times->resize(4);
+    const char* at = out.c_str();
+    for (int i = 0; i < 4; ++i) {
+        for (int run = 0; run < kRuns; ++run) {
+            char* end = nullptr;
+            const double t = std::strtod(at, &end);
+            if (end == at)
+                bench::Fail(kProgram, "python3 printed: " + out);
+            (*times)[static_cast<size_t>(i)].push_back(t);
+            at = end;
+        }
+    }
+}
+
+void Row(const char* what, const bench::Spread& s, int count, const bench::Spread* peer)
+{
+    std::printf("  %-44s %7.1f %7.1f %7.1f ns", what, s.min * 1e9 / count, s.median * 1e9 / count, s.max * 1e9 / count);
+    if (peer)
+        std::printf("  %5.2fx", s.median / peer->median);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -38,63 +165,81 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
-    auto* wnd = new CGWnd;
-    IObject* object = AttachAutomationObject(wnd, 1, "", "", "Button1");
-    if (!object || !wnd->CreateEx(0, "", WS_POPUP, 0, 0, 100, 30, nullptr, 0))
+    CEvaluate ev;
+
+    // A button, made as a form makes it.
+    void* made = nullptr;
+    if (ObjectFactory(InterfaceOfControlType(1), &made) != S_OK)
+        bench::Fail(kProgram, "no button object");
+    auto* button = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    button->SetEvaluator(&ev);
+    if (!button->CreateWrapped(1, "", "", "Button1", nullptr))
+        bench::Fail(kProgram, "no button");
+
+    // A grid showing a cursor of a few fields, as a form's grid does.
+    if (ObjectFactory(IID_IGridCtrl, &made) != S_OK)
+        bench::Fail(kProgram, "no grid object");
+    auto* gridObject = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    gridObject->SetEvaluator(&ev);
+    auto* grid = dynamic_cast<CGridCtrl*>(gridObject->CreateWrapped(9, "", "", "Grid1", nullptr));
+    auto* cursor = new CDataCursor;
+    if (!grid || cursor->Create("goods(code char(10), name char(40), price double, qty int, unit char(8))") != 0)
+        bench::Fail(kProgram, "no grid");
+    cursor->AppendBlank();
+    cursor->Go(0);
+    grid->SetDataCursor(cursor, true);
+
+    // A bare window object over a plain window.
+    if (ObjectFactory(IID_IWindow, &made) != S_OK)
         bench::Fail(kProgram, "no window object");
-    BSTR name = SysAllocStringFromAnsi("menutransparentcolor");
-    long long sum = 0;
-    const double ours = bench::BestCpu(5, [&] {
-        for (int i = 0; i < count; ++i) {
-            DISPID id = DISPID_UNKNOWN;
-            DISPPARAMS none{nullptr, nullptr, 0, 0};
-            VARIANT result;
-            VariantInit(&result);
-            if (object->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) != S_OK ||
-                object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr) != S_OK)
-                bench::Fail(kProgram, "the read failed");
-            if (result.vt != VT_I4)
-                bench::Fail(kProgram, "not an integer");
-            sum += result.lVal;
-        }
-    });
-    SysFreeString(name);
-    volatile long long kept = sum;  // the reads are used
-    (void)kept;
-    const std::string n = std::to_string(count);
-    const std::string names = QuotedNames();
-    const std::string python = "import time\n"
-                               "class W: pass\n"
-                               "w = W()\n"
-                               "for k in [" +
-                               names +
-                               "]: setattr(w, k, 0)\n"
-                               "best = 1e9\n"
-                               "for run in range(5):\n"
-                               "    t = time.process_time()\n"
-                               "    s = 0\n"
-                               "    for i in range(" +
-                               n +
-                               "):\n"
-                               "        s += getattr(w, \"menutransparentcolor\")\n"
-                               "    best = min(best, time.process_time() - t)\n"
-                               "print(best)\n";
-    const std::string lua = "local w = {} for _, k in ipairs({" + names +
-                            "}) do w[k] = 0 end "
-                            "local best = 1e9 "
-                            "for run = 1, 5 do local t = os.clock() local s = 0 "
-                            "for i = 1, " +
-                            n +
-                            " do s = s + w.menutransparentcolor end "
-                            "best = math.min(best, os.clock() - t) end print(best)";
-    const double py = std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
-    const double lu = std::atof(bench::CommandOutput(kProgram, "lua5.4 -e '" + lua + "'").c_str());
-    std::printf("%d reads of menutransparentcolor by name (CPU time, best of 5)\n", count);
-    std::printf("  GetIDsOfNames + Invoke (IWindow)   %8.3f s  %7.1f ns each\n", ours, ours * 1e9 / count);
-    std::printf("  python3 getattr, 122 attributes    %8.3f s  %7.1f ns each\n", py, py * 1e9 / count);
-    std::printf("  lua5.4 field, 122 fields           %8.3f s  %7.1f ns each\n", lu, lu * 1e9 / count);
-    std::printf("  ratio ours / python3               %8.2f  (goal: at most 3)\n", ours / py);
+    auto* window = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    window->SetEvaluator(&ev);
+    auto* wnd = dynamic_cast<CGWnd*>(window->CreateWrapped(0, "", "", "Window1", nullptr));
+    if (!wnd || !wnd->CreateEx(0, "", WS_POPUP, 0, 0, 100, 30, nullptr, 0))
+        bench::Fail(kProgram, "no window");
+
+    const Access accesses[] = {
+        {"button (BUTTON)", button, "menutransparentcolor", false},
+        {"button (BUTTON)", button, "menutransparentcolor", true},
+        {"button (BUTTON)", button, "style", false},
+        {"button (BUTTON)", button, "style", true},
+        {"grid (GRID, 5 fields)", gridObject, "menutransparentcolor", false},
+        {"grid (GRID, 5 fields)", gridObject, "menutransparentcolor", true},
+        {"grid (GRID, 5 fields)", gridObject, "gridlinecolor", false},
+        {"grid (GRID, 5 fields)", gridObject, "gridlinecolor", true},
+        {"window (IWindow)", window, "menutransparentcolor", false},
+        {"window (IWindow)", window, "menutransparentcolor", true},
+    };
+    // Python before and after ours, so that its runs see the machine's load
+    // as ours do.
+    const std::string names = QuotedNames({"style", "gridlinecolor"});
+    std::vector<std::vector<double>> pythonTimes;
+    Python(names, std::to_string(count), &pythonTimes);
+    std::vector<bench::Spread> ours;
+    for (const Access& access : accesses)
+        ours.push_back(Measure(access, count));
+    Python(names, std::to_string(count), &pythonTimes);
+    std::vector<bench::Spread> python;
+    for (const std::vector<double>& times : pythonTimes)
+        python.push_back(bench::SpreadOf(times));
+
+    std::printf("%d reads and writes by name (CPU time, min / median / max of %d runs; load average %s)\n", count,
+                kRuns, bench::LoadAverage().c_str());
+    std::printf("  %-44s %7s %7s %7s     %s\n", "", "min", "median", "max", "/python3 (goal: at most 1.5)");
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const Access& a = accesses[i];
+        const std::string what = std::string(a.object) + (a.write ? " write " : " read  ") + a.member;
+        Row(what.c_str(), ours[i], count, &python[a.write ? 1 : 0]);
+    }
+    std::printf("  python3, %d runs before ours and %d after:\n", kRuns, kRuns);
+    Row("python3 getattr(w, name), 124 attributes", python[0], count, nullptr);
+    Row("python3 setattr(w, name, v)", python[1], count, nullptr);
+    Row("python3 w.name (compiled, for reference)", python[2], count, nullptr);
+    Row("python3 w.name = v (compiled, for reference)", python[3], count, nullptr);
+
     wnd->DestroyWindow();
-    object->Release();
+    window->Release();
+    gridObject->Release();
+    button->Release();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/text/alloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_active = false;
+        m_removals.fetch_add(1, std::memory_order_release);
         MemRealloc(m_items, 0, false);
         m_items = nullptr;
         m_count = m_capacity = 0;
@@ -55,6 +57,7 @@ public:
         std::memmove(m_items + index, m_items + index + 1,
                      static_cast<size_t>(m_count - index - 1) * sizeof(uintptr_t));
         --m_count;
+        m_removals.fetch_add(1, std::memory_order_release);
     }
 
     bool Contains(const void* object)
@@ -73,7 +76,10 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_active = active;
+        m_removals.fetch_add(1, std::memory_order_release);
     }
+
+    uint64_t Removals() const { return m_removals.load(std::memory_order_acquire); }
 
 private:
     int Find(uintptr_t key) const
@@ -88,6 +94,7 @@ private:
     int m_count = 0;
     int m_capacity = 0;
     bool m_active = true;
+    std::atomic<uint64_t> m_removals{0};
 };
 
 constinit CObjectRegistry g_registry;
@@ -147,6 +154,11 @@ bool CObject::IsKindOf(const CGRuntimeClass* classRecord) const
 bool IsLiveObject(const void* object)
 {
     return object && g_registry.Contains(object);
+}
+
+uint64_t LiveObjectRemovals()
+{
+    return g_registry.Removals();
 }
 
 int LiveObjectCount()

@@ -78,6 +78,12 @@ protected:
 // touching an object that a handler may have destroyed.
 bool IsLiveObject(const void* object);
 
+// A count that moves on whenever an object leaves the registry (or the
+// registry turns inactive): an object found live stays live while the
+// count stands, so a caller asking again and again about one object may
+// ask IsLiveObject only when it moved.
+uint64_t LiveObjectRemovals();
+
 // Number of registered objects (for diagnostics and tests).
 int LiveObjectCount();
 

@@ -1,11 +1,13 @@
 // The page control and page objects over the forms' page control: pages
 // bound to ids, places and indexes, the current page, controls on a page
-// reached by index and name, and the counted reference an entry keeps.
+// reached by index and name, the counted reference an entry keeps, and
+// the page event members' results (none when the event does not run).
 #include "automation/pagectrlobject.h"
 
 #include "automation/factory.h"
 #include "automation_fixture.h"
 #include "forms/controls/tabctrlform.h"
+#include "forms/form_windows.h"
 #include "ui/controls/tabctrl/tabctrl.h"
 
 using namespace automationtest;
@@ -299,3 +301,80 @@ TEST_F(PageCtrlObject, DestroyedControlFailsEveryMember)
     EXPECT_EQ(Get(page, "text", &v), OLE_E_BLANK);
     page->Release();
 }
+
+namespace {
+
+// The page control on a form whose scripts answer its page events.
+class PageCtrlEvents : public formstest::FormEventsPg {
+protected:
+    void SetUp() override
+    {
+        FormEventsPg::SetUp();
+        if (HasFatalFailure())
+            return;
+        VariantInit(&v);
+        void* made = nullptr;
+        ASSERT_EQ(ObjectFactory(IID_IPageCtrl, &made), S_OK);
+        o = static_cast<IObject*>(static_cast<IDispatch*>(made));
+        o->SetEvaluator(&m_eval);
+        pages = dynamic_cast<CTabCtrl*>(o->CreateWrapped(8, "", "CTL", "Ctl1", nullptr));
+        ASSERT_NE(pages, nullptr);
+        pages->m_metadata = m_metadata.get();
+        pages->m_evaluator = &m_eval;
+        pages->m_objectId = "CTL";
+        pages->m_objectName = "Ctl1";
+        pages->m_ownerForm = &m_form;
+    }
+    void TearDown() override
+    {
+        VariantClear(&v);
+        if (o)
+            o->Release();
+        FormEventsPg::TearDown();
+    }
+    HRESULT Method(const char* name, std::vector<VARIANT> args)
+    {
+        VariantClear(&v);
+        return Call(o, IdOf(o, name), DISPATCH_METHOD, std::move(args), &v);
+    }
+
+    IObject* o = nullptr;
+    CTabCtrl* pages = nullptr;
+    VARIANT v;
+};
+
+TEST_F(PageCtrlEvents, AnEventThatDoesNotRunGivesNoResultNotAnEarlierOne)
+{
+    AddScriptRow("CTL", "EVENT_ACTIVATEPAGE", "'activate' + ALLTRIM(STR(pageid))");
+    AddScriptRow("CTL", "EVENT_CLOSEPAGE", "'close' + ALLTRIM(STR(pageid))");
+    AddScriptRow("CTL", "EVENT_CLICKBUTTON", "'button' + ALLTRIM(STR(button))");
+    struct Case {
+        const char* member;
+        const char* result;
+        std::vector<VARIANT> (*args)();
+    };
+    const Case cases[] = {
+        {"onactivatepage", "activate3",
+         [] {
+             return std::vector<VARIANT>{Long(3), Long(1)};
+         }},
+        {"onclosepage", "close3", [] { return std::vector<VARIANT>{Long(3)}; }},
+        {"onclickbutton", "button3", [] { return std::vector<VARIANT>{Long(3)}; }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Method(c.member, c.args()), S_OK) << c.member;
+        EXPECT_EQ(TextOf(v), c.result) << c.member;
+        // Without the form's evaluator the event does not run: no value,
+        // not the one the form kept from the event before.
+        m_form.m_evaluator = nullptr;
+        EXPECT_EQ(Method(c.member, c.args()), S_OK) << c.member;
+        EXPECT_EQ(v.vt, VT_EMPTY) << c.member << " gave " << TextOf(v);
+        m_form.m_evaluator = &m_eval;
+    }
+    // Without a form: S_FALSE and nothing fired.
+    pages->m_ownerForm = nullptr;
+    EXPECT_EQ(Method("onclosepage", {Long(3)}), S_FALSE);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+}
+
+}  // namespace

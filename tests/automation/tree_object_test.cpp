@@ -1,7 +1,8 @@
 // The tree object and its node objects: building, the walk, node objects
 // and their binding, the column formats, the cursor export, the loaders on
 // PostgreSQL and the mended faults (a node under two parents, the state
-// put, unknown keys and parameters).
+// put, unknown keys and parameters, an event member's result when its
+// event does not run).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -567,6 +568,46 @@ TEST_F(TreeObjectEvents, ExpandAndCollapseRaiseTheirEventsAndAScriptsFalseVetoes
     EXPECT_EQ(Method(o, "onitemexpanding", {Long(a)}), S_OK);
     EXPECT_EQ(Method(o, "onitemcollapsing", {Long(a)}), S_FALSE);
     EXPECT_EQ(Method(o, "onitemcollapsing", {Long(b)}), S_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeObjectEvents, AMemberWhoseEventDoesNotRunGivesNoResultNotAnEarlierOne)
+{
+    AddScriptRow("CTL", "EVENT_TREEWHEN", "'when'");
+    AddScriptRow("CTL", "EVENT_TREEVALID", "'valid'");
+    AddScriptRow("CTL", "EVENT_FILLPOPUP", "'popup'");
+    AddScriptRow("CTL", "EVENT_NODECLICK", "'click'");
+    struct Case {
+        const char* member;
+        const char* result;
+        std::vector<VARIANT> (*args)(int32_t node);
+    };
+    const Case cases[] = {
+        {"onitemwhen", "when",
+         [](int32_t node) {
+             return std::vector<VARIANT>{Long(node), Long(0)};
+         }},
+        {"onitemvalid", "valid",
+         [](int32_t node) {
+             return std::vector<VARIANT>{Long(node), Long(0), Text("x")};
+         }},
+        {"onfillpopup", "popup", [](int32_t node) { return std::vector<VARIANT>{Long(node)}; }},
+        {"onnodeclick", "click", [](int32_t node) { return std::vector<VARIANT>{Long(node)}; }},
+    };
+    for (const Case& c : cases) {
+        // The event runs: its script's value is the member's.
+        EXPECT_EQ(Method(o, c.member, c.args(a)), S_OK) << c.member;
+        EXPECT_EQ(TextOf(v), c.result) << c.member;
+        // Without the form's evaluator nothing runs: the member gives no
+        // value, not the one the form kept from the event before.
+        m_form.m_evaluator = nullptr;
+        EXPECT_EQ(Method(o, c.member, c.args(a)), S_OK) << c.member;
+        EXPECT_EQ(v.vt, VT_EMPTY) << c.member << " gave " << TextOf(v);
+        m_form.m_evaluator = &m_eval;
+    }
 }
 
 }  // namespace

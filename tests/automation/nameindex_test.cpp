@@ -1,0 +1,135 @@
+// The fixed name index of the object classes: one probe finds a name in
+// any letter case, from wide and narrow texts; the first id of a name
+// stays; names it does not hold (unknown, not ASCII, too long, a prefix or
+// an extension of a held one) are not found; and the classes that look
+// their names up through it give the same ids as before, falling back to
+// library and dynamic names for the rest.
+#include "automation/nameindex.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "automation/factory.h"
+#include "automation/object.h"
+#include "automation/window.h"
+#include "automation_fixture.h"
+
+using namespace automationtest;
+
+namespace {
+
+std::u16string Wide(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+TEST(DispatchNameIndex, FindsEveryNameInAnyCaseAndNothingElse)
+{
+    // Enough names that the buckets hold several each.
+    DispatchNameIndex index;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("member" + std::to_string(i * 7) + (i % 3 ? "color" : ""));
+    for (size_t i = 0; i < names.size(); ++i)
+        index.Add(names[i].c_str(), static_cast<DISPID>(1000 + i));
+    index.Add("MEMBER0", 5);  // a second entry of a held name keeps the first id
+    index.Build();
+    EXPECT_EQ(index.GetCount(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string upper = names[i];
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(index.Find(names[i].c_str()), static_cast<DISPID>(1000 + i)) << names[i];
+        EXPECT_EQ(index.Find(Wide(upper).c_str()), static_cast<DISPID>(1000 + i)) << upper;
+    }
+    const struct {
+        const char16_t* name;
+        const char* why;
+    } absent[] = {
+        {u"", "empty"},
+        {u"member", "a prefix"},
+        {u"member0x", "an extension"},
+        {u"member1", "never added"},
+        {u"member\u0410", "not ASCII"},
+        {u"\u043c\u0435\u043c\u0431\u0435\u0440", "Cyrillic"},
+        {u"member0member0member0member0member0member0member0member0member0", "longer than any"},
+    };
+    for (const auto& a : absent)
+        EXPECT_EQ(index.Find(a.name), DISPID_UNKNOWN) << a.why;
+    EXPECT_EQ(index.Find(static_cast<const WCHAR*>(nullptr)), DISPID_UNKNOWN);
+    EXPECT_EQ(DispatchNameIndex().Find(u"x"), DISPID_UNKNOWN) << "an empty index";
+}
+
+TEST(DispatchNameIndex, CopiesAnAsciiNameForTheCallerAsWritten)
+{
+    DispatchNameIndex index;
+    index.Add("price", 7);
+    index.Build();
+    char ascii[DispatchNameIndex::kMaxName];
+    EXPECT_EQ(index.Find(u"Price", ascii), 7);
+    EXPECT_STREQ(ascii, "Price");
+    EXPECT_EQ(index.Find(u"Qty", ascii), DISPID_UNKNOWN);
+    EXPECT_STREQ(ascii, "Qty") << "copied whether found or not";
+    EXPECT_EQ(index.Find(u"\u0446\u0435\u043d\u0430", ascii), DISPID_UNKNOWN);
+    EXPECT_STREQ(ascii, "") << "a name that is not ASCII is for the caller to convert";
+}
+
+TEST(DispatchNameIndex, RefusesNamesItCannotHold)
+{
+    DispatchNameIndex index;
+    EXPECT_THROW(index.Add("\xF6\xE5\xED\xE0", 1), std::logic_error);
+    EXPECT_THROW(index.Add(std::string(DispatchNameIndex::kMaxName, 'a').c_str(), 1), std::logic_error);
+}
+
+// Ids by name through GetIDsOfNames, as callers ask.
+DISPID IdOfName(IDispatch* object, const char16_t* name)
+{
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << "no id";
+    return id;
+}
+
+TEST(DispatchNameIndex, ObjectsFindOwnWindowAndBaseNamesFirstThenDynamicOnes)
+{
+    void* made = nullptr;
+    ASSERT_EQ(ObjectFactory(InterfaceOfControlType(1), &made), S_OK);
+    auto* button = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    ASSERT_EQ(ObjectFactory(IID_IWindow, &made), S_OK);
+    auto* window = static_cast<IObject*>(static_cast<IDispatch*>(made));
+    const DISPID menuColour = IWindow::SharedMemberId("menutransparentcolor");
+    ASSERT_NE(menuColour, DISPID_UNKNOWN);
+    const struct {
+        IObject* object;
+        const char16_t* name;
+        DISPID id;
+    } cases[] = {
+        {button, u"Style", 218},                        // the button's own
+        {button, u"ImageNumber", 204},                  // a second name of an own member
+        {button, u"MENUTRANSPARENTCOLOR", menuColour},  // the window's
+        {window, u"menuTransparentColor", menuColour},  // the window's
+        {button, u"ErrorCode", 4},                      // the base object's
+        {window, u"objectid", 0},                       // the base object's
+        {button, u"style", 218},                        // the same again
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IdOfName(c.object, c.name), c.id);
+    // Other names are dynamic members of each object, Russian ones too.
+    for (IObject* object : {button, window}) {
+        const DISPID dynamic = IdOfName(object, u"myValue");
+        EXPECT_GE(dynamic, IObject::kDynamicBase);
+        EXPECT_EQ(IdOfName(object, u"MYVALUE"), dynamic);
+        const DISPID russian = IdOfName(object, u"\u0446\u0435\u043d\u0430");
+        EXPECT_GE(russian, IObject::kDynamicBase);
+        EXPECT_NE(russian, dynamic);
+        EXPECT_EQ(IdOfName(object, u"\u0426\u0415\u041d\u0410"), russian);
+    }
+    window->Release();
+    button->Release();
+}
+
+}  // namespace
