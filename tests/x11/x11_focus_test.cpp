@@ -6,7 +6,10 @@
 // is shown takes the keyboard once shown.
 #include "x11_fixture.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +143,57 @@ TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAf
     ASSERT_TRUE(Shell("xdotool key a"));
     ASSERT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'a'); }));
     EXPECT_FALSE(Got(w, WM_SYSCHAR, 'a'));
+    XDestroyWindow(Probe(), other);
+    XSync(Probe(), False);
+}
+
+// Another program takes the keyboard and later gives it back (xdotool's
+// windowfocus) while the program, inactive, sends the display nothing at
+// all (its window draws nothing on deactivation): the window is active
+// again and typing makes characters.
+TEST_F(X11FocusTest, TypingGoesOnWhenAnotherProgramGivesTheFocusBack)
+{
+    RegisterClassOnce("X11FocusQuiet", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        g_focusLog.push_back({h, m, w, l});
+        switch (m) {
+        case WM_NCACTIVATE: return TRUE;  // nothing drawn
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: ValidateRect(h, nullptr); return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    });
+    HWND w = CreateWindowExA(0, "X11FocusQuiet", "", WS_POPUP | WS_VISIBLE, 60, 60, 200, 120, nullptr, nullptr, nullptr,
+                             nullptr);
+    made_.push_back(w);
+    SetFocus(w);
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(w) && GetActiveWindow() == w; }));
+    // Waits by pumping messages alone: the program makes no request of the
+    // display of its own meanwhile.
+    auto quietlyUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    Window other = XCreateWindow(Probe(), DefaultRootWindow(Probe()), 400, 300, 100, 100, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(Probe(), other);
+    XSetInputFocus(Probe(), other, RevertToParent, CurrentTime);
+    XSync(Probe(), False);
+    ASSERT_TRUE(quietlyUntil([] { return GetActiveWindow() == nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(X11WindowOf(w))));
+    EXPECT_TRUE(quietlyUntil([&] { return GetActiveWindow() == w; }));
+    g_focusLog.clear();
+    ASSERT_TRUE(Shell("xdotool type --delay 30 abc"));
+    EXPECT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'c'); }));
+    EXPECT_TRUE(Got(w, WM_CHAR, 'a'));
     XDestroyWindow(Probe(), other);
     XSync(Probe(), False);
 }
