@@ -8,8 +8,6 @@
 #include "ui/framework/wnd_dispatch.h"
 #include "ui/framework/wnd_util.h"
 
-#include <vector>
-
 CG_IMPLEMENT_DYNCREATE(CGDialog, CGWnd)
 
 CG_BEGIN_MESSAGE_MAP(CGDialog, CGWnd)
@@ -28,22 +26,6 @@ INT_PTR FrameworkDialogProc(HWND hWnd, UINT message, WPARAM, LPARAM)
         return 0;
     CGWnd* wnd = CGWnd::FromHandle(hWnd);
     return wnd ? wnd->OnInitDialog() : TRUE;
-}
-
-// The owner's other shown windows (floating tool bars, modeless windows)
-// take no input while a modal window of the owner runs, as the owner
-// itself: those it disables, to be enabled again afterwards.
-std::vector<HWND> DisableOwnedWindows(HWND owner)
-{
-    std::vector<HWND> disabled;
-    if (!owner)
-        return disabled;
-    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (GetWindow(h, GW_OWNER) == owner && IsWindowVisible(h) && IsWindowEnabled(h))
-            disabled.push_back(h);
-    for (HWND h : disabled)
-        ::EnableWindow(h, FALSE);
-    return disabled;
 }
 
 }  // namespace
@@ -119,11 +101,9 @@ INT_PTR CGDialog::DoModal()
     CGWnd* const parent = m_parent;
     HWND owner = FindModalOwner(m_parent, &m_disabledOwner);
     bool ownerDisabled = false;
-    std::vector<HWND> ownedDisabled;
     if (owner && IsWindowEnabled(owner)) {
         ::EnableWindow(owner, FALSE);
         ownerDisabled = true;
-        ownedDisabled = DisableOwnedWindows(owner);
     }
     try {
         if (CreateFromTemplate(tmpl, owner, instance) && (m_stateFlags & CGWF_CONTINUEMODAL)) {
@@ -138,9 +118,6 @@ INT_PTR CGDialog::DoModal()
     } catch (const CException&) {
         m_modalResult = -1;
     }
-    for (HWND h : ownedDisabled)
-        if (IsWindow(h))
-            ::EnableWindow(h, TRUE);
     if (ownerDisabled)
         ::EnableWindow(owner, TRUE);
     if (owner && m_hWnd && GetActiveWindow() == m_hWnd)

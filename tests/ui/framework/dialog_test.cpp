@@ -123,15 +123,9 @@ TEST_F(DialogRun, ModalRunExchangesDataAndRefusesABadNumber)
     ScriptedDialog dlg;
     dlg.m_templateInMemory = tmpl.Get();
     dlg.m_parent = &owner;
-    // A floating tool window of the owner is held off with it.
-    HWND palette = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 60, 60,
-                                   owner.GetSafeHwnd(), nullptr, nullptr, nullptr);
-    ASSERT_NE(palette, nullptr);
-    bool ownerDisabled = false, paletteDisabled = false;
+    bool ownerDisabled = false;
     dlg.steps.push_back([&](ScriptedDialog& d) {
         ownerDisabled = !IsWindowEnabled(owner.GetSafeHwnd());
-        paletteDisabled = !IsWindowEnabled(palette);
-        EXPECT_TRUE(IsWindowEnabled(d.GetSafeHwnd()));
         // Loading: 7 into the box; the check value 5 is no state and becomes 0.
         EXPECT_EQ(d.Text(kNumber), "7");
         EXPECT_EQ(d.check, 0);
@@ -157,10 +151,7 @@ TEST_F(DialogRun, ModalRunExchangesDataAndRefusesABadNumber)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(ownerDisabled);
-    EXPECT_TRUE(paletteDisabled);
     EXPECT_TRUE(IsWindowEnabled(owner.GetSafeHwnd()));
-    EXPECT_TRUE(IsWindowEnabled(palette));
-    DestroyWindow(palette);
     EXPECT_EQ(dlg.number, 42);
     EXPECT_EQ(dlg.check, 1);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
