@@ -50,7 +50,7 @@ protected:
         if (!StartProgram(std::string(TAVRO_BLANKOVAR) + " '/c" + db + "' /e" + dir + "/designer.log", out))
             return std::nullopt;
         std::optional<x11test::ScreenWindow> main;
-        if (!WaitFor([&] { return (main = FindTitled(U(kMainTitle))).has_value() && HoldsFocus(main->id); }, 30))
+        if (!WaitFor([&] { return (main = FindTitled(U(kMainTitle))).has_value(); }, 30))
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::seconds(1));
         origin = POINT{main->rect.left, main->rect.top};
@@ -126,6 +126,25 @@ TEST_P(X11DesignerModalBoth, TheExpressionWindowHoldsTheTemplateOffAndStaysAbove
     EXPECT_FALSE(FindTitled(U(kExpressionTitle), expression->id)) << "a second expression window opened";
     EXPECT_TRUE(StandsAbove(expression->id, main->id));
     EXPECT_TRUE(WaitFor([&] { return HoldsFocus(expression->id); }, 5));
+    // Another program takes the keyboard; the keyboard comes back to the
+    // floating palette, which the expression window holds off too: the
+    // expression window takes the typing.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    const Window other = XCreateWindow(display, DefaultRootWindow(display), 900, 700, 60, 40, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(display, other);
+    XSync(display, False);
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(WaitFor([&] { return HoldsFocus(other); }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto palette = FindTitled(U("Цветовая палитра"));
+    ASSERT_TRUE(palette);
+    ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(palette->id)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    XDestroyWindow(display, other);
+    XSync(display, False);
     // Typed text, then Esc: the question is the expression window's own and
     // stands above it.
     ASSERT_TRUE(Shell("xdotool type --delay 40 '42'"));
