@@ -91,7 +91,41 @@ HWND RootOwnerOf(HWND top)
     return top;
 }
 
+// The window that takes the mouse over `under`: a disabled child passes it
+// to its parent, and nothing inside a disabled top-level window (the owner
+// of a modal window) takes it, not even its enabled children.
+HWND MouseTarget(HWND under)
+{
+    HWND target = under;
+    for (HWND h = under; h;) {
+        const bool child = (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) != 0;
+        if (!IsWindowEnabled(h)) {
+            if (!child)
+                return nullptr;
+            target = GetParent(h);
+        }
+        h = child ? GetParent(h) : nullptr;
+    }
+    return target;
+}
+
 }  // namespace
+
+// A press on a disabled top-level window brings up the window that keeps
+// it disabled (its modal dialog or message box), as Windows does.
+void winsys::ActivateEnabledPopup(HWND root)
+{
+    if (!root)
+        return;
+    HWND popup = GetLastActivePopup(RootOwnerOf(root));
+    if (!popup || popup == root || !IsWindowVisible(popup) || !IsWindowEnabled(popup) ||
+        GetWindowThreadProcessId(popup, nullptr) != GetCurrentThreadId())
+        return;
+    if (GetActiveWindow() == popup)
+        SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    else
+        SetActiveWindow(popup);
+}
 
 // ---- focus and activation -------------------------------------------------------------
 
@@ -718,11 +752,10 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
     HWND target = g_capture;
     LRESULT hit = HTCLIENT;
     if (!target) {
-        target = WindowFromPoint(screen);
-        // A disabled child passes the mouse to its parent; a disabled
-        // top-level window takes nothing.
-        while (target && !IsWindowEnabled(target))
-            target = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+        HWND under = WindowFromPoint(screen);
+        target = MouseTarget(under);
+        if (!target && under && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN))
+            ActivateEnabledPopup(RootOf(under));
         if (target) {
             hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
             if (!IsWindow(target))

@@ -79,6 +79,13 @@ INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 int WindowBoxHandler(HWND owner, const char* text, const char* caption, UINT type)
 {
+    // A box asked without an owner belongs to the window the thread's user
+    // works in: it stays above that window, which waits for the answer.
+    if (!owner && !(type & MB_SYSTEMMODAL)) {
+        HWND active = GetActiveWindow();
+        if (active && IsWindowVisible(active) && IsWindowEnabled(active))
+            owner = active;
+    }
     return ShowMessageBoxWindow(owner, text, caption, type);
 }
 

@@ -19,5 +19,6 @@
 int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type);
 
 // Sends every MessageBoxA of the process to ShowMessageBoxWindow; a program
-// with windows calls it at start-up.
+// with windows calls it at start-up. A box asked without an owner (and not
+// system-modal) is owned by the calling thread's active window.
 void UseWindowMessageBoxes();

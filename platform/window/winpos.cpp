@@ -27,6 +27,43 @@ void InvalidateParentArea(const Window& child, const RECT& area, const RECT* kee
         InvalidateArea(child.parent, &part, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+// The owner of a top-level window (null for none); the lock is held.
+HWND OwnerOf(HWND top)
+{
+    const Window* w = FindLocked(top);
+    return w ? w->owner : nullptr;
+}
+
+// Owned windows stand above their owner, as on Windows: a top-level window
+// put below its owner goes just above it, and the windows it owns (and
+// theirs) come along to just above it, in their order. `s` is the
+// top-level list, topmost first; the lock is held.
+void KeepOwnedAbove(std::vector<HWND>& s, HWND moved)
+{
+    if (HWND owner = OwnerOf(moved)) {
+        auto self = std::find(s.begin(), s.end(), moved);
+        auto above = std::find(s.begin(), s.end(), owner);
+        if (self != s.end() && above != s.end() && self > above) {
+            s.erase(self);
+            s.insert(std::find(s.begin(), s.end(), owner), moved);
+        }
+    }
+    // Breadth first from the moved window: each owned window goes just
+    // above its owner, keeping the order the owned windows had.
+    std::vector<HWND> owners{moved};
+    for (size_t i = 0; i < owners.size() && i < s.size(); ++i) {
+        std::vector<HWND> owned;
+        for (HWND h : s)
+            if (h != owners[i] && OwnerOf(h) == owners[i])
+                owned.push_back(h);
+        if (owned.empty())
+            continue;
+        std::erase_if(s, [&](HWND h) { return std::find(owned.begin(), owned.end(), h) != owned.end(); });
+        s.insert(std::find(s.begin(), s.end(), owners[i]), owned.begin(), owned.end());
+        owners.insert(owners.end(), owned.begin(), owned.end());
+    }
+}
+
 }  // namespace
 
 BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
@@ -108,6 +145,9 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             w->exStyle &= ~WS_EX_TOPMOST;
         ptrdiff_t newIndex = at - s.begin();
         s.insert(at, hWnd);
+        if (!w->parent)
+            KeepOwnedAbove(s, hWnd);
+        newIndex = std::find(s.begin(), s.end(), hWnd) - s.begin();
         reordered = newIndex != oldIndex;
         raised = newIndex < oldIndex;
     }

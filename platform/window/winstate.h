@@ -261,6 +261,10 @@ HWND GetTrackedWindow();
 void MouseLeftDisplay(const POINT* at = nullptr);
 // Forgets focus, capture, activation and caret that point at the window.
 void ForgetWindowInput(HWND hWnd);
+// A press on a disabled top-level window (or its close box) activates the
+// enabled window that was active last among its owner's popups: the modal
+// window that keeps it disabled comes up.
+void ActivateEnabledPopup(HWND root);
 // Queues work for the thread of a window; false when the window or its
 // thread is gone. A mouse task (`mouse`, or a `motion`) waits while a
 // button message the thread's reader can take is still queued, so that

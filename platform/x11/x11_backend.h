@@ -109,7 +109,8 @@ private:
     bool TakesFocus(HWND root);
     void HandleConfigure(HWND hWnd, const XEvent& ev);
     HWND HwndOf(Window id);
-    void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner);
+    // `active`: the program activated the window before it is first shown.
+    void CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner, bool active);
     void SetTitle(XWin& rec, const std::string& cp1251);
     // Overlapped windows go into the window manager's frame when one runs.
     bool FramedByManager(LONG_PTR style) const { return !(style & WS_POPUP) && windowManager_; }

@@ -203,7 +203,8 @@ Time X11Backend::Stamp() const
 
 // ---- the windows ------------------------------------------------------------------------------
 
-void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner)
+void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, LONG_PTR exStyle, HWND owner,
+                           bool active)
 {
     int screen = DefaultScreen(dpy_);
     // Owned pop-ups without a caption (menus, tips, drop-down lists) and
@@ -260,6 +261,14 @@ void X11Backend::CreateFor(HWND hWnd, XWin& rec, const RECT& r, LONG_PTR style, 
         long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
         XChangeProperty(dpy_, rec.id, motifHints_, motifHints_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+    if ((exStyle & WS_EX_TOOLWINDOW) && !rec.overrideRedirect && !active) {
+        // A tool window shown without activation (a floating tool bar)
+        // leaves the keyboard where it is: a window manager does not focus
+        // it when it maps.
+        const long never = 0;
+        XChangeProperty(dpy_, rec.id, XInternAtom(dpy_, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&never), 1);
     }
     if ((exStyle & WS_EX_TOPMOST) && !rec.overrideRedirect) {
         // A window manager keeps it above the others (a system-modal box).
@@ -353,7 +362,7 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
             if (FramedByManager(style))
                 r = RECT{window.left + client.left, window.top + client.top, window.left + client.right,
                          window.top + client.bottom};
-            CreateFor(hWnd, it->second, r, style, exStyle, owner);
+            CreateFor(hWnd, it->second, r, style, exStyle, owner, active);
             if (own)
                 SetTitle(it->second, title);
             // Activated while it had no X window yet (a dialog activated
@@ -384,6 +393,9 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
             rec.mapped = visible;
             if (visible) {
                 XMapRaised(dpy_, rec.id);
+                // Without a window manager a window shown over its owned
+                // windows goes under them again.
+                restack = !windowManager_;
             } else {
                 GiveFocusBack(rec);
                 XUnmapWindow(dpy_, rec.id);
@@ -400,22 +412,66 @@ void X11Backend::TopLevelChanged(HWND hWnd, UINT changes)
 
 void X11Backend::Restack(HWND hWnd)
 {
-    // The nearest window above it in the program's order that is shown.
-    HWND above = GetWindow(hWnd, GW_HWNDPREV);
+    // The program's top-level windows in its order, topmost first.
+    std::vector<HWND> order;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        order.push_back(h);
+    // Whether a window is hWnd's or one of the windows it owns, however far
+    // down the chain of owners.
+    auto ownedBySelf = [hWnd](HWND h) {
+        for (int guard = 0; h && guard < 1000; ++guard, h = GetWindow(h, GW_OWNER))
+            if (h == hWnd)
+                return true;
+        return false;
+    };
+    std::vector<bool> owned(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        owned[i] = ownedBySelf(order[i]);
     std::lock_guard g(mutex_);
     auto self = windows_.find(hWnd);
     if (self == windows_.end())
         return;
-    for (; above; above = GetWindow(above, GW_HWNDPREV)) {
-        auto it = windows_.find(above);
-        if (it != windows_.end() && it->second.mapped) {
-            Window order[2] = {it->second.id, self->second.id};
-            XRestackWindows(dpy_, order, 2);
-            XFlush(dpy_);
-            return;
+    if (windowManager_) {
+        // A window manager stacks the frames (and keeps owned windows above
+        // their owners by their transient-for hints): the window goes under
+        // the nearest shown window above it in the program's order, or to
+        // the top.
+        auto at = std::find(order.begin(), order.end(), hWnd);
+        while (at != order.begin()) {
+            --at;
+            auto it = windows_.find(*at);
+            if (it != windows_.end() && it->second.mapped) {
+                Window pair[2] = {it->second.id, self->second.id};
+                XRestackWindows(dpy_, pair, 2);
+                XFlush(dpy_);
+                return;
+            }
         }
+        XRaiseWindow(dpy_, self->second.id);
+        XFlush(dpy_);
+        return;
     }
-    XRaiseWindow(dpy_, self->second.id);
+    // Without one the program stacks its shown windows itself, in its own
+    // order, owned windows above their owners. A window raised to the top
+    // (with the windows it owns above it) lifts them all over other
+    // programs' windows.
+    std::vector<Window> ids;
+    bool raise = true, below = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        below = below || order[i] == hWnd;
+        auto it = windows_.find(order[i]);
+        if (it == windows_.end() || !it->second.mapped)
+            continue;
+        if (!below && !owned[i])
+            raise = false;  // another window of the program stands above it
+        ids.push_back(it->second.id);
+    }
+    if (ids.empty())
+        return;
+    if (raise)
+        XRaiseWindow(dpy_, ids.front());
+    if (ids.size() > 1)
+        XRestackWindows(dpy_, ids.data(), static_cast<int>(ids.size()));
     XFlush(dpy_);
 }
 
@@ -604,7 +660,16 @@ void X11Backend::FocusOn(XWin& rec)
 
 void X11Backend::Activated(HWND root)
 {
-    g_activatedSerial = XNextRequest(dpy_);
+    // The serial of a request sent now: every event the server makes after
+    // it has handled the activation carries that serial or a later one,
+    // even when the program sends nothing more for a long while (a window
+    // left inactive draws nothing); a focus change that comes back then is
+    // not taken for an older one.
+    XLockDisplay(dpy_);
+    g_activatedSerial = NextRequest(dpy_);
+    XNoOp(dpy_);
+    XUnlockDisplay(dpy_);
+    XFlush(dpy_);
     if (!root)
         return;  // the program gave up activation: the X focus is left alone
     std::lock_guard g(mutex_);
@@ -861,8 +926,14 @@ void X11Backend::Handle(const Event& e, const XEvent* next)
     case ClientMessage:
         if (ev.xclient.message_type == wmProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_)
             winsys::PostDisplayTask(hWnd, false, [hWnd] {
-                if (IsWindow(hWnd))
+                // The close box of a window a modal one disables brings
+                // that one up instead.
+                if (!IsWindow(hWnd))
+                    return;
+                if (IsWindowEnabled(hWnd))
                     SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+                else
+                    winsys::ActivateEnabledPopup(hWnd);
             });
         else if (ev.xclient.message_type == pictureRequest_ && !pictureFolder_.empty()) {
             const long number = ev.xclient.data.l[0];
@@ -1027,8 +1098,20 @@ void X11Backend::FollowServerFocus(HWND hWnd, unsigned long serial, bool forKey)
     if (serial < g_activatedSerial || !IsWindow(hWnd))
         return;
     // A disabled window (the owner of a modal one) is not activated: it
-    // would come up over the window that has the input.
-    HWND target = IsWindowEnabled(hWnd) ? hWnd : GetLastActivePopup(hWnd);
+    // would come up over the window that has the input. The window active
+    // last among the popups of its first owner (the modal window, or the
+    // question that modal window asks) is.
+    HWND target = hWnd;
+    if (!IsWindowEnabled(hWnd)) {
+        HWND first = hWnd;
+        for (int guard = 0; guard < 1000; ++guard) {
+            HWND owner = GetWindow(first, GW_OWNER);
+            if (!owner)
+                break;
+            first = GetAncestor(owner, GA_ROOT);
+        }
+        target = GetLastActivePopup(first);
+    }
     if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target))
         return;
     HWND active = GetActiveWindow();

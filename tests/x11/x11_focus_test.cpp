@@ -4,9 +4,20 @@
 // without activation never take the keyboard, and the capture grabs the
 // pointer so that a click anywhere reaches it; a window activated before it
 // is shown takes the keyboard once shown.
+// Modal and owned windows without a window manager: the owner of a modal
+// window takes no input while it runs (a click on it brings the modal
+// window up), owned windows (a dialog, a floating tool window) stay above
+// their owner however it is raised, and a message box asked without an
+// owner belongs to the active window.
+#include "platform/window/msgboxwnd.h"
 #include "x11_fixture.h"
 
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +86,13 @@ protected:
                 return true;
         return false;
     }
+    static bool GotAny(HWND h, UINT msg)
+    {
+        for (const auto& l : g_focusLog)
+            if (l.hwnd == h && l.msg == msg)
+                return true;
+        return false;
+    }
     std::vector<HWND> made_;
 };
 
@@ -140,6 +158,57 @@ TEST_F(X11FocusTest, LeavingAndComingBackDeactivatesReactivatesAndTakesTheKeysAf
     ASSERT_TRUE(Shell("xdotool key a"));
     ASSERT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'a'); }));
     EXPECT_FALSE(Got(w, WM_SYSCHAR, 'a'));
+    XDestroyWindow(Probe(), other);
+    XSync(Probe(), False);
+}
+
+// Another program takes the keyboard and later gives it back (xdotool's
+// windowfocus) while the program, inactive, sends the display nothing at
+// all (its window draws nothing on deactivation): the window is active
+// again and typing makes characters.
+TEST_F(X11FocusTest, TypingGoesOnWhenAnotherProgramGivesTheFocusBack)
+{
+    RegisterClassOnce("X11FocusQuiet", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        g_focusLog.push_back({h, m, w, l});
+        switch (m) {
+        case WM_NCACTIVATE: return TRUE;  // nothing drawn
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: ValidateRect(h, nullptr); return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    });
+    HWND w = CreateWindowExA(0, "X11FocusQuiet", "", WS_POPUP | WS_VISIBLE, 60, 60, 200, 120, nullptr, nullptr, nullptr,
+                             nullptr);
+    made_.push_back(w);
+    SetFocus(w);
+    ASSERT_TRUE(PumpUntil([&] { return XFocus() == X11WindowOf(w) && GetActiveWindow() == w; }));
+    // Waits by pumping messages alone: the program makes no request of the
+    // display of its own meanwhile.
+    auto quietlyUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    Window other = XCreateWindow(Probe(), DefaultRootWindow(Probe()), 400, 300, 100, 100, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(Probe(), other);
+    XSetInputFocus(Probe(), other, RevertToParent, CurrentTime);
+    XSync(Probe(), False);
+    ASSERT_TRUE(quietlyUntil([] { return GetActiveWindow() == nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(X11WindowOf(w))));
+    EXPECT_TRUE(quietlyUntil([&] { return GetActiveWindow() == w; }));
+    g_focusLog.clear();
+    ASSERT_TRUE(Shell("xdotool type --delay 30 abc"));
+    EXPECT_TRUE(PumpUntil([&] { return Got(w, WM_CHAR, 'c'); }));
+    EXPECT_TRUE(Got(w, WM_CHAR, 'a'));
     XDestroyWindow(Probe(), other);
     XSync(Probe(), False);
 }
@@ -215,6 +284,139 @@ TEST_F(X11FocusTest, TheCaptureGrabsThePointer)
               GrabSuccess);
     XUngrabPointer(Probe(), CurrentTime);
     XSync(Probe(), False);
+}
+
+// A dialog (a captioned pop-up) and a floating tool window, each owned by
+// a window that is then activated and raised by the program: the owned
+// window stays above it on the screen.
+TEST_F(X11FocusTest, OwnedWindowsStayAboveTheirOwnerWhenItIsRaised)
+{
+    struct Case {
+        const char* name;
+        DWORD style;
+        DWORD exStyle;
+    };
+    const Case cases[] = {
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND owner = Make(WS_POPUP | WS_VISIBLE, {50, 50, 450, 350}, RGB(0, 120, 0));
+        Settle();
+        HWND owned = Make(c.style, {300, 200, 500, 330}, RGB(200, 0, 0), owner, c.exStyle);
+        ShowWindow(owned, SW_SHOWNA);
+        Settle();
+        const POINT overlap{420, 320};
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(overlap) == 0xC80000u; }));
+        // The owner activated and brought to the top by the program.
+        SetActiveWindow(owner);
+        BringWindowToTop(owner);
+        Settle();
+        EXPECT_EQ(GetWindow(owner, GW_HWNDPREV), owned);
+        EXPECT_EQ(ScreenPixel(overlap), 0xC80000u);
+        // Lowered below its owner by the program, it goes back above it.
+        SetWindowPos(owned, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Settle();
+        EXPECT_EQ(GetWindow(owner, GW_HWNDPREV), owned);
+        EXPECT_EQ(ScreenPixel(overlap), 0xC80000u);
+        DestroyWindow(owned);
+        DestroyWindow(owner);
+        Settle();
+    }
+}
+
+// While a modal window runs, its owner (disabled) and the owner's enabled
+// children take no click; the click brings the modal window up again, and
+// the owner's close request from the display brings it up too.
+TEST_F(X11FocusTest, TheOwnerOfAModalWindowTakesNoInputAndBringsItUp)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE, {50, 50, 450, 350}, RGB(0, 120, 0));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, {20, 20, 200, 150}, RGB(0, 0, 200), owner);
+    Settle();
+    HWND modal = Make(WS_POPUP | WS_CAPTION, {300, 200, 500, 330}, RGB(200, 0, 0), owner);
+    EnableWindow(owner, FALSE);
+    ShowWindow(modal, SW_SHOW);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == modal && HasXFocus(modal); }));
+    const POINT overlap{420, 320};
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(overlap) == 0xC80000u; }));
+    g_focusLog.clear();
+    // A double click on the owner's child, and a click on the owner itself.
+    ASSERT_TRUE(Shell("xdotool mousemove 100 100 click --repeat 2 --delay 80 1 mousemove 300 100 click 1"));
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return GotAny(modal, WM_ACTIVATE) || GetActiveWindow() == modal; }));
+    Settle();
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEACTIVATE}) {
+        EXPECT_FALSE(GotAny(child, msg)) << msg;
+        EXPECT_FALSE(GotAny(owner, msg)) << msg;
+    }
+    EXPECT_EQ(GetActiveWindow(), modal);
+    EXPECT_EQ(ScreenPixel(overlap), 0xC80000u);
+    // Another window of the program was activated meanwhile: a click on
+    // the disabled owner activates the modal window again, above it.
+    HWND other = Make(WS_POPUP | WS_VISIBLE, {600, 400, 700, 500}, RGB(200, 200, 0));
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; }));
+    ASSERT_TRUE(Shell("xdotool mousemove 100 100 click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == modal && HasXFocus(modal); }));
+    EXPECT_EQ(ScreenPixel(overlap), 0xC80000u);
+    // The display asks the owner to close (as a window manager's close
+    // box does): the owner stays, the modal window comes up.
+    SetActiveWindow(other);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = X11WindowOf(owner);
+    e.xclient.message_type = XInternAtom(Probe(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(Probe(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(Probe(), X11WindowOf(owner), False, NoEventMask, &e);
+    XSync(Probe(), False);
+    g_focusLog.clear();
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == modal; }));
+    EXPECT_FALSE(GotAny(owner, WM_SYSCOMMAND));
+    EXPECT_TRUE(IsWindow(owner));
+    // Once the modal window is gone the owner takes clicks again.
+    EnableWindow(owner, TRUE);
+    DestroyWindow(modal);
+    g_focusLog.clear();
+    ASSERT_TRUE(Shell("xdotool mousemove 100 100 click 1"));
+    EXPECT_TRUE(PumpUntil([&] { return GotAny(child, WM_LBUTTONDOWN); }));
+}
+
+// A message box asked without an owner while a window is active is owned
+// by that window: the window manager's hint names it, and the window is
+// disabled while the box runs.
+TEST_F(X11FocusTest, AMessageBoxWithoutAnOwnerBelongsToTheActiveWindow)
+{
+    HWND dialog = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, {100, 100, 500, 400}, RGB(0, 0, 200));
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog && HasXFocus(dialog); }));
+    UseWindowMessageBoxes();
+    static HWND s_dialog;
+    static Window s_transientFor;
+    static bool s_disabled;
+    s_dialog = dialog;
+    s_transientFor = 0;
+    s_disabled = false;
+    // Inspected from a timer while the box runs, then answered with Esc.
+    SetTimer(dialog, 7, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = GetActiveWindow();
+        if (!box || box == s_dialog)
+            return;
+        KillTimer(s_dialog, 7);
+        X11Sync();
+        s_disabled = !IsWindowEnabled(s_dialog);
+        Window parent = 0;
+        if (XGetTransientForHint(Probe(), X11WindowOf(box), &parent))
+            s_transientFor = parent;
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    const int answer = MessageBoxA(nullptr, "Сохранить внесенные изменения?", "Ввод текста", MB_YESNOCANCEL);
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(s_transientFor, X11WindowOf(dialog));
+    EXPECT_TRUE(s_disabled);
+    EXPECT_TRUE(IsWindowEnabled(dialog));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The fixture of example programs on a private X display.
 #include "x11/x11_program.h"
 
+#include "platform/window/winuser.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
@@ -275,23 +276,51 @@ int X11ProgramTest::CountPixels(const RECT& r, const std::function<bool(uint32_t
     return n;
 }
 
-std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
+Window X11ProgramTest::FrameOf(Window id)
 {
-    std::vector<RECT> above;
     const Window rootWindow = DefaultRootWindow(display);
-    // The window's own top-level window (a window manager's frame holds it).
     Window top = id;
     for (;;) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display, top, &root, &parent, &children, &count))
-            return above;
+            return 0;
         if (children)
             XFree(children);
         if (parent == rootWindow || parent == 0)
-            break;
+            return top;
         top = parent;
     }
+}
+
+bool X11ProgramTest::StandsAbove(Window upper, Window lower)
+{
+    const Window up = FrameOf(upper), down = FrameOf(lower);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!up || !down || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    // The root's children come bottom first.
+    int upAt = -1, downAt = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == up)
+            upAt = static_cast<int>(i);
+        if (children[i] == down)
+            downAt = static_cast<int>(i);
+    }
+    if (children)
+        XFree(children);
+    return upAt >= 0 && downAt >= 0 && upAt > downAt;
+}
+
+std::vector<RECT> X11ProgramTest::WindowsAbove(Window id)
+{
+    std::vector<RECT> above;
+    const Window rootWindow = DefaultRootWindow(display);
+    // The window's own top-level window (a window manager's frame holds it).
+    const Window top = FrameOf(id);
+    if (!top)
+        return above;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, rootWindow, &root, &parent, &children, &count))

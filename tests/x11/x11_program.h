@@ -89,6 +89,11 @@ protected:
     // screen (tooltips, menus, other programs): what they hide of it is
     // theirs to show.
     std::vector<RECT> WindowsAbove(Window id);
+    // The window's own top-level window on the screen: the window manager's
+    // frame that holds it, or the window itself (0: no such window).
+    Window FrameOf(Window id);
+    // The window `upper` (with its frame) stands above `lower` on the screen.
+    bool StandsAbove(Window upper, Window lower);
     // The same as a test's expectation, saying how many pixels differ.
     void ExpectShowsWhatWasDrawn(Window id, int tolerance = 40, const std::vector<RECT>& changing = {});
 

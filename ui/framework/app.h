@@ -241,8 +241,10 @@ CString GetExecutablePath();
 
 // A message box: MB_ICONWARNING is added when the type has no icon and its
 // buttons are OK, OK-Cancel, Yes-No-Cancel or Yes-No; without a caption the
-// executable's path is the caption; the owner window is enabled again
-// afterwards.
+// executable's path is the caption; the box is owned by the owner's window,
+// or by the modal window that window's top-level window waits for (its last
+// active popup); the owner is enabled again afterwards when it was enabled
+// before (one that a running modal window disables stays disabled).
 int ShowMessageBox(const char* text, const char* caption, UINT type, CGWnd* owner);
 // With an application object its title is the caption and its main window
 // the owner; without one, neither.

@@ -28,9 +28,21 @@ int ShowMessageBox(const char* text, const char* caption, UINT type, CGWnd* owne
         path = GetExecutablePath();
         caption = path;
     }
+    // The box belongs to the window the owner's user works in: the owner's
+    // top-level window, or the modal window that window waits for, so that
+    // it stands above that one and not behind it.
     HWND hOwner = IsLiveObject(owner) ? owner->GetSafeHwnd() : nullptr;
+    if (hOwner) {
+        HWND root = GetAncestor(hOwner, GA_ROOT);
+        HWND popup = GetLastActivePopup(root);
+        if (popup && popup != root && IsWindowVisible(popup) && IsWindowEnabled(popup))
+            hOwner = popup;
+    }
+    // The owner is enabled again afterwards when it was before; one that a
+    // modal window of its own still disables stays so.
+    const bool wasEnabled = hOwner && IsWindowEnabled(hOwner);
     const int result = MessageBoxA(hOwner, text, caption, type);
-    if (hOwner && IsWindow(hOwner))
+    if (wasEnabled && IsWindow(hOwner))
         EnableWindow(hOwner, TRUE);
     return result;
 }

@@ -134,8 +134,10 @@ void CGFrame::FloatControlBar(CControlBar* bar, int x, int y)
     bar->m_miniFrame = mini;
     bar->m_floating = TRUE;
     if (visible) {
+        // Shown (and activated, as a floating window is when it is made)
+        // only now that it is placed and sized to its bar.
         mini->RecalcLayout();
-        ShowWindow(mini->m_hWnd, SW_SHOWNA);
+        ShowWindow(mini->m_hWnd, SW_SHOW);
         mini->SafeUpdateWindow();
     } else {
         ShowWindow(mini->m_hWnd, SW_HIDE);

@@ -8,9 +8,11 @@ CG_IMPLEMENT_DYNCREATE(CGMiniFrame, CGFrame)
 
 CGMiniFrame::CGMiniFrame(CGFrame* owner, CControlBar* bar, const char* title) : m_bar(bar), m_ownerFrame(owner)
 {
+    // Made hidden: it is shown once placed and sized to its bar, so that
+    // the display (and a window manager) never sees it at a size of none.
     CreateEx(WS_EX_TOOLWINDOW, title ? title : "",
-             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0,
-             0, 0, owner, 0, nullptr, CG_WNDCLASS_WINDOW);
+             WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 0, 0, owner,
+             0, nullptr, CG_WNDCLASS_WINDOW);
 }
 
 SIZE CGMiniFrame::WindowSizeFor(SIZE client) const

@@ -11,8 +11,9 @@ class CGMiniFrame : public CGFrame {
 
 public:
     CGMiniFrame() = default;
-    // Makes the window at once: a captioned, sizable tool window owned by
-    // the owner frame's window.
+    // Makes the window at once, hidden: a captioned, sizable tool window
+    // owned by the owner frame's window (the frame shows it once it holds
+    // its bar).
     CGMiniFrame(CGFrame* owner, CControlBar* bar, const char* title);
 
     // The window size for a bar client size, and back.

@@ -760,15 +760,39 @@ TEST_F(Application, MessageBoxesGetAWarningIconAndTheExecutableAsCaption)
         EXPECT_EQ(boxes.boxes[0].caption, GetExecutablePath().GetText());
     }
 
-    // The owner's window, enabled again afterwards.
+    // The owner's window, enabled again afterwards when a box left it
+    // disabled.
     CGWnd owner;
     ASSERT_TRUE(CreateTop(owner));
-    EnableWindow(owner.m_hWnd, FALSE);
+    {
+        static HWND disabledByBox = nullptr;
+        const MessageBoxHandler recorder = SetMessageBoxHandler([](HWND o, const char*, const char*, UINT) {
+            disabledByBox = o;
+            EnableWindow(o, FALSE);
+            return IDOK;
+        });
+        ShowMessageBox("текст", "Заголовок", MB_OK, &owner);
+        SetMessageBoxHandler(recorder);
+        EXPECT_EQ(disabledByBox, owner.m_hWnd);
+        EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+    }
     boxes.boxes.clear();
     ShowMessageBox("текст", "Заголовок", MB_OK, &owner);
     EXPECT_EQ(boxes.boxes[0].owner, owner.m_hWnd);
     EXPECT_EQ(boxes.boxes[0].caption, "Заголовок");
-    EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+    // While a modal window of its own disables it, the box is that
+    // window's (it stands above it), and the owner stays disabled.
+    HWND modal = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 100, 60, owner.m_hWnd,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(modal, nullptr);
+    SetActiveWindow(modal);
+    EnableWindow(owner.m_hWnd, FALSE);
+    boxes.boxes.clear();
+    ShowMessageBox("текст", "Заголовок", MB_OK, &owner);
+    EXPECT_EQ(boxes.boxes[0].owner, modal);
+    EXPECT_FALSE(IsWindowEnabled(owner.m_hWnd));
+    DestroyWindow(modal);
+    EnableWindow(owner.m_hWnd, TRUE);
 
     // Application messages: title and main window; strings by id.
     boxes.boxes.clear();
