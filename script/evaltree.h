@@ -148,7 +148,9 @@ struct Node {
     // RunPlainValue).
     uint32_t fieldStamp = 0;
     int32_t stampedField = -1;
-    CEvalToken* token = nullptr;   // the program's token
+    CEvalToken* token = nullptr;  // the program's token
+    // A built-in call: the token that takes its value (CEvaluate::ValueTaker).
+    const CEvalToken* emptyTaker = nullptr;
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
     std::vector<Node*> kids;       // operands in token order

@@ -352,19 +352,10 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
         return 0;
     const CEvalValue* object = m_currentObject && IsObjectValue(m_currentObject) ? m_currentObject : nullptr;
     if (*path == '.') {
-        // The object lies on the value stack under the call's arguments.
-        std::vector<CEvalValue*> arguments;
-        for (int32_t i = 0; i < argCount; ++i) {
-            CEvalValue* argument = nullptr;
-            if (!m_stack.Pop(&argument))
-                break;
-            arguments.push_back(argument);
-        }
+        // The object lies on the value stack under the member's arguments
+        // (a member token takes it off when done).
         CEvalValue* stacked = nullptr;
-        const bool popped = m_stack.Pop(&stacked);
-        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
-            m_stack.Push(*it);
-        if (!popped || !IsObjectValue(stacked))
+        if (!m_stack.PeekFromTop(argCount, &stacked) || !IsObjectValue(stacked))
             return 0;
         object = stacked;
         ++path;
