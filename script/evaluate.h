@@ -337,6 +337,8 @@ public:
     // OBJECT.MEMBER of an instance: 1 done, 0 the path names no instance,
     // -1 the instance has no such member or the call failed.
     int32_t CallInstanceMember(const char* path, int32_t argCount, CEvalValue** slot);
+    // The same for the instance owner that a path led to.
+    int32_t CallInstanceMemberOf(const CEvalValue& owner, const char* member, int32_t argCount, CEvalValue** slot);
     int32_t ReadInstanceMember(const char* path, CEvalValue* out);
     int32_t WriteInstanceMember(const char* path, const CEvalValue* value);
     // A property of the current object (an instance), or null.

@@ -486,10 +486,16 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
                 return made > 0;
         }
         if (dotted && !FindScriptFunction(lookup)) {
-            // A method of an instance or of an automation object.
-            int32_t called = CallInstanceMember(lookup, argCount, slot);
-            if (called == 0)
-                called = CallAutomationMember(*this, lookup, argCount, *slot, token);
+            // A method of an instance or of an automation object, the
+            // path walked once.
+            CEvalValue owner;
+            CString member;
+            const int32_t found = ResolveObjectPath(lookup, &owner, &member, argCount);
+            int32_t called = found < 0 ? -1 : 0;
+            if (found == 1)
+                called = CallInstanceMemberOf(owner, member, argCount, slot);
+            else if (found == 2)
+                called = CallAutomationMethod(*this, EvalOleObjectOf(&owner), member, argCount, *slot, token);
             if (called > 0)
                 return true;
             if (called < 0) {

@@ -48,20 +48,33 @@ bool CEvaluate::ExecMember(CEvalToken* token, CEvalValue** slot)
     if (found < 0)
         return false;
     int32_t done = 0;
-    if (found > 0) {
+    if (found == 2) {
+        // An automation object's member, on the object the path led to.
+        CEvalOleObject* wrapper = EvalOleObjectOf(&owner);
         switch (token->m_id) {
-        case kMemberCall:
-            done = CallInstanceMember(path, count, slot);
-            if (done == 0)
-                done = CallAutomationMember(*this, path, count, *slot, token);
+        case kMemberCall: done = CallAutomationMethod(*this, wrapper, member, count, *slot, token); break;
+        case kMemberIndexed: {
+            CEvalValue value;
+            done = OleGetProperty(wrapper, member, *this, count, &value, false, AutomationStateOf(*this).directOrder)
+                       ? 1
+                       : -1;
+            if (done > 0)
+                (*slot)->Assign(value);
             break;
-        case kMemberIndexed: done = ReadIndexedAutomationMember(*this, path, count, *slot, token); break;
-        default: done = ReadObjectMember(path, slot); break;
+        }
+        default: done = ReadAutomationProperty(*this, wrapper, member, *slot, token); break;
+        }
+    } else if (found == 1) {
+        switch (token->m_id) {
+        case kMemberCall: done = CallInstanceMemberOf(owner, member, count, slot); break;
+        case kMemberIndexed: break;
+        default: done = ReadInstanceMember(path, *slot); break;
         }
     }
-    // A value that is no object, or a call that failed, names the member
-    // (a read that failed was reported by the object's kind).
-    if (done == 0 || (done < 0 && token->m_id == kMemberCall))
+    // A value that is no object, a call that failed or an instance without
+    // the member names the member (an automation object's failed read was
+    // reported with its result code).
+    if (done == 0 || (done < 0 && (token->m_id == kMemberCall || found == 1)))
         ReportErrorAt("E006", false, path, token);
     if (done <= 0)
         return false;
