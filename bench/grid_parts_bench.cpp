@@ -1,10 +1,10 @@
 // Scripts reading a grid's parts through part objects: 10^6 reads of
-// a column's width (c = grid.column(2); c.width) and of a cell's value
-// (c = grid.cell(5, 3); c.value) in a script loop, a column or cell
-// object made per read (the script language does not chain a call and a
-// member), beside python3 doing the same two steps with an object made
-// per access whose attribute comes from __getattr__; CPU time, best of
-// 5. An optional argument scales the count.
+// a column's width (grid.column(2).width) and of a cell's value
+// (grid.cell(5, 3).value) in a script loop, a column or cell object made
+// per read and its member read in the same expression, beside python3
+// doing the same with an object made per access whose attribute comes
+// from __getattr__; CPU time, best of 5. An optional argument scales the
+// count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,8 +45,8 @@ double Python(const std::string& n, const char* call, const char* member)
                                "    while i < " +
                                n +
                                ":\n"
-                               "        c = " +
-                               call + "\n        s = s + c." + member +
+                               "        s = s + g." +
+                               call + "." + member +
                                "\n"
                                "        i += 1\n"
                                "    best = min(best, time.process_time() - t)\n"
@@ -90,26 +90,24 @@ int main(int argc, char** argv)
     ev.SetVariable("G", &value);
     const std::string n = std::to_string(count);
     const double width = bench::BestCpu(5, [&] {
-        const std::string script =
-            "s = 0; i = 0; WHILE (i < " + n + ") { c = g.column(2); s = s + c.width; i += 1; } s";
+        const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.column(2).width; i += 1; } s";
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong sum");
     });
     const double cell = bench::BestCpu(5, [&] {
-        const std::string script =
-            "s = 0; i = 0; WHILE (i < " + n + ") { c = g.cell(5, 3); s = s + c.value; i += 1; } s";
+        const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.cell(5, 3).value; i += 1; } s";
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong cell sum");
     });
-    const double python = Python(n, "g.column(2)", "width");
-    const double pythonCell = Python(n, "g.cell(5, 3)", "value");
+    const double python = Python(n, "column(2)", "width");
+    const double pythonCell = Python(n, "cell(5, 3)", "value");
     std::printf("%d reads through a grid's part objects (CPU time, best of 5)\n", count);
-    std::printf("  script c.width                    %8.3f s  %7.1f ns each\n", width, width * 1e9 / count);
-    std::printf("  python3 c.width                   %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
-    std::printf("  ratio script / python3            %8.2f  (goal: at most 3)\n", width / python);
-    std::printf("  script c.value                    %8.3f s  %7.1f ns each\n", cell, cell * 1e9 / count);
-    std::printf("  python3 c.value                   %8.3f s  %7.1f ns each\n", pythonCell, pythonCell * 1e9 / count);
-    std::printf("  ratio script / python3            %8.2f  (goal: at most 3)\n", cell / pythonCell);
+    std::printf("  script g.column(2).width         %8.3f s  %7.1f ns each\n", width, width * 1e9 / count);
+    std::printf("  python3 g.column(2).width        %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
+    std::printf("  ratio script / python3           %8.2f  (goal: at most 3)\n", width / python);
+    std::printf("  script g.cell(5, 3).value        %8.3f s  %7.1f ns each\n", cell, cell * 1e9 / count);
+    std::printf("  python3 g.cell(5, 3).value       %8.3f s  %7.1f ns each\n", pythonCell, pythonCell * 1e9 / count);
+    std::printf("  ratio script / python3           %8.2f  (goal: at most 3)\n", cell / pythonCell);
     ev.RemoveVariable("G");
     object->Release();
     return 0;

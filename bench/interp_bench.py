@@ -11,15 +11,20 @@ each program's start-up).
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
 is looked for in build/ of the repository. Every workload runs at two sizes
-(text building at three) so that growth shows; the size reaches the script
-as the variable SIZE and the peers as their first argument. The three
-results are compared before anything is timed: a workload whose results
-differ is reported and makes the run fail. Each program then runs N times
-(3 by default) and the fastest run is shown, so that a busy machine
-disturbs the figures less.
+(text building, the float loop and fib at three, the largest long enough
+for the CPU clock's ticks) so that growth shows; the size reaches the
+script as the variable SIZE and the peers as their first argument. The
+three results are compared before anything is timed: a workload whose
+results differ is reported and makes the run fail. Then N rounds (5 by
+default) each run the three programs once, one after the other, so that a
+change of a busy machine's load meets them alike; the median time of each
+is shown, and each ratio as the median of the rounds' ratios with their
+least and greatest.
 
-Goals: every workload faster than Python and within 2x of Lua; the integer
-loops (loop, array) within 1.5x of Lua.
+Goals: the everyday workloads (the float loop, fib, sort, sieve, text
+building, trimming, dates, try) and the integer loops (loop, array) faster
+than Python and within 1.5x of Lua; recursion over texts and joining
+within 2x of Lua. A goal counts when the median meets it.
 """
 import os
 import shutil
@@ -38,16 +43,16 @@ PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.execu
 WORKLOADS = [
     ("loop", "integer loop with +=", [2500000, 10000000], 1.5),
     ("array", "array filled and read by index", [250000, 1000000], 1.5),
-    ("float", "double arithmetic in nested loops (x100 inner passes)", [2000, 8000], 2.0),
-    ("fib", "recursive fib(n) through FUNCTION", [22, 25], 2.0),
+    ("float", "double arithmetic in nested loops (x100 inner passes)", [2000, 8000, 40000], 1.5),
+    ("fib", "recursive fib(n) through FUNCTION", [22, 25, 32], 1.5),
     ("recurse", "text of 20 KB, 100 KB reversed by a FUNCTION calling itself on its halves", [2000, 10000], 2.0),
-    ("sort", "insertion sort of an array (quadratic: 4x work)", [1000, 2000], 2.0),
-    ("sieve", "sieve of Eratosthenes over an array", [250000, 1000000], 2.0),
+    ("sort", "insertion sort of an array (quadratic: 4x work)", [1000, 2000], 1.5),
+    ("sieve", "sieve of Eratosthenes over an array", [250000, 1000000], 1.5),
     ("concat", "texts joined with + and appended with +=", [100000, 400000], 2.0),
-    ("text", "text of 10 KB, 200 KB, 10 MB built with +=, then SUBSTR/AT probes", [1000, 20000, 1000000], 2.0),
-    ("trim", "ALLTRIM, UPPER, LOWER and comparisons", [100000, 400000], 2.0),
-    ("dates", "GODAY, DAY, MONTH, DOW and date differences", [100000, 400000], 2.0),
-    ("try", "TRY/CATCH with THROW every third pass", [100000, 400000], 2.0),
+    ("text", "text of 10 KB, 200 KB, 10 MB built with +=, then SUBSTR/AT probes", [1000, 20000, 1000000], 1.5),
+    ("trim", "ALLTRIM, UPPER, LOWER and comparisons", [100000, 400000], 1.5),
+    ("dates", "GODAY, DAY, MONTH, DOW and date differences", [100000, 400000], 1.5),
+    ("try", "TRY/CATCH with THROW every third pass", [100000, 400000], 1.5),
 ]
 
 
@@ -107,11 +112,10 @@ def ratio(a, b):
     return a / b if b > 0 else float("inf")
 
 
-def best_of(argv, repeat):
-    """The fastest of `repeat` runs (its peak and output)."""
-    runs = [measure(argv) for _ in range(max(1, repeat))]
-    failed = [r for r in runs if r[2] == "FAILED"]
-    return failed[0] if failed else min(runs, key=lambda r: r[0])
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
 def commands(runner, name, size):
@@ -126,7 +130,7 @@ def commands(runner, name, size):
 def main():
     global WALL, INSTRUCTIONS
     args = sys.argv[1:]
-    repeat = 3
+    repeat = 5
     only = None
     while args and args[0].startswith("--"):
         if args[0] == "--repeat" and len(args) >= 2:
@@ -149,11 +153,13 @@ def main():
         sys.exit("interp_runner not found: " + runner)
     status = 0
     unit = "M" if INSTRUCTIONS else "s"
-    print("%s, best of %d; load average %s" % (
-        "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "user CPU time", repeat,
-        " ".join("%.2f" % x for x in os.getloadavg())))
-    print("%-7s %8s %9s %9s %9s %7s %7s %10s  %s" %
-          ("work", "size", "script " + unit, "lua " + unit, "python " + unit, "/lua", "/python", "peak KiB", "goal"))
+    print("%s, median of %d rounds (each round runs the three once, one after the other; the ratios are each "
+          "round's, min..max beside the median); load average %s" % (
+              "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "user CPU time", repeat,
+              " ".join("%.2f" % x for x in os.getloadavg())))
+    print("%-7s %8s %9s %9s %9s %7s %11s %7s %11s %10s  %s" %
+          ("work", "size", "script " + unit, "lua " + unit, "python " + unit, "/lua", "min..max", "/python",
+           "min..max", "peak KiB", "goal"))
     for name, description, sizes, luaGoal in WORKLOADS:
         if only and name not in only:
             continue
@@ -168,13 +174,22 @@ def main():
                     "%s=%s" % (label, result) for (label, _), result in zip(runs, results))))
                 status = 1
                 continue
-            # A count is the same every run: the first stands.
-            timed = first if INSTRUCTIONS else [best_of(argv, repeat) for _, argv in runs]
-            script, lua, python = (t[0] for t in timed)
-            met = script < python and script <= lua * luaGoal
-            print(("%-7s %8d %9.1f %9.1f %9.1f %7.2f %7.2f %10d  %s" if INSTRUCTIONS else
-                   "%-7s %8d %9.3f %9.3f %9.3f %7.2f %7.2f %10d  %s") %
-                  (name, size, script, lua, python, ratio(script, lua), ratio(script, python), timed[0][1],
+            # A count is the same every run: the first stands. Times are
+            # taken in rounds, so that a change of the machine's load meets
+            # the three programs alike.
+            rounds = [first] if INSTRUCTIONS else [[measure(argv) for _, argv in runs] for _ in range(max(1, repeat))]
+            if any(r[2] == "FAILED" for one in rounds for r in one):
+                print("%-7s %8d a timed run failed" % (name, size))
+                status = 1
+                continue
+            script, lua, python = (median([one[i][0] for one in rounds]) for i in range(3))
+            toLua = [ratio(one[0][0], one[1][0]) for one in rounds]
+            toPython = [ratio(one[0][0], one[2][0]) for one in rounds]
+            met = median(toPython) < 1 and median(toLua) <= luaGoal
+            print(("%-7s %8d %9.1f %9.1f %9.1f %7.2f %11s %7.2f %11s %10d  %s" if INSTRUCTIONS else
+                   "%-7s %8d %9.3f %9.3f %9.3f %7.2f %11s %7.2f %11s %10d  %s") %
+                  (name, size, script, lua, python, median(toLua), "%.2f..%.2f" % (min(toLua), max(toLua)),
+                   median(toPython), "%.2f..%.2f" % (min(toPython), max(toPython)), first[0][1],
                    "met" if met else "MISSED"))
             sys.stdout.flush()
     return status

@@ -288,7 +288,10 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
         case kTokDate:
         case kTokLogical:
         case kTokNull: {
-            int32_t index = add(scan, cls, 0, 0, 0, base + start, length, tokenLine);
+            // ".NAME" reads a member of the value before it.
+            const bool member = cls == kTokName && scan[0] == '.';
+            int32_t index = add(scan, member ? kTokMember : cls, 0, 0, member ? kMemberProperty : 0, base + start,
+                                length, tokenLine);
             if (index < 0) {
                 ok = false;
                 break;
@@ -327,6 +330,8 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
                             tail->m_class = kTokString;
                         else if (tail->m_class == kTokArrayElement)
                             tail->m_class = kTokArrayTarget;
+                        else if (tail->m_class == kTokMember)
+                            tail->m_class = kTokMemberTarget;
                     }
                 }
                 while (m_depth > entryDepth && TopPrecedence() >= precedence)
@@ -379,7 +384,16 @@ bool CEvalCompiler::CompileText(const char* text, int32_t len, CEvalProgram* pro
             if (!ok)
                 break;
             const bool sql = cls == kTokSqlBlockArgs;
-            int32_t index = add(scan, sql ? kTokKeyword : cls, count, 0, id, base + start, length, tokenLine);
+            // ".NAME(...)" and ".NAME[...]" call or index a member of the
+            // value before them.
+            const bool member = !sql && scan[0] == '.';
+            if (member)
+                id = cls == kTokArrayElement ? kMemberIndexed : kMemberCall;
+            int32_t index = add(scan,
+                                sql      ? kTokKeyword
+                                : member ? kTokMember
+                                         : cls,
+                                count, 0, id, base + start, length, tokenLine);
             if (index < 0) {
                 ok = false;
                 break;

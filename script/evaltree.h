@@ -33,6 +33,7 @@ class CEvalOleObject;
 class CEvaluate;
 class CEvalTree;
 class CLeanFunction;
+struct CLeanCode;
 class CLeanValueFunction;
 class CVariableDict;
 struct CScriptFunction;
@@ -148,7 +149,9 @@ struct Node {
     // RunPlainValue).
     uint32_t fieldStamp = 0;
     int32_t stampedField = -1;
-    CEvalToken* token = nullptr;   // the program's token
+    CEvalToken* token = nullptr;  // the program's token
+    // A built-in call: the token that takes its value (CEvaluate::ValueTaker).
+    const CEvalToken* emptyTaker = nullptr;
     CEvalToken* shadow = nullptr;  // a copy holding this node's caches
     uint32_t epoch = 0;            // the tree's epoch the caches were filled in
     std::vector<Node*> kids;       // operands in token order
@@ -344,6 +347,9 @@ private:
     int LeanStatements(const CLeanFunction& function, const std::vector<int32_t>& list, const Number* frame,
                        Number& out);
     bool LeanValue(const CLeanFunction& function, int32_t index, const Number* frame, Number& out);
+    // A lean form's steps run on a table of its own, as LeanStatements
+    // answers (evaltree_leancode.cpp).
+    int LeanRun(const CLeanCode& code, const Number* frame, int32_t paramCount, Number& out);
     // ---- evaltree_leanvalue.cpp: calls of lean value functions (see
     // CLeanValueFunction), as CallLean answers ----
     int CallLeanValue(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot);

@@ -6,6 +6,7 @@
 #include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
 #include "script/evaltree_flat.h"
+#include "script/evaluate.h"
 #include "script/langtables.h"
 #include "script/statement_exec.h"
 #include "script/variables.h"
@@ -343,6 +344,8 @@ bool CEvalTree::BuildItems(Block* block)
             node->pure = false;
             if (!take(node, token->m_argCount))
                 return false;
+            if (node->kind == Kind::kBuiltin)
+                node->emptyTaker = CEvaluate::ValueTaker(program, token);
             node->directCall = node->kind == Kind::kUserCall && token->m_argCount <= evaltree::kDirectArguments;
             for (const Node* kid : node->kids)
                 node->directCall = node->directCall && !kid->canUnwind && kid->kind != Kind::kTarget;

@@ -421,7 +421,14 @@ private:
             if (step.array < 0)
                 return -1;
         } else {
-            step.op = FlatLoop::Op::kArith;
+            // + - * / each a step of its own: one dispatch a step.
+            switch (node->op) {
+            case kOpAdd: step.op = FlatLoop::Op::kAdd; break;
+            case kOpSubtract: step.op = FlatLoop::Op::kSubtract; break;
+            case kOpMultiply: step.op = FlatLoop::Op::kMultiply; break;
+            case kOpDivide: step.op = FlatLoop::Op::kDivide; break;
+            default: step.op = FlatLoop::Op::kArith; break;
+            }
             step.code = node->op;
             step.b = Lay(node->kids[1]);
             if (step.b < 0)
@@ -513,104 +520,176 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
 {
     // One pass: the condition's steps and test, the body's steps, the
     // step part's, and back to the first. A stop request is seen between
-    // passes (nothing in a pass can make one).
+    // passes (nothing in a pass can make one). Each kind of step ends in
+    // a jump of its own to the next step's code (one indirect branch a
+    // step, each predicted apart).
+    using Op = FlatLoop::Op;
+    static constexpr void* kCode[] = {
+        [static_cast<int>(Op::kArith)] = &&arith,
+        [static_cast<int>(Op::kAdd)] = &&add,
+        [static_cast<int>(Op::kSubtract)] = &&subtract,
+        [static_cast<int>(Op::kMultiply)] = &&multiply,
+        [static_cast<int>(Op::kDivide)] = &&divide,
+        [static_cast<int>(Op::kNegate)] = &&negate,
+        [static_cast<int>(Op::kElement)] = &&element,
+        [static_cast<int>(Op::kStore)] = &&store,
+        [static_cast<int>(Op::kCompound)] = &&compound,
+        [static_cast<int>(Op::kIncrement)] = &&increment,
+        [static_cast<int>(Op::kStoreElement)] = &&storeElement,
+        [static_cast<int>(Op::kTest)] = &&test,
+        [static_cast<int>(Op::kGuard)] = &&guard,
+        [static_cast<int>(Op::kRepeat)] = &&repeat,
+    };
     const FlatLoop::Step* const first = loop.steps.data();
     const int32_t firstVariable = loop.firstVariable;
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
         return static_cast<int>(LoopAt::kCondition);
-    for (const FlatLoop::Step* step = first;; ++step) {
-        Number& result = values[step->to];
-        const Number& a = values[step->a];
-        switch (step->op) {
-        case FlatLoop::Op::kArith: {
-            const Number& b = values[step->b];
-            if (a.type == kEvalDouble && b.type == kEvalDouble && step->code != kOpModulo) {
-                result.type = kEvalDouble;
-                switch (step->code) {
-                case kOpAdd: result.d = b.d + a.d; break;
-                case kOpSubtract: result.d = a.d - b.d; break;
-                case kOpMultiply: result.d = a.d * b.d; break;
-                default: result.d = b.d == 0 ? a.d : a.d / b.d; break;
-                }
-            } else {
-                ArithNumbers(step->code, a, b, result);
-            }
-            break;
-        }
-        case FlatLoop::Op::kNegate:
-            result = a;
-            NegateNumber(result);
-            break;
-        case FlatLoop::Op::kElement:
-            // Before the pass's first store: an element that is not a
-            // number hands the pass back unchanged.
-            if (!evaltree::ElementNumber(loop.arrays[static_cast<size_t>(step->array)], arrays[step->array], a,
-                                         result)) {
-                ++loop.misses;
-                return static_cast<int>(LoopAt::kCondition);
-            }
-            break;
-        case FlatLoop::Op::kStoreElement: {
-            // The pass's first store: a long into a compact array, as an
-            // assignment through the caches makes it, or the pass handed
-            // back unchanged.
-            const Number& value = values[step->b];
-            if (a.type != kEvalLong || a.i < 0 || value.type != kEvalLong ||
-                !arrays[step->array]->StoreLong(a.i, value.i)) {
-                ++loop.misses;
-                return static_cast<int>(LoopAt::kCondition);
-            }
-            break;
-        }
-        case FlatLoop::Op::kStore:
-            result = a;
-            WriteNumber(places[step->to - firstVariable], a);
-            break;
-        case FlatLoop::Op::kCompound: {
-            CEvalValue* place = places[step->to - firstVariable];
-            if (a.type == kEvalLong && result.type == kEvalLong && step->code <= kOpSubtractAssign) {
-                result.i =
-                    step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a.i) : evaltree::WrapSub(result.i, a.i);
-                place->m_value.i = result.i;
-                break;
-            }
-            // The operator's own arithmetic, which keeps the variable's kind
-            // (a long or a double).
-            CEvalValue operand;
-            if (a.type == kEvalLong)
-                operand.SetInt(a.i);
-            else
-                operand.SetDouble(a.d);
-            CEvaluate::ApplyCompound(step->code, place, operand);
-            result.type = place->m_type;
-            result.i = place->m_value.i;
-            result.d = place->m_value.d;
-            break;
-        }
-        case FlatLoop::Op::kIncrement:
-            // The step's only store: left to its own road, unchanged, when
-            // the value is not a long.
-            if (result.type != kEvalLong)
-                return static_cast<int>(LoopAt::kStep);
-            result.i = step->code == kOpIncrement ? evaltree::WrapAdd(result.i, 1) : evaltree::WrapSub(result.i, 1);
-            places[step->to - firstVariable]->m_value.i = result.i;
-            break;
-        case FlatLoop::Op::kTest:
-            if (CompareNumbers(step->code, a, values[step->b]) == 0)
-                return static_cast<int>(LoopAt::kEnd);
-            break;
-        case FlatLoop::Op::kGuard:
-            if (CompareNumbers(step->code, a, values[step->b]) != 0)
-                return static_cast<int>(LoopAt::kCondition);
-            break;
-        case FlatLoop::Op::kRepeat:
-            ++passes;
-            if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
-                return static_cast<int>(LoopAt::kCondition);
-            step = first - 1;
-            break;
-        }
+    const FlatLoop::Step* step = first;
+#define TAVRO_FLAT_NEXT goto* kCode[static_cast<int>((++step)->op)]
+    goto* kCode[static_cast<int>(step->op)];
+
+    // Two numbers of one kind in line; a long and a double as the
+    // operators widen them (ArithNumbers).
+arith:
+    ArithNumbers(step->code, values[step->a], values[step->b], values[step->to]);
+    TAVRO_FLAT_NEXT;
+add : {
+    const Number& a = values[step->a];
+    const Number& b = values[step->b];
+    Number& result = values[step->to];
+    if (a.type == kEvalDouble && b.type == kEvalDouble) {
+        result.type = kEvalDouble;
+        result.d = b.d + a.d;
+    } else if (a.type == kEvalLong && b.type == kEvalLong) {
+        result.type = kEvalLong;
+        result.i = evaltree::WrapAdd(a.i, b.i);
+    } else {
+        ArithNumbers(kOpAdd, a, b, result);
     }
+    TAVRO_FLAT_NEXT;
+}
+subtract : {
+    const Number& a = values[step->a];
+    const Number& b = values[step->b];
+    Number& result = values[step->to];
+    if (a.type == kEvalDouble && b.type == kEvalDouble) {
+        result.type = kEvalDouble;
+        result.d = a.d - b.d;
+    } else if (a.type == kEvalLong && b.type == kEvalLong) {
+        result.type = kEvalLong;
+        result.i = evaltree::WrapSub(a.i, b.i);
+    } else {
+        ArithNumbers(kOpSubtract, a, b, result);
+    }
+    TAVRO_FLAT_NEXT;
+}
+multiply : {
+    const Number& a = values[step->a];
+    const Number& b = values[step->b];
+    Number& result = values[step->to];
+    if (a.type == kEvalDouble && b.type == kEvalDouble) {
+        result.type = kEvalDouble;
+        result.d = a.d * b.d;
+    } else if (a.type == kEvalLong && b.type == kEvalLong) {
+        result.type = kEvalLong;
+        result.i = evaltree::WrapMul(a.i, b.i);
+    } else {
+        ArithNumbers(kOpMultiply, a, b, result);
+    }
+    TAVRO_FLAT_NEXT;
+}
+divide : {
+    const Number& a = values[step->a];
+    const Number& b = values[step->b];
+    Number& result = values[step->to];
+    if (a.type == kEvalDouble && b.type == kEvalDouble) {
+        result.type = kEvalDouble;
+        result.d = b.d == 0 ? a.d : a.d / b.d;
+    } else if (a.type == kEvalLong && b.type == kEvalDouble) {
+        // A long counter over a double constant, the loops' usual mix.
+        result.type = kEvalDouble;
+        result.d = b.d == 0 ? static_cast<double>(a.i) : static_cast<double>(a.i) / b.d;
+    } else {
+        ArithNumbers(kOpDivide, a, b, result);
+    }
+    TAVRO_FLAT_NEXT;
+}
+negate:
+    values[step->to] = values[step->a];
+    NegateNumber(values[step->to]);
+    TAVRO_FLAT_NEXT;
+element:
+    // Before the pass's first store: an element that is not a number
+    // hands the pass back unchanged.
+    if (!evaltree::ElementNumber(loop.arrays[static_cast<size_t>(step->array)], arrays[step->array], values[step->a],
+                                 values[step->to])) {
+        ++loop.misses;
+        return static_cast<int>(LoopAt::kCondition);
+    }
+    TAVRO_FLAT_NEXT;
+storeElement : {
+    // The pass's first store: a long into a compact array, as an
+    // assignment through the caches makes it, or the pass handed back
+    // unchanged.
+    const Number& a = values[step->a];
+    const Number& value = values[step->b];
+    if (a.type != kEvalLong || a.i < 0 || value.type != kEvalLong || !arrays[step->array]->StoreLong(a.i, value.i)) {
+        ++loop.misses;
+        return static_cast<int>(LoopAt::kCondition);
+    }
+    TAVRO_FLAT_NEXT;
+}
+store:
+    values[step->to] = values[step->a];
+    WriteNumber(places[step->to - firstVariable], values[step->a]);
+    TAVRO_FLAT_NEXT;
+compound : {
+    const Number& a = values[step->a];
+    Number& result = values[step->to];
+    CEvalValue* place = places[step->to - firstVariable];
+    if (a.type == kEvalLong && result.type == kEvalLong && step->code <= kOpSubtractAssign) {
+        result.i = step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a.i) : evaltree::WrapSub(result.i, a.i);
+        place->m_value.i = result.i;
+        TAVRO_FLAT_NEXT;
+    }
+    // The operator's own arithmetic, which keeps the variable's kind (a
+    // long or a double).
+    CEvalValue operand;
+    if (a.type == kEvalLong)
+        operand.SetInt(a.i);
+    else
+        operand.SetDouble(a.d);
+    CEvaluate::ApplyCompound(step->code, place, operand);
+    result.type = place->m_type;
+    result.i = place->m_value.i;
+    result.d = place->m_value.d;
+    TAVRO_FLAT_NEXT;
+}
+increment : {
+    // The step's only store: left to its own road, unchanged, when the
+    // value is not a long.
+    Number& result = values[step->to];
+    if (result.type != kEvalLong)
+        return static_cast<int>(LoopAt::kStep);
+    result.i = step->code == kOpIncrement ? evaltree::WrapAdd(result.i, 1) : evaltree::WrapSub(result.i, 1);
+    places[step->to - firstVariable]->m_value.i = result.i;
+    TAVRO_FLAT_NEXT;
+}
+test:
+    if (CompareNumbers(step->code, values[step->a], values[step->b]) == 0)
+        return static_cast<int>(LoopAt::kEnd);
+    TAVRO_FLAT_NEXT;
+guard:
+    if (CompareNumbers(step->code, values[step->a], values[step->b]) != 0)
+        return static_cast<int>(LoopAt::kCondition);
+    TAVRO_FLAT_NEXT;
+repeat:
+    ++passes;
+    if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
+        return static_cast<int>(LoopAt::kCondition);
+    step = first;
+    goto* kCode[static_cast<int>(step->op)];
+#undef TAVRO_FLAT_NEXT
 }
 
 int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatus)

@@ -67,7 +67,11 @@ struct FlatCode {
 struct FlatLoop {
     using Number = CTreeRunner::Number;
     enum class Op : uint8_t {
-        kArith,
+        kArith,  // % (code), through the operators' arithmetic
+        kAdd,
+        kSubtract,
+        kMultiply,
+        kDivide,
         kNegate,
         kElement,  // to = array[a]
         kStore,

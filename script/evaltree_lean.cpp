@@ -215,7 +215,9 @@ bool CTreeRunner::LeanCall(const CLeanFunction& function, const Number* frame, N
         ((depth & 7) == 0 && StackSpaceLeft() < CEvaluate::kCallStackReserve))
         return false;
     m_ev.m_callDepth = depth + 1;
-    const int done = LeanStatements(function, function.statements, frame, out);
+    const CLeanCode* code = function.Code();
+    const int done = code ? LeanRun(*code, frame, function.paramCount, out)
+                          : LeanStatements(function, function.statements, frame, out);
     m_ev.m_callDepth = depth;
     return done == 1;
 }

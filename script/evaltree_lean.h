@@ -19,6 +19,28 @@
 #include "script/evaltree.h"
 #include "script/evaluate.h"
 
+// A lean form laid out once more as steps over one table of numbers per
+// call (its parameters, constants and worked-out values), run without
+// walking the nodes (see CTreeRunner::LeanRun).
+struct CLeanCode {
+    using Number = CTreeRunner::Number;
+    enum class Op : uint8_t { kEnd, kUnless, kJump, kAdd, kSubtract, kArith, kMinus, kCopy, kCall, kReturn };
+    struct Step {
+        Op op = Op::kEnd;
+        int32_t code = 0;  // the operator
+        int32_t to = 0;    // the table place written; a call's first argument place
+        int32_t a = 0;     // operand places; kUnless, kJump: b is the step to go on at
+        int32_t b = 0;
+        int32_t count = 0;  // a call's arguments
+        CScriptFunction* callee = nullptr;
+    };
+    // The most places of a call's table (on the C++ stack).
+    static constexpr int32_t kMaxPlaces = 32;
+    std::vector<Step> steps;
+    std::vector<Number> constants;  // copied into the table after the parameters
+    int32_t places = 0;
+};
+
 class CLeanFunction {
 public:
     using Number = CTreeRunner::Number;
@@ -50,6 +72,10 @@ public:
     bool fits = false;
     // The functions it calls were found to fit too.
     bool calleesChecked = false;
+    // Its steps (made on its first call; null when they do not fit).
+    const CLeanCode* Code() const;
+    mutable std::unique_ptr<CLeanCode> code;
+    mutable bool codeTried = false;
 };
 
 inline bool CLeanFunction::Current(const CEvaluate& ev, const CScriptFunction* function) const

@@ -131,3 +131,20 @@ inline void CTreeRunner::ArithNumbers(int32_t op, const Number& a, const Number&
     default: out.d = (b.type == kEvalLong ? b.i == 0 : y == 0) ? x : x / y; break;
     }
 }
+
+namespace evaltree {
+
+// + or - (op) of two numbers: two longs in line, anything else as the
+// operators compute it.
+inline void AddOrSubtractLongs(int32_t op, const CTreeRunner::Number& a, const CTreeRunner::Number& b,
+                               CTreeRunner::Number& out)
+{
+    if (a.type == kEvalLong && b.type == kEvalLong) {
+        out.type = kEvalLong;
+        out.i = op == kOpAdd ? WrapAdd(a.i, b.i) : WrapSub(a.i, b.i);
+        return;
+    }
+    CTreeRunner::ArithNumbers(op, a, b, out);
+}
+
+}  // namespace evaltree

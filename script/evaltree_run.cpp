@@ -600,9 +600,11 @@ CTreeRunner::Outcome CTreeRunner::PushCall(Node* node)
     const Outcome after = AfterCallOut(node);
     if (after != kOk)
         return after;
-    // Every call leaves one value, also when empty (a bare RETURN, a
-    // built-in that has none).
-    const bool pushed = slot != nullptr;
+    // A script function's value is pushed also when empty (a bare
+    // RETURN); a built-in's empty value as the token loop does.
+    bool pushed = slot != nullptr;
+    if (pushed && node->kind == Kind::kBuiltin && slot->IsEmpty() && !m_ev.PushNoValue(node->emptyTaker, pushed))
+        return kFail;
     if (pushed)
         m_ev.m_stack.Push(slot);
     if (m_ev.m_stack.GetCount() != expected + (pushed ? 1 : 0)) {

@@ -200,9 +200,17 @@ public:
 
     // ---- built-ins ----
     bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);
-    // Whether the value of the token's call is taken by the tokens after it
-    // (false when the call ends its statement or program).
-    static bool ValueTaken(CEvalProgram* program, const CEvalToken* token);
+    // The token that takes the value a call token leaves: the first token
+    // after it that pops more values than were pushed since (an operator,
+    // a call, an element) or a statement token; null when the statement
+    // or program ends first.
+    static const CEvalToken* ValueTaker(CEvalProgram* program, const CEvalToken* token);
+    // A built-in call's empty value (it has none), taken by taker (see
+    // ValueTaker): false, with F004 at the operator, when an operator other than "=" takes it (one operand
+    // short); else whether to push it (a call, element, assignment or
+    // statement takes it as the empty value; a call that ends its statement
+    // leaves nothing).
+    bool PushNoValue(const CEvalToken* taker, bool& push);
     bool PopArgument(CEvalValue** out);
     CEvalValue* AllocTemporary();
     // The whole amount in words (рубль/рубля/рублей), then the fraction.
@@ -329,6 +337,8 @@ public:
     // OBJECT.MEMBER of an instance: 1 done, 0 the path names no instance,
     // -1 the instance has no such member or the call failed.
     int32_t CallInstanceMember(const char* path, int32_t argCount, CEvalValue** slot);
+    // The same for the instance owner that a path led to.
+    int32_t CallInstanceMemberOf(const CEvalValue& owner, const char* member, int32_t argCount, CEvalValue** slot);
     int32_t ReadInstanceMember(const char* path, CEvalValue* out);
     int32_t WriteInstanceMember(const char* path, const CEvalValue* value);
     // A property of the current object (an instance), or null.
@@ -369,6 +379,22 @@ public:
 
     // 1 read, 0 no object along the path, -1 the object failed (reported).
     int32_t ReadObjectMember(const char* name, CEvalValue** slot);
+    // ---- members of a value on the stack (result_members.cpp) ----
+    // A member token (kTokMember): the member of the object under its
+    // arguments read, called or indexed into slot, the object taken off;
+    // false after a message when the value is no object or the member
+    // fails.
+    bool ExecMember(CEvalToken* token, CEvalValue** slot);
+    // The text a member target pushes: ".NAME", or "[n].NAME" with n index
+    // values above the object.
+    static bool PushMemberTarget(const CEvalToken* token, CEvalValue* slot);
+    static bool IsMemberTarget(const char* target);
+    // Writes value into the member target (id kOpAssign) or changes it by
+    // the compound operator id, the new value into stored when given; the
+    // indexes and the object taken off. False after a message when the
+    // object cannot be reached or refuses.
+    bool StoreMemberTarget(int32_t id, const char* target, const CEvalValue& value, CEvalValue* stored,
+                           CEvalToken* token);
     // 0: the path leads to no object; 1: to an instance; 2: to an automation
     // object; -1: a property along the path failed (E013 reported). The
     // object goes to out, the last part to member.

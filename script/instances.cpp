@@ -386,6 +386,12 @@ int32_t CEvaluate::CallInstanceMember(const char* path, int32_t argCount, CEvalV
     CString member;
     if (ResolveObjectPath(path, &owner, &member, argCount) != 1)
         return 0;
+    return CallInstanceMemberOf(owner, member, argCount, slot);
+}
+
+int32_t CEvaluate::CallInstanceMemberOf(const CEvalValue& owner, const char* member, int32_t argCount,
+                                        CEvalValue** slot)
+{
     CEvalObject* object = CEvalObject::Of(&owner);
     if (!object)
         return 0;

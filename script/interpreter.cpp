@@ -294,6 +294,20 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
                     m_stack.Push(slot);
                 break;
             }
+            case kTokMember: {
+                CEvalValue* slot = m_pool.Alloc();
+                ok = slot && ExecMember(token, &slot);
+                if (ok)
+                    m_stack.Push(slot);
+                break;
+            }
+            case kTokMemberTarget: {
+                CEvalValue* slot = m_pool.Alloc();
+                ok = slot && PushMemberTarget(token, slot);
+                if (ok)
+                    m_stack.Push(slot);
+                break;
+            }
             case kTokUserCall: {
                 CEvalValue* slot = m_pool.Alloc();
                 ok = slot && ExecUserFunctionCall(token->m_text ? token->m_text : "", token->m_argCount, &slot, token);
@@ -305,11 +319,13 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
             case kTokBuiltin: {
                 CEvalValue* slot = m_pool.Alloc();
                 ok = slot && CallBuiltin(token->m_id, token->m_argCount, &slot, token->m_text ? token->m_text : "");
-                // A call whose value is taken (by an operator, an assignment,
-                // a call) leaves one, the empty value where it has none; one
-                // that ends its statement leaves nothing without a value.
-                if (ok && slot && (!slot->IsEmpty() || ValueTaken(program, token)))
-                    m_stack.Push(slot);
+                if (ok && slot) {
+                    bool push = true;
+                    if (slot->IsEmpty())
+                        ok = PushNoValue(ValueTaker(program, token), push);
+                    if (push)
+                        m_stack.Push(slot);
+                }
                 break;
             }
             case kTokBinary:
@@ -339,10 +355,47 @@ int32_t CEvaluate::RunTokenLoop(CEvalProgram* program, int32_t stackTop)
 
 // ---- built-ins ----
 
-bool CEvaluate::ValueTaken(CEvalProgram* program, const CEvalToken* token)
+const CEvalToken* CEvaluate::ValueTaker(CEvalProgram* program, const CEvalToken* token)
 {
-    const CEvalToken* next = token->m_next >= 0 ? program->GetToken(token->m_next) : nullptr;
-    return next && next->m_class != kTokSemicolon && next->m_class != kTokEnd;
+    // Values pushed since the call, above its own.
+    int32_t above = 0;
+    for (const CEvalToken* next = token->m_next >= 0 ? program->GetToken(token->m_next) : nullptr; next;
+         next = next->m_next >= 0 ? program->GetToken(next->m_next) : nullptr) {
+        switch (next->m_class) {
+        case kTokSemicolon:
+        case kTokEnd: return nullptr;
+        case kTokKeyword: return next;
+        case kTokOperator:
+        case kTokBuiltin:
+        case kTokUserCall:
+        case kTokArrayElement:
+        case kTokArrayTarget:
+            if (next->m_argCount > above)
+                return next;
+            above -= next->m_argCount;
+            break;
+        case kTokMember:
+        case kTokMemberTarget:
+            // The object under its arguments.
+            if (next->m_argCount >= above)
+                return next;
+            above -= next->m_argCount + 1;
+            break;
+        default: break;
+        }
+        ++above;
+    }
+    return nullptr;
+}
+
+bool CEvaluate::PushNoValue(const CEvalToken* taker, bool& push)
+{
+    push = taker != nullptr;
+    if (taker && taker->m_class == kTokOperator && taker->m_id != kOpAssign) {
+        push = false;
+        return SetPendingError("F004", taker);
+    }
+    return true;
 }
 
 bool CEvaluate::CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name)
@@ -433,10 +486,16 @@ bool CEvaluate::ExecUserFunctionCall(const char* name, int32_t argCount, CEvalVa
                 return made > 0;
         }
         if (dotted && !FindScriptFunction(lookup)) {
-            // A method of an instance or of an automation object.
-            int32_t called = CallInstanceMember(lookup, argCount, slot);
-            if (called == 0)
-                called = CallAutomationMember(*this, lookup, argCount, *slot, token);
+            // A method of an instance or of an automation object, the
+            // path walked once.
+            CEvalValue owner;
+            CString member;
+            const int32_t found = ResolveObjectPath(lookup, &owner, &member, argCount);
+            int32_t called = found < 0 ? -1 : 0;
+            if (found == 1)
+                called = CallInstanceMemberOf(owner, member, argCount, slot);
+            else if (found == 2)
+                called = CallAutomationMethod(*this, EvalOleObjectOf(&owner), member, argCount, *slot, token);
             if (called > 0)
                 return true;
             if (called < 0) {

@@ -1,6 +1,7 @@
 // Finding what a name denotes for reading and assignment, and assigning.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/cursor/datacursor.h"
@@ -352,31 +353,25 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
         return 0;
     const CEvalValue* object = m_currentObject && IsObjectValue(m_currentObject) ? m_currentObject : nullptr;
     if (*path == '.') {
-        // The object lies on the value stack under the call's arguments.
-        std::vector<CEvalValue*> arguments;
-        for (int32_t i = 0; i < argCount; ++i) {
-            CEvalValue* argument = nullptr;
-            if (!m_stack.Pop(&argument))
-                break;
-            arguments.push_back(argument);
-        }
+        // The object lies on the value stack under the member's arguments
+        // (a member token takes it off when done).
         CEvalValue* stacked = nullptr;
-        const bool popped = m_stack.Pop(&stacked);
-        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
-            m_stack.Push(*it);
-        if (!popped || !IsObjectValue(stacked))
+        if (!m_stack.PeekFromTop(argCount, &stacked) || !IsObjectValue(stacked))
             return 0;
         object = stacked;
         ++path;
     }
     const char* part = path;
     CEvalValue walked;  // the object a property along the path gave
+    // Each part's name in a buffer of its own (names are short: no
+    // allocation for them).
+    std::string name;
     for (const char* dot = std::strchr(part, '.'); dot; dot = std::strchr(part, '.')) {
-        const CString name(part, static_cast<int>(dot - part));
+        name.assign(part, static_cast<size_t>(dot - part));
         if (object && object->IsReference()) {
             // A member of an instance that holds an object.
             auto* instance = dynamic_cast<CEvalObject*>(object->GetObject());
-            const CEvalValue* next = instance ? instance->FindMember(name, false) : nullptr;
+            const CEvalValue* next = instance ? instance->FindMember(name.c_str(), false) : nullptr;
             if (!IsObjectValue(next))
                 return 0;
             CEvalValue copy;  // keeps the next object while walked lets the last go
@@ -389,8 +384,8 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
             if (!wrapper)
                 return 0;
             CEvalValue next;
-            if (!wrapper->GetPropertySimple(name, &next)) {
-                ReportErrorAt("E013", false, FormatDispatchError(name, wrapper->GetLastResult()), nullptr);
+            if (!wrapper->GetPropertySimple(name.c_str(), &next)) {
+                ReportErrorAt("E013", false, FormatDispatchError(name.c_str(), wrapper->GetLastResult()), nullptr);
                 return -1;
             }
             if (!IsObjectValue(&next))
@@ -398,7 +393,7 @@ int32_t CEvaluate::ResolveObjectPath(const char* path, CEvalValue* out, CString*
             walked = next;
             object = &walked;
         } else {
-            const CEvalValue* next = LookupVariable(name);
+            const CEvalValue* next = LookupVariable(name.c_str());
             if (!IsObjectValue(next))
                 return 0;
             object = next;

@@ -226,7 +226,9 @@ bool CEvaluate::OpAssign(CEvalToken* token)
     if (isName) {
         const char* name = target->m_value.str->GetText();
         bool ok = true;
-        if (!AssignCached(name, value, token))
+        if (IsMemberTarget(name))
+            ok = StoreMemberTarget(kOpAssign, name, *value, nullptr, token);
+        else if (!AssignCached(name, value, token))
             ok = SetVariable(name, value, token);
         value->Clear();
         return ok;
@@ -363,6 +365,8 @@ bool CEvaluate::processSetPlusMinusMultDiv(int32_t id, CEvalToken* token)
     CEvalValue* name = nullptr;
     if (!m_stack.Pop(&value) || !m_stack.Pop(&name) || !IsNameText(name))
         return SetPendingError("F004", token);
+    if (IsMemberTarget(name->m_value.str->GetText()))
+        return StoreMemberTarget(id, name->m_value.str->GetText(), *value, nullptr, token);
     if (const int32_t changed = ChangeObjectMember(name->m_value.str->GetText(), id, *value, token); changed >= 0)
         return changed > 0;
     CEvalTarget target;
@@ -392,6 +396,13 @@ bool CEvaluate::OpIncrement(bool increment, CEvalValue** slot, CEvalToken* token
     CEvalValue* name = nullptr;
     if (!slot || !m_stack.Pop(&name) || !IsNameText(name))
         return SetPendingError("F004", token);
+    if (IsMemberTarget(name->m_value.str->GetText())) {
+        // A member of a call's result moves by one as += 1 moves it.
+        CEvalValue one;
+        one.SetInt(1);
+        return StoreMemberTarget(increment ? kOpAddAssign : kOpSubtractAssign, name->m_value.str->GetText(), one, *slot,
+                                 token);
+    }
     CEvalTarget found;
     if (!FindTarget(name, token, found))
         return false;

@@ -319,7 +319,9 @@ bool SqlTranslation::Program(CEvalProgram& program, SqlOperand& result)
             m_stack.push_back(literal);
             break;
         }
-        case kTokUserCall: ok = false; break;
+        case kTokUserCall:
+        case kTokMember:
+        case kTokMemberTarget: ok = false; break;
         default: break;
         }
         if (!ok) {

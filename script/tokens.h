@@ -37,6 +37,19 @@ enum EvalTokenClass : int32_t {
     kTokSqlBlockArgs = 17,  // "__sql ("
     kTokArrayElement = 18,
     kTokArrayTarget = 19,  // array element left of an assignment
+    // ".NAME" after a call, an element or another member: a member of the
+    // object that value is (id: kMemberProperty, kMemberCall with
+    // parentheses, kMemberIndexed with brackets; argCount its arguments,
+    // above the object on the value stack).
+    kTokMember = 20,
+    kTokMemberTarget = 21,  // such a member left of an assignment
+};
+
+// How a member token was written.
+enum EvalMemberForm : int32_t {
+    kMemberProperty = 0,
+    kMemberCall = 1,
+    kMemberIndexed = 2,
 };
 
 class CEvalToken {

@@ -307,7 +307,12 @@ int32_t CallAutomationMember(CEvaluate& evaluator, const char* path, int32_t arg
     const int32_t found = ResolveAutomation(evaluator, path, argCount, &object, &member);
     if (found <= 0)
         return found;
-    CEvalOleObject* wrapper = EvalOleObjectOf(&object);
+    return CallAutomationMethod(evaluator, EvalOleObjectOf(&object), member, argCount, out, token);
+}
+
+int32_t CallAutomationMethod(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member, int32_t argCount,
+                             CEvalValue* out, CEvalToken* token)
+{
     CEvalValue value;
     if (wrapper &&
         OleCallMethod(wrapper, member, evaluator, argCount, &value, AutomationStateOf(evaluator).directOrder)) {

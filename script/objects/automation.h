@@ -57,6 +57,9 @@ bool OleSetProperty(CEvalOleObject* object, const char* name, CEvaluate& evaluat
 int32_t ReadAutomationMember(CEvaluate& evaluator, const char* path, CEvalValue* out, CEvalToken* token);
 int32_t CallAutomationMember(CEvaluate& evaluator, const char* path, int32_t argCount, CEvalValue* out,
                              CEvalToken* token);
+// The method call of CallAutomationMember on the object a path led to.
+int32_t CallAutomationMethod(CEvaluate& evaluator, CEvalOleObject* wrapper, const char* member, int32_t argCount,
+                             CEvalValue* out, CEvalToken* token);
 int32_t ReadIndexedAutomationMember(CEvaluate& evaluator, const char* path, int32_t argCount, CEvalValue* out,
                                     CEvalToken* token);
 // path may start with "[n]" (n index arguments on the stack).

@@ -630,6 +630,39 @@ TEST_F(GridParts, StyleObjectsChangeTheirRecord)
     EXPECT_EQ(Run("S.errorcode"), "3:-2147221497");
 }
 
+// The part objects a call gives are read and written in the expression
+// that asks for them, at any depth; a member that cannot be reached fails.
+TEST_F(GridParts, PartObjectsReachedInOneExpression)
+{
+    grid->FillDisplayedRows(nullptr, -1);
+    struct Case {
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"G.cell(1, 2).text + '|' + G.column(2).cell(2).text", "30:кофе|сахар"},
+        {"x = G.column(2).width; x", "3:100"},
+        {"G.column(2).width = 120; G.column(2).width", "3:120"},
+        {"G.column(2).width += 5; C = G.column(2); C.width", "3:125"},
+        {"G.column(3).expression = 'qty * 2'; G.column(3).expression(0)", "30:qty * 2"},
+        {"G.column(2).rowcount = 2; G.column(2).validevent[1] = 'qty > 0'; G.column(2).validevent(1)", "30:qty > 0"},
+        {"G.cell(0, 2).style(0).fontbold = TRUE; G.cell(0, 2).style(0).fontbold", "11:Истина"},
+        {"G.cell(0, 2).style(0).fontsize = 10; S = G.cell(0, 2).style(0); S.fontsize", "3:10"},
+        {"G.column(3).cell(0).imageinfo(0).count = 3; G.column(3).cell(0).imageinfo(0).count", "3:3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.script), c.result) << c.script << " " << LastText(m_eval);
+    const CGridCell* cell = grid->GetCell(0, 0, 2, false, false);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->m_style.font.lfHeight, -17);
+    EXPECT_EQ(cell->m_style.font.lfWeight, 700);
+    // Part objects keep names a script gives them, so only what reaches no
+    // object, or an object that refuses, fails.
+    for (const char* script : {"G.cell(50, 2).text", "G.cell(50, 2).text = 'x'", "G.column(2).id.width = 1",
+                               "x = G.column(2).width.id", "G.nosuch(2).width = 1", "G.column(2).width(1).id = 1"})
+        EXPECT_EQ(Run(script), "fail") << script;
+}
+
 TEST_F(GridParts, ImageAndConditionalStyleListsOfASubrow)
 {
     struct Case {

@@ -47,6 +47,65 @@ TEST_F(AutomationTest, MethodsPropertiesAndObjectResults)
     EXPECT_EQ(Eval(ev, "o.Name = 'a'; o.Name += 'b'; o.Name"), "30:ab") << LastText(ev);
 }
 
+// A member of the object a method or indexed property gives is read and
+// written in the same expression, at any depth, on both roads.
+TEST_F(AutomationTest, MembersOfACallsResultInOneExpression)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"o.Item(1).Name = 'чай'; o.Item(1).Name", "30:чай"},
+        {"o.Item(2).Name = 5; x = o.Item(2).Name; x", "3:5"},
+        {"o.Item(2).Name = 5; o.Item(2).Name * 2 + 1", "3:11"},
+        {"o.Item(3).Name = 'ab'; LEN(o.Item(3).Name) + LEN(o.Item(3).Name)", "3:4"},
+        {"o.Item(1).Item(2).Item(3).Name = 7; o.Item(1).Item(2).Item(3).Name", "3:7"},
+        {"o.Item(1).Item(2).Name = 1; o.Item(1).Item(2).Name += 2; o.Item(1).Item(2).Name", "3:3"},
+        {"o.Item(4).Name = 'a'; o.Item(4).Name += 'b'; o.Item(4).Name", "30:ab"},
+        {"o.Item(1).Add(2, 3)", "3:5"},
+        {"o.Item(1).Item(2).Add(o.Item(5).Add(1, 1), 3)", "3:5"},
+        {"o.Child.Item(1).Name = 9; o.Child.Item(1).Name == o.Child.Name", "11:Истина"},
+        {"o.Item(1).Name = 1; o.Item(1).Name++; o.Item(1).Name--; o.Item(1).Name++; o.Item(1).Name", "3:2"},
+        {"o.Item(1).Child.Name = 3; o.Item(2).Name = 4; o.Item(2).Name", "3:4"},
+        {"FUNCTION F(x, n) { RETURN x.Item(n); } F(o, 3).Name = 'f'; F(o, 3).Name + o.Item(3).Name", "30:ff"},
+        {"a[0] = o; a[0].Item(1).Name = 6; o.Item(1).Name", "3:6"},
+        {"c = o.Item(6); c.Name = 'x'; o.Item(6).Name", "30:x"},
+        {"i = 0; s = 0; WHILE (i < 3) { o.Item(i).Name = i * 10; s += o.Item(i).Name; i += 1; } s", "3:30"},
+        {"o.Item(7).Cell[1, 2] = 4; o.Item(7).Cell[1, 2]", "3:4"},
+    };
+    for (bool tokens : {false, true}) {
+        for (const auto& c : cases) {
+            CEvaluate fresh;
+            fresh.m_tokensOnly = tokens;
+            fresh.EnsureErrorLog();
+            ASSERT_EQ(Eval(fresh, "o = CREATEOBJECT('Tavro.TestObject'); 1"), "3:1");
+            EXPECT_EQ(Eval(fresh, c.text), c.expected) << tokens << " " << c.text << " " << LastText(fresh);
+            EXPECT_EQ(LogCodes(fresh), "") << tokens << " " << c.text;
+        }
+    }
+}
+
+// A put or read that cannot reach its object fails the run with a message.
+TEST_F(AutomationTest, AMemberOfACallsResultThatCannotBeReachedFails)
+{
+    const char* const scripts[] = {
+        "o.Item(1).Missing = 5", "o.Item(1).Item(2).Missing = 5", "x = o.Item(1).Missing",
+        "o.Item(1).Missing + 1", "o.Item(1).Missing += 1",        "o.Add(1, 2).Name = 5",
+        "x = o.Add(1, 2).Name",  "o.Item('a').Name = 5",          "o.Missing(1).Name = 5",
+        "LEN('a').Name = 5",
+    };
+    for (bool tokens : {false, true}) {
+        for (const char* script : scripts) {
+            CEvaluate fresh;
+            fresh.m_tokensOnly = tokens;
+            fresh.EnsureErrorLog();
+            ASSERT_EQ(Eval(fresh, "o = CREATEOBJECT('Tavro.TestObject'); 1"), "3:1");
+            EXPECT_EQ(Eval(fresh, script), "fail") << tokens << " " << script;
+            EXPECT_NE(LogCodes(fresh), "") << tokens << " " << script;
+        }
+    }
+}
+
 TEST_F(AutomationTest, ArgumentOrderFollowsComParamOrder)
 {
     EXPECT_EQ(Eval(ev, "o.First(1, 2)"), "3:2");

@@ -316,6 +316,34 @@ TEST(InterpEvaluateTest, EveryBuiltinCallLeavesOneValue)
     }
 }
 
+// ... but an operator other than "=" that takes it is one operand short:
+// F004 at the operator, wherever the call stands in the expression.
+TEST(InterpEvaluateTest, AnOperatorOnACallWithoutValueFails)
+{
+    const struct {
+        const char* text;
+        const char* op;
+    } cases[] = {
+        {"'a' + DATEDIFF({01.01.2024}, {02.01.2024}, 'minute')", "'+'"},
+        {"'a' + SUBTOTAL('ID', 'QTY', 'SUM')", "'+'"},
+        {"SUBTOTAL('ID', 'QTY', 'SUM') * 2", "'*'"},
+        {"x = 1; x += SUBTOTAL('ID', 'QTY', 'SUM')", "'+='"},
+        {"-SUBTOTAL('ID', 'QTY', 'SUM')", "'-'"},
+        {"LEN('ab' + SUBTOTAL('ID', 'QTY', 'SUM'))", "'+'"},
+        {"IF (1) { y = 1 < SUBTOTAL('ID', 'QTY', 'SUM'); }", "'<'"},
+        {"FUNCTION F() { RETURN 2 + SUBTOTAL('ID', 'QTY', 'SUM'); } F()", "'+'"},
+    };
+    for (bool tokens : {true, false}) {
+        for (const auto& c : cases) {
+            CEvaluate ev;
+            ev.m_tokensOnly = tokens;
+            EXPECT_EQ(Eval(ev, c.text), "fail") << tokens << " " << c.text;
+            EXPECT_EQ(LastCode(ev), "F004") << tokens << " " << c.text;
+            EXPECT_NE(LastText(ev).find(c.op), std::string::npos) << tokens << " " << LastText(ev);
+        }
+    }
+}
+
 TEST(InterpEvaluateTest, CachesForgetRemovedVariables)
 {
     BuiltinDouble erase("DELETE", TestRemoveVariable);

@@ -482,10 +482,10 @@ TEST_F(InterpConceptQueryTest, RowsFailuresAndColumns)
     EXPECT_EQ(Query(ev, sql, "name", &lite), "30:one");
 }
 
-TEST(InterpNamesTest, ObjectPathsFromTheStackKeepTheArguments)
+TEST(InterpNamesTest, ObjectPathsFromTheStackLeaveTheStack)
 {
-    // ".MEMBER" takes its object from under the call's arguments; the
-    // arguments stay stacked in their order whatever the object was.
+    // ".MEMBER" finds its object under the call's arguments and leaves the
+    // stack as it was (the member token takes the object off once done).
     CEvaluate ev;
     CEvalValue object, first, second;
     object.SetInt(5);
@@ -496,12 +496,14 @@ TEST(InterpNamesTest, ObjectPathsFromTheStackKeepTheArguments)
     CEvalValue out;
     CString member;
     EXPECT_EQ(ev.ResolveObjectPath(".METHOD", &out, &member, 2), 0) << "a number is no object";
-    ASSERT_EQ(ev.m_stack.GetCount(), 2);
+    ASSERT_EQ(ev.m_stack.GetCount(), 3);
     CEvalValue* top = nullptr;
     ASSERT_TRUE(ev.m_stack.PeekFromTop(0, &top));
     EXPECT_EQ(top, &second);
     ASSERT_TRUE(ev.m_stack.PeekFromTop(1, &top));
     EXPECT_EQ(top, &first);
+    ASSERT_TRUE(ev.m_stack.PeekFromTop(2, &top));
+    EXPECT_EQ(top, &object);
 
     // A path through a plain variable leads to no object.
     ev.Execute("x = 1");

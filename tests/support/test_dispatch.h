@@ -9,6 +9,7 @@
 //   Throw()        throws                 Bytes()      a 2 x 3 SAFEARRAY of bytes 1..6
 //   Name           property               Child        a new object (VT_DISPATCH)
 //   Cell[i, j]     indexed property       Obj          refuses PROPERTYPUTREF, takes PROPERTYPUT
+//   Item(i)        the object's i-th part (VT_DISPATCH), the same object on every call
 //   Calls          "kind:args" of the calls made, each argument "vt=value", "|" between calls
 // Its type information lists Name as a variable, Add and Echo as methods,
 // Child, Cell and Calls as property reads and Cell as a property write.
@@ -74,8 +75,9 @@ public:
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
-        static const char* const kMembers[] = {"ADD",   "FIRST", "ECHO", "NOTHING", "NOTHINGFALSE", "TWICE", "FAIL",
-                                               "THROW", "BYTES", "NAME", "CHILD",   "CELL",         "OBJ",   "CALLS"};
+        static const char* const kMembers[] = {"ADD",   "FIRST", "ECHO",  "NOTHING", "NOTHINGFALSE",
+                                               "TWICE", "FAIL",  "THROW", "BYTES",   "NAME",
+                                               "CHILD", "CELL",  "OBJ",   "CALLS",   "ITEM"};
         if (count != 1)
             return DISP_E_UNKNOWNNAME;
         std::string name = AnsiFromBSTR(names[0]);
@@ -176,6 +178,18 @@ public:
             result->bstrVal = SysAllocStringFromAnsi(Calls().c_str());
             return S_OK;
         }
+        case 15: {  // Item(i)
+            if (n != 1 || a[0].vt != VT_I4)
+                return DISP_E_BADPARAMCOUNT;
+            CTestDispatch*& item = m_items[a[0].lVal];
+            if (!item)
+                item = new CTestDispatch;
+            item->AddRef();
+            VariantInit(result);
+            result->vt = VT_DISPATCH;
+            result->pdispVal = item;
+            return S_OK;
+        }
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }
@@ -183,6 +197,8 @@ public:
 private:
     ~CTestDispatch()
     {
+        for (auto& item : m_items)
+            item.second->Release();
         VariantClear(&m_name);
         --Live();
     }
@@ -212,6 +228,7 @@ private:
 
     VARIANT m_name;
     std::map<LONG, LONG> m_cells;
+    std::map<LONG, CTestDispatch*> m_items;
 };
 
 class CTestDispatchFactory final : public IClassFactory {

@@ -1,0 +1,87 @@
+// The benchmarks' script workloads (bench/interp/*.tav) give the same value
+// on the plain road (token by token) and on the fast one (trees, flat
+// loops, lean functions), at sizes small enough for a test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "interp_helpers.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The value of the workload's script run with SIZE on one road, or
+// "fail".
+std::string RunWorkload(const std::string& script, int size, bool tokens)
+{
+    CEvaluate ev;
+    ev.m_tokensOnly = tokens;
+    ev.SetVariableInt("SIZE", size);
+    return Eval(ev, script.c_str());
+}
+
+}  // namespace
+
+TEST(WorkloadRoads, EveryBenchmarkScriptGivesOneValueOnBothRoads)
+{
+    // Sizes that reach every loop's and function's fast form more than
+    // once (a run of the fast road takes a loop flat from its second pass).
+    const std::map<std::string, int> sizes = {
+        {"loop", 3000},  {"array", 700},  {"float", 40}, {"fib", 16},   {"recurse", 300}, {"sort", 70},
+        {"sieve", 3000}, {"concat", 600}, {"text", 300}, {"trim", 700}, {"dates", 700},   {"try", 400},
+    };
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TAVRO_BENCH_SCRIPTS)) {
+        if (entry.path().extension() != ".tav")
+            continue;
+        const std::string name = entry.path().stem().string();
+        const auto size = sizes.find(name);
+        ASSERT_NE(size, sizes.end()) << "no test size for the workload " << name;
+        const std::string script = ReadText(entry.path());
+        for (const int n : {1, 2, size->second}) {
+            const std::string plain = RunWorkload(script, n, true);
+            EXPECT_NE(plain, "fail") << name << " " << n;
+            EXPECT_EQ(RunWorkload(script, n, false), plain) << name << " SIZE=" << n;
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, static_cast<int>(sizes.size()));
+}
+
+// Functions of numbers run on their steps give what the token road gives,
+// through IFs with and without ELSE, calls, every operator, mixed kinds,
+// a body that ends without RETURN and a call given back half-way.
+TEST(WorkloadRoads, NumberFunctionsGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        "FUNCTION F(n) { IF (n < 2) RETURN n; RETURN F(n - 1) + F(n - 2); } F(20) + F(12.5)",
+        "FUNCTION G(a, b) { IF (a > b) RETURN a - b; ELSE RETURN -(b - a) * 2; } G(3, 10) + G(10, 3) + G(2.5, 1)",
+        "FUNCTION H(n) { IF (n > 0) { IF (n > 5) RETURN 1; } } x = H(3); TYPE('x')",
+        "FUNCTION K(n) { RETURN n % 3 + n / 2 - n * 3; } K(7) + K(7.0) + K(-7) + K(0)",
+        "FUNCTION D(a, b) { RETURN a / b + b / a; } D(0, 3) + D(2.0, 0.0) + D(5, 2)",
+        "FUNCTION M(a, b, c) { IF (a == b) RETURN c; IF (a != c) RETURN M(b, b, a + c); RETURN 9; } M(1, 2, 3)",
+        "FUNCTION A(n) { IF (n <= 0) RETURN 0; RETURN n + A(n - 1); } A(200) + A(-1) + A(30.5)",
+        "FUNCTION W(n) { RETURN 2147483647 + n - (-2147483647 - 1) * n; } W(1) + W(2)",
+        "FUNCTION E(n) { IF (n >= 3) RETURN 'text'; RETURN E(n + 1); } E(0)",
+        "FUNCTION P(x) { RETURN -x; } FUNCTION Q(x) { RETURN P(x) * P(-x); } Q(3) + Q(1.5)",
+    };
+    for (const char* script : scripts) {
+        CEvaluate plain;
+        plain.m_tokensOnly = true;
+        const std::string expected = Eval(plain, script);
+        CEvaluate fast;
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
+    }
+}
