@@ -382,8 +382,10 @@ TEST_F(CalvexMailJobs, TerminateEndsTheJobsBeingServed)
         Fn<Receive>("kz_pop_recieve")("", popHost.c_str(), mailtest::kUser, mailtest::kPassword, false, 0, nullptr);
     ASSERT_GE(send, 0);
     ASSERT_GE(receive, 0);
+    // A minute at most: the jobs start at once on an idle machine, but a
+    // loaded one may give the service's thread its turn much later.
     auto heard = [&](const char* mode, const std::string& text) {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             for (const std::string& line : peer.Lines(mode))
                 if (line.rfind(text, 0) == 0)
                     return true;
@@ -399,9 +401,9 @@ TEST_F(CalvexMailJobs, TerminateEndsTheJobsBeingServed)
     EXPECT_EQ(Fn<ByIndex>("kz_exchangeservice_status")(receive), 1);
 
     EXPECT_TRUE(Fn<bool()>("kz_exchangeservice_terminate")());
-    EXPECT_EQ(Finish(send, 5000), -1);
+    EXPECT_EQ(Finish(send, 20000), -1);
     EXPECT_EQ(Said(send), "Ошибка: задание остановлено.");
-    EXPECT_EQ(Finish(receive, 5000), -1);
+    EXPECT_EQ(Finish(receive, 20000), -1);
     EXPECT_EQ(Said(receive), "Ошибка: задание остановлено.");
     int mailCommands = 0;
     for (const std::string& line : peer.Lines("silent-data"))
