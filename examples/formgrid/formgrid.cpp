@@ -28,7 +28,8 @@
 // for a spreadsheet, to the clipboard.
 // --drive opens drive.xml instead: the grid beside an "Act" button whose
 // click script drives the windows through their objects (widens the grid,
-// moves it and opens a popup menu built with addmenuitem).
+// moves it and opens a popup menu built with addmenuitem, whose items
+// reload the grid, print it and close the form).
 // --parts opens parts.xml instead: the grid below five buttons whose
 // click scripts work on the grid's parts through its object: "Колонка"
 // widens the name column, makes it read-only, sets its header bold on a
@@ -166,6 +167,11 @@ constexpr const char* kActClick = "THISFORM.Goods.Width = 704; THISFORM.Goods.mo
                                   "THIS.addmenuitem('Печать', 2); THIS.addmenuitem('Закрыть', 3); "
                                   "THIS.activatepopup()";
 
+// What the items of that menu do: reload the grid, print it through the
+// print-setup window, close the form.
+constexpr const char* kActMenu = "IF (id == 1) THISFORM.Goods.refresh(); IF (id == 2) THISFORM.Goods.printall(); "
+                                 "IF (id == 3) THISFORM.ReleaseForm()";
+
 // For --drive, once the form stands: the grid's object on the form's
 // object under the grid's name, so that the form's scripts reach it as
 // THISFORM.Goods, and the click script of the "Act" button cached under
@@ -178,8 +184,10 @@ void PrepareDrive(CForm* form, CGridCtrl* grid)
     PutFormObject(form, "Goods", gridObject);
     CFormControl* act = form->GetControls() ? form->GetControls()->FindByName("Act") : nullptr;
     CGWnd* button = act ? act->GetWindow() : nullptr;
-    if (button && form->m_metadata && form->m_metadata->GetScriptDepo())
+    if (button && form->m_metadata && form->m_metadata->GetScriptDepo()) {
         form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MOUSEUP", kActClick, "");
+        form->m_metadata->GetScriptDepo()->AddScript(button->m_objectName, "EVENT_MENUSELECTED", kActMenu, "");
+    }
 }
 
 // The click scripts of the --parts form's buttons, by button name.

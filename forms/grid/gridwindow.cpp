@@ -46,6 +46,10 @@ BOOL CGridCtrl::CreateInForm(CGWnd* form, CGWnd* parent, BOOL show)
         return FALSE;
     AddEmbeddedScrollBar(SB_VERT, FALSE);
     AddEmbeddedScrollBar(SB_HORZ, FALSE);
+    // The grid scrolls with bars of its own; a window bar shown while the
+    // window was being made (its columns already wider than it) would
+    // stand beneath them.
+    ::ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
     ShowScrollBar(SB_VERT, FALSE);
     ShowScrollBar(SB_HORZ, FALSE);
     RECT usable{};

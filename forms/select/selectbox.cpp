@@ -9,6 +9,8 @@
 #include "core/text/cstring.h"
 #include "core/text/datetime.h"
 #include "forms/controls/calendar.h"
+#include "forms/formresources.h"
+#include "forms/metadata.h"
 #include "forms/vocabulary.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/window/winmsg.h"
@@ -304,8 +306,14 @@ bool CSelectBox::SelectFile()
 
 bool CSelectBox::SelectFolder()
 {
-    CGFolderDialog dialog(
-        nullptr, Label(m_fileOpen ? "@Sys_GetFolderOpenFileTitle" : "@Sys_GetFolderSaveFileTitle").GetText(), this);
+    // The title is the form resources' text; without one the dialog keeps
+    // its own caption rather than showing the resource's name.
+    CString title;
+    CFormResources* resources = m_metadata ? m_metadata->GetResources() : nullptr;
+    if (!resources ||
+        !resources->LoadText(m_fileOpen ? "Sys_GetFolderOpenFileTitle" : "Sys_GetFolderSaveFileTitle", &title))
+        title.Empty();
+    CGFolderDialog dialog(nullptr, title.GetText(), this);
     m_selectionOpen = true;
     const bool accepted = dialog.DoModal() == IDOK;
     if (!IsLiveObject(this))

@@ -42,6 +42,14 @@ TEST_F(X11FormEditors, TypeIntoTheEditBoxAndTheScriptEditor)
     Shot("formeditors_open");
     const RECT r = form->rect;
     const int left = r.left, top = r.top + 18;
+    // The edit box (10, 10, 490 x 110 on the white form) shows its sunken
+    // border, so a person sees where to type: a line runs along its left
+    // and its top edge, where the white form meets the white box, and the
+    // inside within them is white.
+    auto notWhite = [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; };
+    EXPECT_GE(CountPixels(RECT{left + 7, top + 30, left + 13, top + 100}, notWhite), 70);
+    EXPECT_GE(CountPixels(RECT{left + 40, top + 7, left + 400, top + 13}, notWhite), 360);
+    EXPECT_EQ(CountPixels(RECT{left + 16, top + 30, left + 17, top + 100}, notWhite), 0);
     // The edit box: two lines.
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(left + 100) + " " + std::to_string(top + 40) + " click 1"));
     Settle();

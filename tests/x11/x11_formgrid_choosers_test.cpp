@@ -120,6 +120,18 @@ TEST_P(X11FormGridChoosersBoth, TheStoredFormsBoxesTakeTheirChoices)
     Keys("Down Up Return");
     ASSERT_TRUE(WaitFor([&] { return Printed("Group: Продукты"); }, 10)) << testsupport::ReadFileBytes(output);
 
+    // The folder: the dialog's caption is a text a person reads, not the
+    // name of a resource the database does not hold; Esc leaves the box.
+    int folderX = 0, folderY = 0;
+    ASSERT_TRUE(PrintedPoint("Кнопка Folder: ", &folderX, &folderY));
+    Click(folderX, folderY);
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(U("Выбор папки")).has_value(); }, 10))
+        << "a folder dialog titled "
+        << (FindTitled("@Sys_GetFolderOpenFileTitle") ? "@Sys_GetFolderOpenFileTitle" : "?");
+    Shot("formgrid_choosers_folder");
+    Keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return !FindTitled(U("Выбор папки")).has_value(); }, 10));
+
     // A picture: the form opens under the box with picture 0 selected;
     // Right, Down moves to the picture below the second (seven a row);
     // Enter takes it.

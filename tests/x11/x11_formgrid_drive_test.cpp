@@ -74,6 +74,17 @@ TEST_F(X11FormGridDrive, TheButtonsScriptWidensAndMovesTheGridAndOpensAMenu)
     ASSERT_TRUE(Shell("xdotool key Escape"));
     ASSERT_TRUE(WaitFor([&] { return Other(beside, screen) == 0; }, 10));
     EXPECT_TRUE(ProgramRunning());
+    // The grid has one horizontal scroll bar, its own: no window bar
+    // beneath it takes the bottom of its window.
+    EXPECT_NE(testsupport::ReadFileBytes(output).find(U("Размер таблицы: 560 444")), std::string::npos)
+        << testsupport::ReadFileBytes(output);
+    // The menu again; its last item, "Закрыть", closes the form long
+    // before the program's time is up.
+    ASSERT_TRUE(Shell("xdotool mousemove " + At(clientLeft + 645, clientTop + 21) + " sleep 0.3 click 1"));
+    ASSERT_TRUE(WaitFor([&] { return Other(beside, screen) > 300; }, 10));
+    Shot("formgrid_drive_menu");
+    ASSERT_TRUE(Shell("xdotool key --delay 150 Down Down Down Return"));
+    EXPECT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 15)) << testsupport::ReadFileBytes(output);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +113,38 @@ TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
     EXPECT_GT(std::count(text.begin(), text.end(), '\f'), 1);
     Shot("formgrid_print_done");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
+}
+
+// formgrid --print: every page carries the goods form's page header and
+// its footer with the page's number and the page count; the column
+// headers stand on the top page of the strip.
+TEST_F(X11FormGridPrint, ThePrintOptionGivesEveryPageItsHeaderAndNumberedFooter)
+{
+    const std::string pdfFolder = dir + "/pdf";
+    std::filesystem::create_directories(pdfFolder);
+    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " CUPS_SERVER=" + dir +
+                                 "/no-cups.sock TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_FORMGRID + " --connect '" +
+                                 connect + "' --make-demo --rows 150 --print --seconds 5",
+                             output));
+    ASSERT_TRUE(WaitFor([&] { return Printed("Напечатано страниц: "); }, 60)) << Output();
+    EXPECT_TRUE(Printed("Напечатано страниц: 3 из 3")) << Output();
+    const std::string pdf = Pdf(pdfFolder);
+    ASSERT_FALSE(pdf.empty()) << Files() << Output();
+    ASSERT_EQ(testsupport::PdfPageCount(pdf), 3);
+    const std::string text = testsupport::PdfText(pdf);
+    std::vector<std::string> pages;
+    for (size_t from = 0, at; (at = text.find('\f', from)) != std::string::npos; from = at + 1)
+        pages.push_back(text.substr(from, at - from));
+    ASSERT_EQ(pages.size(), 3u) << text.substr(0, 2000);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string& page = pages[i];
+        const std::string footer = "Страница " + std::to_string(i + 1) + " из 3";
+        EXPECT_EQ(page.find(U("Товары")), page.find_first_not_of(" \n")) << "page " << i + 1 << ":\n" << page;
+        EXPECT_NE(page.find(U(footer.c_str())), std::string::npos) << "page " << i + 1 << ":\n" << page;
+        EXPECT_EQ(page.find(U("Наименование")) != std::string::npos, i == 0) << "page " << i + 1 << ":\n" << page;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30)) << Output();
 }
 
 }  // namespace
