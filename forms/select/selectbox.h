@@ -126,10 +126,13 @@ public:
     // resources' list, else the shared one): the named set, else the
     // library's strip ImageSet cut into ImageWidth x ImageHeight cells.
     int32_t LoadImageSetForSelection(CGImageList** images);
+    // An IMAGE box shows the picture its number names in a square left of
+    // its buttons; nothing when the text names no picture of the set.
+    void DrawChosenPicture(HDC dc, const RECT& place);
 
     // Forgets the choice, then clears as the text box does.
     void ClearText(bool silent) override;
-    // The width left of the buttons.
+    // The width left of the buttons (and of an IMAGE box's picture).
     int GetTextAreaWidth() override;
 
     // The form's When and Valid hooks, and whether leaving validates.

@@ -1,5 +1,5 @@
-// The selection box's IMAGE type: the image set it shows and opening the
-// image selection form under the box.
+// The selection box's IMAGE type: the image set it shows, opening the
+// image selection form under the box and drawing the chosen picture.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -10,6 +10,7 @@
 #include "forms/libraryres.h"
 #include "forms/metadata.h"
 #include "forms/select/selectbox.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/window/winuser.h"
 #include "ui/framework/imagelist.h"
 
@@ -43,6 +44,27 @@ int32_t CSelectBox::LoadImageSetForSelection(CGImageList** images)
         (*images)->LoadBitmapStrip(LibraryModuleHandle(), m_imageSet, m_imageWidth, m_imageHeight, m_colors.GetColor(1),
                                    0);
     return m_imageSet;
+}
+
+void CSelectBox::DrawChosenPicture(HDC dc, const RECT& place)
+{
+    const std::string& text = Text();
+    char* end = nullptr;
+    const long picture = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || picture < 0 || place.right <= place.left || place.bottom <= place.top)
+        return;
+    CGImageList* images = nullptr;
+    const int32_t set = LoadImageSetForSelection(&images);
+    RECT cell{};
+    const int32_t strip = images ? images->FindStrip(set) : -1;
+    if (strip < 0 || !images->GetImageRect(static_cast<int32_t>(picture), &cell, strip))
+        return;
+    const int x = place.left + (place.right - place.left - (cell.right - cell.left)) / 2;
+    const int y = place.top + (place.bottom - place.top - (cell.bottom - cell.top)) / 2;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
+    images->DrawImage(static_cast<int32_t>(picture), dc, x, y, nullptr, true, set, -2, false, 0);
+    RestoreDC(dc, saved);
 }
 
 bool CSelectBox::SelectImage()

@@ -65,7 +65,7 @@ int CSelectBox::ButtonWidth()
 
 int CSelectBox::GetTextAreaWidth()
 {
-    const int buttons = (m_selectButton ? 1 : 0) + (m_clearButton ? 1 : 0);
+    const int buttons = (m_selectButton ? 1 : 0) + (m_clearButton ? 1 : 0) + (m_selectType == kSelectBoxImage ? 1 : 0);
     return std::max(0, CFormTextBox::GetTextAreaWidth() - buttons * ButtonWidth());
 }
 
@@ -166,4 +166,6 @@ void CSelectBox::DrawExtras(HDC dc)
         DeleteObject(pen);
         left -= b;
     }
+    if (m_selectType == kSelectBoxImage)
+        DrawChosenPicture(dc, RECT{left, kInnerEdge, left + b, height - kInnerEdge});
 }

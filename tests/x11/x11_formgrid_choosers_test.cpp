@@ -140,6 +140,12 @@ TEST_P(X11FormGridChoosersBoth, TheStoredFormsBoxesTakeTheirChoices)
     Shot("formgrid_choosers_picture");
     Keys("Right Down Return");
     ASSERT_TRUE(WaitFor([&] { return Printed("Picture: 8"); }, 10)) << testsupport::ReadFileBytes(output);
+    // Beside its number the box shows the picture itself (the blue
+    // triangle), in the square left of its two 18-pixel buttons.
+    const int pictureMiddle = pictureX - 2 * 18;
+    const RECT square{pictureMiddle - 9, pictureY - 9, pictureMiddle + 9, pictureY + 9};
+    auto blue = [](uint32_t p) { return (p & 0xFF) > 120 && ((p >> 16) & 0xFF) < 80; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(square, blue) > 20; }, 5)) << CountPixels(square, blue);
     Shot("formgrid_choosers_chosen");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }
