@@ -39,6 +39,17 @@ protected:
         if (const char* shots = getenv("TAVRO_SHOTS"))
             Shell("import -window root " + std::string(shots) + "/" + name + ".png");
     }
+    // formgrid over a demo database of 150 goods, printing into the PDF
+    // folder (made here) with no print server reachable.
+    bool StartFormGrid(const std::string& pdfFolder, const std::string& options)
+    {
+        std::filesystem::create_directories(pdfFolder);
+        const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+        return StartProgram("HOME=" + dir + " TMPDIR=" + dir + " CUPS_SERVER=" + dir +
+                                "/no-cups.sock TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_FORMGRID + " --connect '" +
+                                connect + "' --make-demo --rows 150 " + options,
+                            output);
+    }
     std::string Output() const { return testsupport::ReadFileBytes(output); }
     bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
     bool Click(int x, int y)
@@ -68,12 +79,7 @@ protected:
 TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
 {
     const std::string pdfFolder = dir + "/pdf";
-    std::filesystem::create_directories(pdfFolder);
-    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " CUPS_SERVER=" + dir +
-                                 "/no-cups.sock TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_FORMGRID + " --connect '" +
-                                 connect + "' --make-demo --rows 150 --seconds 180",
-                             output));
+    ASSERT_TRUE(StartFormGrid(pdfFolder, "--seconds 180"));
     std::optional<x11test::ScreenWindow> form;
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30)) << Output();
     ASSERT_TRUE(WaitFor([&] { return Printed("Заголовок 2: "); }, 20)) << Output();
@@ -121,12 +127,7 @@ TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)
 TEST_F(X11FormGridPrint, ThePrintOptionGivesEveryPageItsHeaderAndNumberedFooter)
 {
     const std::string pdfFolder = dir + "/pdf";
-    std::filesystem::create_directories(pdfFolder);
-    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " CUPS_SERVER=" + dir +
-                                 "/no-cups.sock TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_FORMGRID + " --connect '" +
-                                 connect + "' --make-demo --rows 150 --print --seconds 5",
-                             output));
+    ASSERT_TRUE(StartFormGrid(pdfFolder, "--print --seconds 5"));
     ASSERT_TRUE(WaitFor([&] { return Printed("Напечатано страниц: "); }, 60)) << Output();
     EXPECT_TRUE(Printed("Напечатано страниц: 3 из 3")) << Output();
     const std::string pdf = Pdf(pdfFolder);
