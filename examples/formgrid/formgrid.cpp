@@ -169,7 +169,7 @@ constexpr const char* kActClick = "THISFORM.Goods.Width = 704; THISFORM.Goods.mo
 
 // What the items of that menu do: reload the grid, print it through the
 // print-setup window, close the form.
-constexpr const char* kActMenu = "IF (id == 1) THISFORM.Goods.refresh(); IF (id == 2) THISFORM.Goods.printall(); "
+constexpr const char* kActMenu = "IF (id == 1) THISFORM.Goods.refreshdata(); IF (id == 2) THISFORM.Goods.printall(); "
                                  "IF (id == 3) THISFORM.ReleaseForm()";
 
 // For --drive, once the form stands: the grid's object on the form's
