@@ -87,15 +87,24 @@ inline double CpuSeconds(const std::function<void()>& work)
     return ThreadCpuSeconds() - start;
 }
 
+// Each of runs timings that the run takes of itself (the seconds it
+// returns: a peer that times its own loop, a part of the run timed inside
+// it, a time per item), recorded (RecordRuns), as the peer of the timing
+// recorded before it when peerOfPrevious.
+inline std::vector<double> ReportedRuns(int runs, const std::function<double()>& run, bool peerOfPrevious = false)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(run());
+    RecordRuns(times, peerOfPrevious);
+    return times;
+}
+
 // Each of runs timings of work by timer, recorded (RecordRuns).
 inline std::vector<double> Runs(int runs, const std::function<void()>& work,
                                 double (*timer)(const std::function<void()>&))
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(timer(work));
-    RecordRuns(times);
-    return times;
+    return ReportedRuns(runs, [&] { return timer(work); });
 }
 
 // The best of runs timings of work, in seconds.
@@ -135,20 +144,29 @@ inline std::string LoadAverage()
     return text;
 }
 
+// Each of runs timings that ours and the peer's run take of themselves
+// (ReportedRuns), taken in turns; both recorded, the second as the peer.
+inline std::pair<std::vector<double>, std::vector<double>>
+ReportedRunsInTurns(int runs, const std::function<double()>& ours, const std::function<double()>& peer)
+{
+    std::pair<std::vector<double>, std::vector<double>> times;
+    for (int i = 0; i < runs; ++i) {
+        times.first.push_back(ours());
+        times.second.push_back(peer());
+    }
+    RecordRuns(times.first);
+    RecordRuns(times.second, true);
+    return times;
+}
+
 // Each of runs wall-time timings of ours and of the peer's work, taken in
 // turns so that a change in the machine's load falls on both alike; both
 // recorded (RecordRuns).
 inline std::pair<std::vector<double>, std::vector<double>> RunsInTurns(int runs, const std::function<void()>& ours,
                                                                        const std::function<void()>& peer)
 {
-    std::pair<std::vector<double>, std::vector<double>> times;
-    for (int i = 0; i < runs; ++i) {
-        times.first.push_back(WallSeconds(ours));
-        times.second.push_back(WallSeconds(peer));
-    }
-    RecordRuns(times.first);
-    RecordRuns(times.second, true);
-    return times;
+    return ReportedRunsInTurns(
+        runs, [&] { return WallSeconds(ours); }, [&] { return WallSeconds(peer); });
 }
 
 // The best of runs timings each of ours and of the peer's work, in turns.

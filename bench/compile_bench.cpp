@@ -1,58 +1,55 @@
 // Compiling one 40-character expression 1,000,000 times into a token
 // program, beside Lua 5.4's load() (luaL_loadstring of "return <expr>", in
 // this process) and Python's compile(expr, "<bench>", "eval") (python3 run
-// from here, timing its own loop). An optional argument sets the count.
+// from here, timing its own loop), the three in turns, kRuns times. An
+// optional argument sets the count.
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/peer_launcher.h"
 #include "script/compiler.h"
 #include "script/tokens.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kExpression = "a * (b + 3) - f(c, 2.5) / 7 + g(d) >= 10";
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRuns = 5;
 
 double OwnCompile(int count, int& tokens)
 {
     CEvalCompiler compiler;
-    const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        CEvalProgram program;
-        int32_t code = 0, position = 0, length = 0, end = 0;
-        if (!compiler.Compile(kExpression, &program, code, position, length, end)) {
-            std::fprintf(stderr, "compile failed: %s at %d\n", CEvalCompiler::ErrorKey(code), position);
-            std::exit(1);
+    return bench::WallSeconds([&] {
+        for (int i = 0; i < count; ++i) {
+            CEvalProgram program;
+            int32_t code = 0, position = 0, length = 0, end = 0;
+            if (!compiler.Compile(kExpression, &program, code, position, length, end)) {
+                std::fprintf(stderr, "compile failed: %s at %d\n", CEvalCompiler::ErrorKey(code), position);
+                std::exit(1);
+            }
+            tokens = program.GetCount();
         }
-        tokens = program.GetCount();
-    }
-    return Seconds(start);
+    });
 }
 
 double LuaLoad(int count)
 {
     lua_State* state = luaL_newstate();
     const std::string chunk = std::string("return ") + kExpression;
-    const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        if (luaL_loadstring(state, chunk.c_str()) != LUA_OK) {
-            std::fprintf(stderr, "lua: %s\n", lua_tostring(state, -1));
-            std::exit(1);
+    const double seconds = bench::WallSeconds([&] {
+        for (int i = 0; i < count; ++i) {
+            if (luaL_loadstring(state, chunk.c_str()) != LUA_OK) {
+                std::fprintf(stderr, "lua: %s\n", lua_tostring(state, -1));
+                std::exit(1);
+            }
+            lua_pop(state, 1);
         }
-        lua_pop(state, 1);
-    }
-    const double seconds = Seconds(start);
+    });
     lua_close(state);
     return seconds;
 }
@@ -75,13 +72,16 @@ double PythonCompile(int count)
     return seconds;
 }
 
-void Print(const char* who, double seconds, int count)
+// A line of one compiler's runs: the spread and the median per compile.
+void Print(const char* who, const std::vector<double>& times, int count)
 {
-    if (seconds < 0) {
+    const bench::Spread s = bench::SpreadOf(times);
+    if (s.min < 0) {
         std::printf("  %-28s  not available\n", who);
         return;
     }
-    std::printf("  %-28s %8.3f s  %8.0f ns per compile\n", who, seconds, seconds * 1e9 / count);
+    std::printf("  %-28s %8.3f %8.3f %8.3f s  %8.0f ns per compile (median)\n", who, s.min, s.median, s.max,
+                s.median * 1e9 / count);
 }
 }  // namespace
 
@@ -90,17 +90,27 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
     if (count <= 0)
         return 2;
-    std::printf("compile \"%s\" (%zu characters) %d times\n", kExpression, std::string(kExpression).size(), count);
+    std::printf("compile \"%s\" (%zu characters) %d times, %d runs in turns (min, median, max)\n", kExpression,
+                std::string(kExpression).size(), count, kRuns);
     int tokens = 0;
-    const double own = OwnCompile(count, tokens);
-    const double lua = LuaLoad(count);
-    const double python = PythonCompile(count);
+    std::vector<double> own, lua, python;
+    for (int run = 0; run < kRuns; ++run) {
+        own.push_back(OwnCompile(count, tokens));
+        lua.push_back(LuaLoad(count));
+        python.push_back(PythonCompile(count));
+    }
+    bench::RecordRuns(own);
+    bench::RecordRuns(lua, true);
     Print("expression compiler", own, count);
     Print("Lua 5.4 load()", lua, count);
     Print("Python compile()", python, count);
     std::printf("  (%d tokens per program)\n", tokens);
-    if (python > 0)
-        std::printf("  expression compiler vs Python: %.1fx %s\n", own < python ? python / own : own / python,
-                    own < python ? "faster" : "slower");
+    const double ours = bench::SpreadOf(own).median;
+    const double peer = bench::SpreadOf(python).median;
+    if (peer > 0) {
+        bench::RecordRuns(python);
+        std::printf("  expression compiler vs Python (medians): %.1fx %s\n", ours < peer ? peer / ours : ours / peer,
+                    ours < peer ? "faster" : "slower");
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 //   JsonToTable: one record per array element (its raw JSON).
 //   JsonImport:  one record per row object through the variables.
 // Python runs as a program that times json.loads alone (not its start-up).
+// Each reader reads each document kRuns times; the figures are the spread
+// of those runs (min, median, max) and the throughput at the median.
 // The first argument sets the flat rows (1,000,000 by default); the nested
 // document's megabytes follow them (50 at the default).
 #include <nlohmann/json.hpp>
@@ -14,14 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "core/formats/json.h"
@@ -29,12 +32,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRuns = 3;
 
 std::string MakeFlatDocument(int rows)
 {
@@ -71,31 +69,43 @@ std::string MakeDocument(size_t targetBytes, int& rows)
     return doc;
 }
 
-double PythonSeconds(const std::filesystem::path& file, int& count)
+// The seconds of each of Python's kRuns reads of the file, recorded as
+// the peer of the timing before; empty when Python failed.
+std::vector<double> PythonRuns(const std::filesystem::path& file, int& count)
 {
     std::filesystem::path script = file.parent_path() / "load.py";
     std::ofstream(script) << "import json, sys, time\n"
                              "data = open(sys.argv[1], 'rb').read()\n"
-                             "t = time.perf_counter()\n"
-                             "v = json.loads(data)\n"
-                             "print(time.perf_counter() - t, len(v))\n";
+                             "for _ in range(int(sys.argv[2])):\n"
+                             "    t = time.perf_counter()\n"
+                             "    v = json.loads(data)\n"
+                             "    print(time.perf_counter() - t, len(v))\n"
+                             "    v = None\n";
     std::filesystem::path out = file.parent_path() / "python.txt";
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string command = std::string(python) + " " + script.string() + " " + file.string() + " > " + out.string();
+    std::string command = std::string(python) + " " + script.string() + " " + file.string() + " " +
+                          std::to_string(kRuns) + " > " + out.string();
     if (bench::System(command) != 0)
-        return -1;
+        return {};
     std::ifstream in(out);
-    double seconds = -1;
-    in >> seconds >> count;
-    return seconds;
+    std::vector<double> times;
+    double seconds = 0;
+    while (in >> seconds >> count)
+        times.push_back(seconds);
+    if (times.size() != static_cast<size_t>(kRuns))
+        return {};
+    bench::RecordRuns(times, true);
+    return times;
 }
 
-void Row(const char* what, double seconds, double megabytes, long long count)
+void Row(const char* what, const std::vector<double>& times, double megabytes, long long count)
 {
-    std::printf("  %-36s %8.3f s %9.1f MB/s  %lld\n", what, seconds, megabytes / seconds, count);
+    const bench::Spread s = bench::SpreadOf(times);
+    std::printf("  %-36s %8.3f %8.3f %8.3f s %9.1f MB/s  %lld\n", what, s.min, s.median, s.max, megabytes / s.median,
+                count);
 }
 
-// The seconds of each reader, in the order they run.
+// The median seconds of each reader, in the order they run.
 struct Times {
     double toTable = 0, import = 0, nlohmann = 0, python = 0;
 };
@@ -113,49 +123,66 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
     std::filesystem::path dir = pattern;
     std::filesystem::path file = dir / "doc.json";
     std::ofstream(file, std::ios::binary) << doc;
-    std::printf("%s: %.1f MB, %d row objects (figures: time, throughput, items read)\n", title, megabytes, rows);
+    std::printf("%s: %.1f MB, %d row objects (figures: min, median and max of %d runs, throughput at the median, "
+                "items read)\n",
+                title, megabytes, rows, kRuns);
 
     bool ok = true;
     {
-        CTable table;
-        auto start = Clock::now();
-        bool r = JsonToTable(doc.c_str(), &table);
-        double s = Seconds(start);
-        ok = ok && r && table.GetRecCount() == rows;
-        t.toTable = s;
-        Row("JsonToTable (one record per element)", s, megabytes, table.GetRecCount());
+        int count = 0;
+        const std::vector<double> times = bench::ReportedRuns(kRuns, [&] {
+            CTable table;
+            const double s = bench::WallSeconds([&] { ok = JsonToTable(doc.c_str(), &table) && ok; });
+            count = table.GetRecCount();
+            return s;
+        });
+        ok = ok && count == rows;
+        t.toTable = bench::SpreadOf(times).median;
+        Row("JsonToTable (one record per element)", times, megabytes, count);
     }
     {
-        CTable table;
-        table.Create(importTable, true);
-        JsonVariableStore variables;
-        auto start = Clock::now();
-        // The elements of the outermost array are the rows; the members of
-        // nested objects fill the fields named after them.
-        bool r = JsonImport(&table, doc.c_str(), nullptr, nullptr, kJsonRootName, nullptr, &variables);
-        double s = Seconds(start);
-        ok = ok && r && table.GetRecCount() == rows;
-        t.import = s;
-        Row("JsonImport (rows through variables)", s, megabytes, table.GetRecCount());
-    }
-    {
-        auto start = Clock::now();
-        nlohmann::json v = nlohmann::json::parse(doc);
-        double s = Seconds(start);
-        ok = ok && static_cast<int>(v.size()) == rows;
-        t.nlohmann = s;
-        Row("nlohmann::json::parse", s, megabytes, static_cast<long long>(v.size()));
+        long long count = 0;
+        const std::vector<double> times = bench::ReportedRuns(
+            kRuns,
+            [&] {
+                nlohmann::json v;
+                const double s = bench::WallSeconds([&] { v = nlohmann::json::parse(doc); });
+                count = static_cast<long long>(v.size());
+                return s;
+            },
+            true);
+        ok = ok && count == rows;
+        t.nlohmann = bench::SpreadOf(times).median;
+        Row("nlohmann::json::parse", times, megabytes, count);
     }
     {
         int count = 0;
-        double s = PythonSeconds(file, count);
-        if (s < 0) {
+        const std::vector<double> times = bench::ReportedRuns(kRuns, [&] {
+            CTable table;
+            table.Create(importTable, true);
+            JsonVariableStore variables;
+            // The elements of the outermost array are the rows; the members
+            // of nested objects fill the fields named after them.
+            const double s = bench::WallSeconds([&] {
+                ok = JsonImport(&table, doc.c_str(), nullptr, nullptr, kJsonRootName, nullptr, &variables) && ok;
+            });
+            count = table.GetRecCount();
+            return s;
+        });
+        ok = ok && count == rows;
+        t.import = bench::SpreadOf(times).median;
+        Row("JsonImport (rows through variables)", times, megabytes, count);
+    }
+    {
+        int count = 0;
+        const std::vector<double> times = PythonRuns(file, count);
+        if (times.empty()) {
             std::printf("  python json.loads: failed to run\n");
             ok = false;
         } else {
             ok = ok && count == rows;
-            t.python = s;
-            Row("python json.loads", s, megabytes, count);
+            t.python = bench::SpreadOf(times).median;
+            Row("python json.loads", times, megabytes, count);
         }
     }
     std::error_code ec;

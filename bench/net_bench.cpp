@@ -5,11 +5,12 @@
 //  - a table image of about 10 MB packed, sent over TCP, received, unpacked
 //    and loaded, beside the bzip2 program packing and unpacking the same
 //    bytes with -2.
-// The first argument sets the SELECT's rows (100,000 by default).
+// Each is timed kRuns times in turns with its peer (after a warm-up run
+// of the query) and shown as min, median and max. The first argument sets
+// the SELECT's rows (100,000 by default).
 #include <poll.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "bench/common/peer_launcher.h"
 #include "core/odbc/database.h"
@@ -29,17 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRuns = 5;
 
 [[noreturn]] void Fail(const char* what, const char* detail = "")
 {
-    std::fprintf(stderr, "net_bench: %s %s\n", what, detail);
-    std::exit(1);
+    bench::Fail("net_bench", std::string(what) + " " + detail);
 }
 
 SOCKET Listen(uint16_t& port)
@@ -105,8 +101,6 @@ void RemoteQuery(int rows)
         Fail("cannot fill bench_rows", db.GetErrorText().GetText());
     const char* sql = "SELECT id, name, amount, stamp FROM bench_rows";
 
-    // Warm both paths once, then take the best of three.
-    double direct = 1e9, remote = 1e9;
     int directRows = 0, remoteRows = 0;
     Server server(connect);
     CTDMClient client(nullptr, nullptr);
@@ -115,16 +109,13 @@ void RemoteQuery(int rows)
     client.m_port = server.Port();
     if (!client.Connect())
         Fail("cannot reach the server");
-    for (int round = 0; round < 4; ++round) {
-        auto start = Clock::now();
+    const auto direct = [&] {
         CTable local;
         if (!local.CreateFromQuery(sql, &db, nullptr, true))
             Fail("direct query failed", local.GetErrorText().GetText());
         directRows = local.GetRecCount();
-        if (round > 0)
-            direct = std::min(direct, Seconds(start));
-
-        start = Clock::now();
+    };
+    const auto remote = [&] {
         CTable lent;
         client.ResetEvents();
         client.SetTargetTable(&lent);
@@ -132,13 +123,18 @@ void RemoteQuery(int rows)
             Fail("remote query failed", client.GetErrorText().GetText());
         client.SetTargetTable(nullptr);
         remoteRows = lent.GetRecCount();
-        if (round > 0)
-            remote = std::min(remote, Seconds(start));
-    }
+    };
+    // Both paths warm once, then in turns.
+    direct();
+    remote();
+    const auto [ours, peer] = bench::SpreadsInTurns(kRuns, remote, direct);
     client.Disconnect();
-    std::printf("SELECT of %d rows  direct psqlODBC: %.3f s   through the service: %.3f s (%d rows)   ratio %.2fx "
-                "(goal <= 2x)\n",
-                directRows, direct, remote, remoteRows, remote / direct);
+    std::printf("SELECT of %d rows (%d runs in turns)   ratio %.2fx by the medians (goal <= 2x)\n", directRows, kRuns,
+                ours.median / peer.median);
+    bench::PrintSpread("through the service (min, median, max)", ours);
+    bench::PrintSpread("direct psqlODBC", peer);
+    if (remoteRows != directRows)
+        Fail("the service's answer lost rows");
 }
 
 void ImageRoundTrip()
@@ -166,54 +162,58 @@ void ImageRoundTrip()
         table.SetFieldVariablePointer(i, nullptr, false);
     const int imageSize = table.SaveImage(nullptr);
 
-    uint16_t port = 0;
-    const SOCKET listener = Listen(port);
-    const SOCKET out = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    if (connect(out, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        Fail("cannot connect on loopback");
-    const SOCKET in = accept(listener, nullptr, nullptr);
-
-    auto start = Clock::now();
+    // One round trip on a fresh loopback connection, timed from the
+    // packing to the loaded table.
     int loaded = 0;
     int32_t packedSize = 0;
-    std::thread receiver([&] {
-        uint8_t header[20];
-        if (recv(in, header, 20, MSG_WAITALL) != 20)
-            Fail("short header");
-        CTDMPacket p;
-        p.SetHeader(header);
-        std::vector<uint8_t> all(static_cast<size_t>(p.m_header.totalLength));
-        std::memcpy(all.data(), header, 20);
-        if (recv(in, all.data() + 20, all.size() - 20, MSG_WAITALL) != static_cast<ssize_t>(all.size() - 20))
-            Fail("short packet");
-        if (p.Parse(all.data(), static_cast<int32_t>(all.size())) != 1)
-            Fail("packet refused");
-        CTable received;
-        if (!p.LoadTable(&received))
-            Fail("image not loaded");
-        loaded = received.GetRecCount();
-    });
-    CTDMPacket packet;
-    packedSize = packet.SetTableData(&table, kTdmTableImage);
-    packet.m_header.headerKind = kTdmTableImage;
-    packet.m_header.totalLength = packet.BodyLength() + 20;
-    std::vector<uint8_t> wire(static_cast<size_t>(packet.m_header.totalLength));
-    packet.Serialize(wire.data(), static_cast<int32_t>(wire.size()));
-    for (size_t sent = 0; sent < wire.size();) {
-        const ssize_t rc = send(out, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
-        if (rc <= 0)
-            Fail("send failed");
-        sent += static_cast<size_t>(rc);
-    }
-    receiver.join();
-    const double ours = Seconds(start);
-    closesocket(out);
-    closesocket(in);
-    closesocket(listener);
+    const auto roundTrip = [&] {
+        uint16_t port = 0;
+        const SOCKET listener = Listen(port);
+        const SOCKET out = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        if (connect(out, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            Fail("cannot connect on loopback");
+        const SOCKET in = accept(listener, nullptr, nullptr);
+        const double seconds = bench::WallSeconds([&] {
+            std::thread receiver([&] {
+                uint8_t header[20];
+                if (recv(in, header, 20, MSG_WAITALL) != 20)
+                    Fail("short header");
+                CTDMPacket p;
+                p.SetHeader(header);
+                std::vector<uint8_t> all(static_cast<size_t>(p.m_header.totalLength));
+                std::memcpy(all.data(), header, 20);
+                if (recv(in, all.data() + 20, all.size() - 20, MSG_WAITALL) != static_cast<ssize_t>(all.size() - 20))
+                    Fail("short packet");
+                if (p.Parse(all.data(), static_cast<int32_t>(all.size())) != 1)
+                    Fail("packet refused");
+                CTable received;
+                if (!p.LoadTable(&received))
+                    Fail("image not loaded");
+                loaded = received.GetRecCount();
+            });
+            CTDMPacket packet;
+            packedSize = packet.SetTableData(&table, kTdmTableImage);
+            packet.m_header.headerKind = kTdmTableImage;
+            packet.m_header.totalLength = packet.BodyLength() + 20;
+            std::vector<uint8_t> wire(static_cast<size_t>(packet.m_header.totalLength));
+            packet.Serialize(wire.data(), static_cast<int32_t>(wire.size()));
+            for (size_t sent = 0; sent < wire.size();) {
+                const ssize_t rc = send(out, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
+                if (rc <= 0)
+                    Fail("send failed");
+                sent += static_cast<size_t>(rc);
+            }
+            receiver.join();
+        });
+        closesocket(out);
+        closesocket(in);
+        closesocket(listener);
+        return seconds;
+    };
 
     // The bzip2 program on the same bytes.
     std::vector<uint8_t> image(static_cast<size_t>(imageSize));
@@ -221,14 +221,19 @@ void ImageRoundTrip()
     table.SaveImage(&p);
     const std::string file = testsupport::TempDir() + "/bench_image.bin";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), imageSize);
-    start = Clock::now();
     const std::string command = "bzip2 -2 -c " + file + " | bzip2 -d -c > /dev/null";
-    if (bench::System(command) != 0)
-        Fail("bzip2 failed");
-    const double peer = Seconds(start);
-    std::printf("table image of %d bytes (%d rows, packed %d)  packed, sent, unpacked and loaded: %.3f s   "
-                "bzip2 -2 | bzip2 -d: %.3f s\n",
-                imageSize, loaded, packedSize, ours, peer);
+    const auto bzip = [&] {
+        return bench::WallSeconds([&] {
+            if (bench::System(command) != 0)
+                Fail("bzip2 failed");
+        });
+    };
+    const auto [ours, peer] = bench::ReportedRunsInTurns(kRuns, roundTrip, bzip);
+    const bench::Spread oursSpread = bench::SpreadOf(ours), peerSpread = bench::SpreadOf(peer);
+    std::printf("table image of %d bytes (%d rows, packed %d; %d runs in turns)   ratio %.2fx by the medians\n",
+                imageSize, loaded, packedSize, kRuns, oursSpread.median / peerSpread.median);
+    bench::PrintSpread("packed, sent, unpacked and loaded", oursSpread);
+    bench::PrintSpread("bzip2 -2 | bzip2 -d", peerSpread);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 //    of the same columns, defaults and indexes (goal: within 30x).
 // N is TAVRO_NODEDATA_ROWS (default 1,000,000). Each side runs in a process
 // of its own (this program, started again), started by the small launcher
-// so that its peak memory is its own.
+// so that its peak memory is its own. Each pair runs kRuns times in turns;
+// the figures are min, median and max, the rates at the median and the
+// largest peak.
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +33,8 @@
 
 namespace {
 
+constexpr int kRuns = 3;
+
 [[noreturn]] void Fail(const std::string& what)
 {
     bench::Fail("nodedata_bench", what);
@@ -40,6 +44,40 @@ struct Run {
     double seconds = 0;
     long peakKb = 0;
 };
+
+// The runs of one side: their times and the largest peak.
+struct Runs {
+    std::vector<double> seconds;
+    long peakKb = 0;
+    // Times the run and keeps its peak.
+    std::function<double()> Timed(const std::function<Run()>& run)
+    {
+        return [this, run] {
+            const Run r = run();
+            peakKb = std::max(peakKb, r.peakKb);
+            return r.seconds;
+        };
+    }
+};
+
+// Each side kRuns times in turns (recorded, the second as the peer); the
+// preparation, untimed, before each turn.
+std::pair<Runs, Runs> InTurns(
+    const std::function<Run()>& ours, const std::function<Run()>& peer, const std::function<void()>& prepare = [] {})
+{
+    std::pair<Runs, Runs> runs;
+    const std::function<double()> oursTimed = runs.first.Timed(ours), peerTimed = runs.second.Timed(peer);
+    auto times = bench::ReportedRunsInTurns(
+        kRuns,
+        [&] {
+            prepare();
+            return oursTimed();
+        },
+        peerTimed);
+    runs.first.seconds = std::move(times.first);
+    runs.second.seconds = std::move(times.second);
+    return runs;
+}
 
 // A word for the shell, quoted.
 std::string Quoted(const std::string& word)
@@ -55,11 +93,11 @@ std::string Quoted(const std::string& word)
 // time and peak resident memory.
 Run Shell(const std::string& command)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const bench::LaunchedRun run = bench::Launch(command);
+    bench::LaunchedRun run;
+    const double seconds = bench::WallSeconds([&] { run = bench::Launch(command); });
     if (run.status != 0)
         Fail("a measured run failed: " + command);
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), run.peakKb};
+    return {seconds, run.peakKb};
 }
 
 // Runs a program (no shell between): as Shell.
@@ -142,12 +180,13 @@ long FileSize(const std::string& path)
     return n;
 }
 
-void Report(const char* what, long rows, double mb, const Run& ours, const char* peerName, const Run& peer)
+void Report(const char* what, long rows, double mb, const Runs& ours, const char* peerName, const Runs& peer)
 {
-    std::printf("%-12s tavro %7.2f s %9.0f rows/s %6.1f MB/s peak %6ld MB | %-16s %7.2f s %9.0f rows/s %6.1f MB/s "
-                "peak %5ld MB | ratio %.2f\n",
-                what, ours.seconds, rows / ours.seconds, mb / ours.seconds, ours.peakKb / 1024, peerName, peer.seconds,
-                rows / peer.seconds, mb / peer.seconds, peer.peakKb / 1024, ours.seconds / peer.seconds);
+    const bench::Spread o = bench::SpreadOf(ours.seconds), p = bench::SpreadOf(peer.seconds);
+    std::printf("%-12s tavro %7.2f %7.2f %7.2f s %9.0f rows/s %6.1f MB/s peak %6ld MB | %-16s %7.2f %7.2f %7.2f s "
+                "%9.0f rows/s %6.1f MB/s peak %5ld MB | ratio %.2f\n",
+                what, o.min, o.median, o.max, rows / o.median, mb / o.median, ours.peakKb / 1024, peerName, p.min,
+                p.median, p.max, rows / p.median, mb / p.median, peer.peakKb / 1024, o.median / p.median);
 }
 
 }  // namespace
@@ -187,36 +226,57 @@ int main(int argc, char** argv)
         ") i;"
         "DELETE FROM stoptriggers; ANALYZE sprres;");
 
+    std::printf("%ld rows, %d runs of each in turns: min, median and max seconds; rates at the median; the "
+                "largest peak; the ratio of the medians\n",
+                rows, kRuns);
     // Unload.
     const std::string connect = testsupport::PgConnect();
-    const Run unload = Process({selfPath, "--unload", connect, folder});
     const std::string dex = folder + "data.dex";
-    if (FileSize(dex) == 0)
-        Fail("no node file: " + testsupport::ReadFileBytes(folder + "unload.log"));
-    const Run jsonPeer = Shell(psql + " -c \"\\copy (SELECT row_to_json(t) FROM sprres t) TO STDOUT\" | bzip2 -2 > '" +
-                               folder + "peer.json.bz2'");
+    const auto [unload, jsonPeer] = InTurns(
+        [&] {
+            const Run run = Process({selfPath, "--unload", connect, folder});
+            if (FileSize(dex) == 0)
+                Fail("no node file: " + testsupport::ReadFileBytes(folder + "unload.log"));
+            return run;
+        },
+        [&] {
+            return Shell(psql + " -c \"\\copy (SELECT row_to_json(t) FROM sprres t) TO STDOUT\" | bzip2 -2 > '" +
+                         folder + "peer.json.bz2'");
+        },
+        [&] { std::remove(dex.c_str()); });
     if (DecompressNodeFile((folder + "data.txt").c_str(), dex.c_str()) != 0)
         Fail("the node file does not decompress");
     const double textMb = static_cast<double>(FileSize(folder + "data.txt")) / (1024 * 1024);
     Report("unload", rows, textMb, unload, "psql|bzip2 -2", jsonPeer);
 
     // The compression alone, on the same text.
-    const Run compress = Process({selfPath, "--compress", folder});
-    const Run bzip = Shell("bzip2 -2 < '" + folder + "data.txt' > '" + folder + "peer.bz2'");
+    const auto [compress, bzip] = InTurns(
+        [&] {
+            return Process({selfPath, "--compress", folder});
+        },
+        [&] { return Shell("bzip2 -2 < '" + folder + "data.txt' > '" + folder + "peer.bz2'"); });
     Report("compress", rows, textMb, compress, "bzip2 -2", bzip);
 
-    // Load: a first exchange into an emptied table, beside \copy FROM CSV.
-    Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers; DELETE FROM delspr;"
-        "CREATE TABLE sprres_copy (LIKE sprres INCLUDING ALL)");
-    const Run load = Process({selfPath, "--load", connect, folder});
-    testsupport::OdbcSession session(testsupport::PgConnect());
-    const auto loaded = session.Run("SELECT count(*) FROM sprres");
-    if (!loaded.ok || loaded.rows.empty() || std::atol(loaded.rows[0][0].c_str()) != rows)
-        Fail("the load did not bring back every row");
+    // Load: a first exchange into an emptied table, beside \copy FROM CSV
+    // into an emptied copy of it.
+    Sql("CREATE TABLE sprres_copy (LIKE sprres INCLUDING ALL)");
     std::string output;
     if (testsupport::RunCommand(psql + " -c \"\\copy sprres TO '" + folder + "rows.csv' CSV\"", &output) != 0)
         Fail(output);
-    const Run csvPeer = Shell(psql + " -c \"\\copy sprres_copy FROM '" + folder + "rows.csv' CSV\"");
+    const auto [load, csvPeer] = InTurns(
+        [&] {
+            const Run run = Process({selfPath, "--load", connect, folder});
+            testsupport::OdbcSession session(testsupport::PgConnect());
+            const auto loaded = session.Run("SELECT count(*) FROM sprres");
+            if (!loaded.ok || loaded.rows.empty() || std::atol(loaded.rows[0][0].c_str()) != rows)
+                Fail("the load did not bring back every row");
+            return run;
+        },
+        [&] { return Shell(psql + " -c \"\\copy sprres_copy FROM '" + folder + "rows.csv' CSV\""); },
+        [&] {
+            Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers; DELETE FROM "
+                "delspr; DELETE FROM exchangenodesinfo WHERE node <> '0001'; TRUNCATE sprres_copy");
+        });
     Report("load", rows, textMb, load, "psql \\copy FROM", csvPeer);
     return 0;
 }

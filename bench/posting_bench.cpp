@@ -5,12 +5,15 @@
 // code 008 (1,000 lines each, one barcode per line). An optional argument
 // sets the line count. Figures: lines per second of each, and the share of
 // the posting's time per statement kind (the posting's own clock). Goal:
-// the posting within 30 times the copy's time.
-#include <chrono>
+// the posting within 30 times the copy's time. The two run kRuns times in
+// turns: min, median and max; the shares are those of the median posting.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_timing.h"
 #include "platform/tsql/tsql.h"
@@ -24,19 +27,13 @@ namespace {
 
 constexpr const char* kProgram = "posting_bench";
 constexpr int kDocuments = 100;
+constexpr int kRuns = 3;
 
 void Run(testsupport::OdbcSession& s, const std::string& sql)
 {
     const auto r = s.Run(tsql::Render(sql, tsql::Dialect::PostgreSQL));
     if (!r.ok)
         bench::Fail(kProgram, sql + ": " + r.error);
-}
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 const char* const kClear = "DELETE FROM spr008; DELETE FROM spec008; DELETE FROM barcodes; DELETE FROM spr000; "
@@ -82,39 +79,50 @@ int main(int argc, char** argv)
                 << i % perDocument << "\n";
     }
 
-    double posting = 1e9;
-    double copy = 1e9;
-    EQPostingTimes best;
-    for (int run = 0; run < 2; ++run) {
-        Run(s, kClear);
-        stage();
-        EQPostingTimes times;
-        uploader.m_postingTimes = &times;
-        const double seconds = Seconds([&] {
-            if (!uploader.PostDocuments())
-                bench::Fail(kProgram, "the posting failed; see " + dir + "/posting.log");
+    std::vector<EQPostingTimes> postingTimes;
+    const auto [postings, copies] = bench::ReportedRunsInTurns(
+        kRuns,
+        [&] {
+            Run(s, kClear);
+            stage();
+            EQPostingTimes times;
+            uploader.m_postingTimes = &times;
+            const double seconds = bench::WallSeconds([&] {
+                if (!uploader.PostDocuments())
+                    bench::Fail(kProgram, "the posting failed; see " + dir + "/posting.log");
+            });
+            uploader.m_postingTimes = nullptr;
+            postingTimes.push_back(times);
+            return seconds;
+        },
+        [&] {
+            Run(s, kClear);
+            return bench::WallSeconds([&] {
+                bench::CommandOutput(kProgram, bench::PsqlCommand() +
+                                                   " -c \"\\copy spec008 (ic, type, paytype, nn, ed, kolp, cena, "
+                                                   "summa, cenasale, summasale, sklad, nnname) FROM '" +
+                                                   body + "'\"");
+            });
         });
-        uploader.m_postingTimes = nullptr;
-        if (seconds < posting) {
-            posting = seconds;
-            best = times;
-        }
-        Run(s, kClear);
-        copy = std::min(copy, Seconds([&] {
-                            bench::CommandOutput(kProgram, bench::PsqlCommand() +
-                                                               " -c \"\\copy spec008 (ic, type, paytype, nn, ed, "
-                                                               "kolp, cena, summa, cenasale, summasale, sklad, "
-                                                               "nnname) FROM '" +
-                                                               body + "'\"");
-                        }));
-    }
-
+    const bench::Spread postingSpread = bench::SpreadOf(postings), copySpread = bench::SpreadOf(copies);
+    // The shares of the run nearest the median.
+    size_t middle = 0;
+    for (size_t i = 1; i < postings.size(); ++i)
+        if (std::abs(postings[i] - postingSpread.median) < std::abs(postings[middle] - postingSpread.median))
+            middle = i;
+    const EQPostingTimes best = postingTimes[middle];
+    const double posting = postings[middle];
+    const double copy = copySpread.median;
     const double shares[3] = {best.lineInserts, best.barcodeQueries, best.barcodeInserts};
     const double rest = posting - shares[0] - shares[1] - shares[2];
-    std::printf("Posting %d staged lines (%d documents of code 008, one barcode per line)\n", lines, kDocuments);
-    std::printf("%-34s %10.2f s %12.0f lines/s\n", "posting (PostDocuments)", posting, lines / posting);
-    std::printf("%-34s %10.2f s %12.0f lines/s\n", "psql \\copy into spec008", copy, lines / copy);
-    std::printf("posting / copy: %.1f times (goal: at most 30)\n", posting / copy);
+    std::printf("Posting %d staged lines (%d documents of code 008, one barcode per line), %d runs in turns\n", lines,
+                kDocuments, kRuns);
+    std::printf("%-34s %8s %8s %8s   %12s\n", "", "min", "median", "max", "at the median");
+    std::printf("%-34s %8.2f %8.2f %8.2f s %12.0f lines/s\n", "posting (PostDocuments)", postingSpread.min,
+                postingSpread.median, postingSpread.max, lines / postingSpread.median);
+    std::printf("%-34s %8.2f %8.2f %8.2f s %12.0f lines/s\n", "psql \\copy into spec008", copySpread.min,
+                copySpread.median, copySpread.max, lines / copy);
+    std::printf("posting / copy: %.1f times by the medians (goal: at most 30)\n", postingSpread.median / copy);
     std::printf("share of the posting per statement kind (client-side time of each statement):\n");
     const char* names[3] = {"line INSERT ... RETURNING", "barcode query (per document)", "barcode INSERT"};
     for (int i = 0; i < 3; ++i)

@@ -9,7 +9,8 @@
 //    four-way barcode UNION, the device, the goods with their warehouse
 //    price, as the renderer sends them) and the same client counts, each
 //    client on a connection of its own.
-// Figures: lookups per second of each, and the service's p50 and p99.
+// Figures: lookups per second of each (kRuns runs in turns: min, median
+// and max), and the service's p50 and p99 in its median run.
 // The first argument sets the goods (20000 by default).
 // Goals: at 1 client at least half of pgbench's rate; at 50 clients p99
 // under 100 ms and throughput not below the 1-client figure.
@@ -40,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 // The goods of the cluster: the first argument.
 int g_goods = 20000;
 constexpr double kSeconds = 4;
+constexpr int kRuns = 3;
 const char* const kProgram = "pricecheck_bench";
 
 std::string Barcode(int i)
@@ -219,20 +221,45 @@ int main(int argc, char** argv)
     if (Ask(port, Barcode(1)) < 0)
         bench::Fail(kProgram, "no answer from the server");
 
-    std::printf("price-checker lookups (%d goods, %.0f s per figure)\n", g_goods, kSeconds);
-    std::printf("%8s %14s %10s %10s %14s %8s\n", "clients", "service /s", "p50 ms", "p99 ms", "pgbench /s", "ratio");
+    std::printf("price-checker lookups (%d goods, %.0f s per run, %d runs in turns: min, median and max; the "
+                "latencies and the ratio at the median)\n",
+                g_goods, kSeconds, kRuns);
+    std::printf("%8s %26s %10s %10s %26s %8s\n", "clients", "service /s", "p50 ms", "p99 ms", "pgbench /s", "ratio");
     double oneClient = 0;
     for (int clients : {1, 10, 50}) {
-        const Figures f = Service(port, clients);
-        const double peer = Pgbench(scriptFile, clients);
+        std::vector<Figures> runs;
+        std::vector<double> peerRates;
+        // Recorded as seconds per lookup, so that the spreads at the end
+        // compare alike.
+        bench::ReportedRunsInTurns(
+            kRuns,
+            [&] {
+                runs.push_back(Service(port, clients));
+                return runs.back().rate > 0 ? 1 / runs.back().rate : 0;
+            },
+            [&] {
+                peerRates.push_back(Pgbench(scriptFile, clients));
+                return peerRates.back() > 0 ? 1 / peerRates.back() : 0;
+            });
+        std::vector<double> rates;
+        int failures = 0;
+        for (const Figures& f : runs) {
+            rates.push_back(f.rate);
+            failures += f.failures;
+        }
+        const bench::Spread rate = bench::SpreadOf(rates), peer = bench::SpreadOf(peerRates);
+        // The latencies of the run nearest the median rate.
+        std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.rate < b.rate; });
+        const Figures& f = runs[runs.size() / 2];
         if (clients == 1)
-            oneClient = f.rate;
-        std::printf("%8d %14.0f %10.2f %10.2f %14.0f %8.2f%s\n", clients, f.rate, f.p50, f.p99, peer, f.rate / peer,
-                    f.failures ? " (unanswered requests!)" : "");
+            oneClient = rate.median;
+        std::printf("%8d %8.0f %8.0f %8.0f %10.2f %10.2f %8.0f %8.0f %8.0f %8.2f%s\n", clients, rate.min, rate.median,
+                    rate.max, f.p50, f.p99, peer.min, peer.median, peer.max, rate.median / peer.median,
+                    failures ? " (unanswered requests!)" : "");
         if (clients == 50)
             std::printf("goals: 1 client >= 0.5 of pgbench; 50 clients p99 %.1f ms (< 100), rate %.0f vs 1 client "
                         "%.0f\n",
-                        f.p99, f.rate, oneClient);
+                        f.p99, rate.median, oneClient);
     }
     return 0;
 }

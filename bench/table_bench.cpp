@@ -4,12 +4,13 @@
 // lookups and an ordered traversal through the index; then the same index
 // build and traversal on code, a shuffled permutation of the ids, so that
 // index order visits the records all over the file. SQLite runs through its
-// C API with the inserts in one transaction. Prints the file sizes too. The
-// first argument sets the rows (the lookups are a tenth of them).
+// C API with the inserts in one transaction. Prints the file sizes too.
+// Both run kRuns times in turns: min, median and max of each figure, the
+// ratio of the medians. The first argument sets the rows (the lookups are
+// a tenth of them).
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "core/tables/table.h"
 #include "core/tables/tablendx.h"
@@ -29,12 +31,7 @@ namespace {
 int g_rows = 1000000;
 int g_lookups = 100000;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRuns = 3;
 
 long long FileSize(const std::string& path)
 {
@@ -110,57 +107,53 @@ Figures RunTable(const std::string& dir, bool inMemory)
     table.SetDeleteOnClose(true);
     CRecord& record = table.GetRecord();
 
-    auto start = Clock::now();
-    for (int i = 0; i < g_rows; ++i) {
-        record.SetInt(0, i);
-        record.SetText(1, NameOf(i).c_str());
-        record.SetDouble(2, i * 0.5);
-        record.SetInt(3, Codes()[static_cast<size_t>(i)]);
-        if (table.Append(false) != 0)
-            Fail("append", table.GetErrorText());
-    }
-    f.append = Seconds(start);
+    f.append = bench::WallSeconds([&] {
+        for (int i = 0; i < g_rows; ++i) {
+            record.SetInt(0, i);
+            record.SetText(1, NameOf(i).c_str());
+            record.SetDouble(2, i * 0.5);
+            record.SetInt(3, Codes()[static_cast<size_t>(i)]);
+            if (table.Append(false) != 0)
+                Fail("append", table.GetErrorText());
+        }
+    });
 
-    start = Clock::now();
     double sum = 0;
-    table.SetAutoCopy(false);
-    for (table.BeginScan(); table.ScanNext();) {
-        double amount;
-        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
-        sum += amount;
-    }
-    f.scan = Seconds(start);
+    f.scan = bench::WallSeconds([&] {
+        table.SetAutoCopy(false);
+        for (table.BeginScan(); table.ScanNext();) {
+            double amount;
+            std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+            sum += amount;
+        }
+    });
 
     // The index files live on disk in both cases (index files are named files).
     auto create = [&](CTableNDX& index, const char* field) {
-        const auto begin = Clock::now();
-        if (index.Create((path + "_" + field).c_str(), field, false, true) != 1)
-            Fail("index", field);
-        return Seconds(begin);
+        return bench::WallSeconds([&] {
+            if (index.Create((path + "_" + field).c_str(), field, false, true) != 1)
+                Fail("index", field);
+        });
     };
     CTableNDX index(&table);
     f.index = create(index, "id");
 
-    start = Clock::now();
-    for (int32_t id : LookupIds()) {
-        if (index.FindKeyDouble(id) != kNdxKeyFound)
-            Fail("lookup", "not found");
-        double amount;
-        std::memcpy(&amount, table.GetFieldBuffer(2), 8);
-        sum += amount;
-    }
-    f.lookup = Seconds(start);
+    f.lookup = bench::WallSeconds([&] {
+        for (int32_t id : LookupIds()) {
+            if (index.FindKeyDouble(id) != kNdxKeyFound)
+                Fail("lookup", "not found");
+            double amount;
+            std::memcpy(&amount, table.GetFieldBuffer(2), 8);
+            sum += amount;
+        }
+    });
 
-    start = Clock::now();
-    sum += SumInIndexOrder(index, table);
-    f.ordered = Seconds(start);
+    f.ordered = bench::WallSeconds([&] { sum += SumInIndexOrder(index, table); });
 
     CTableNDX codeIndex(&table);
     f.codeIndex = create(codeIndex, "code");
 
-    start = Clock::now();
-    sum += SumInIndexOrder(codeIndex, table);
-    f.codeOrdered = Seconds(start);
+    f.codeOrdered = bench::WallSeconds([&] { sum += SumInIndexOrder(codeIndex, table); });
     codeIndex.Close(true);
     f.check = sum;
     // In memory: the size of the table's image (records, offsets, header) and the index file.
@@ -205,61 +198,55 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
         Fail("sqlite", "open");
     Exec(db, "CREATE TABLE t (id int, name text(20), amount double, code int)");
 
-    auto start = Clock::now();
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
-    for (int i = 0; i < g_rows; ++i) {
-        std::string name = NameOf(i);
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_text(insert, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 3, i * 0.5);
-        sqlite3_bind_int(insert, 4, Codes()[static_cast<size_t>(i)]);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            Fail("insert", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    f.append = Seconds(start);
+    f.append = bench::WallSeconds([&] {
+        Exec(db, "BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
+        for (int i = 0; i < g_rows; ++i) {
+            std::string name = NameOf(i);
+            sqlite3_bind_int(insert, 1, i);
+            sqlite3_bind_text(insert, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 3, i * 0.5);
+            sqlite3_bind_int(insert, 4, Codes()[static_cast<size_t>(i)]);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                Fail("insert", sqlite3_errmsg(db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        Exec(db, "COMMIT");
+    });
 
-    start = Clock::now();
     double sum = 0;
-    sqlite3_stmt* scan = nullptr;
-    sqlite3_prepare_v2(db, "SELECT amount FROM t", -1, &scan, nullptr);
-    while (sqlite3_step(scan) == SQLITE_ROW)
-        sum += sqlite3_column_double(scan, 0);
-    sqlite3_finalize(scan);
-    f.scan = Seconds(start);
+    f.scan = bench::WallSeconds([&] {
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, "SELECT amount FROM t", -1, &scan, nullptr);
+        while (sqlite3_step(scan) == SQLITE_ROW)
+            sum += sqlite3_column_double(scan, 0);
+        sqlite3_finalize(scan);
+    });
 
-    start = Clock::now();
-    Exec(db, "CREATE INDEX t_id ON t(id)");
-    f.index = Seconds(start);
+    f.index = bench::WallSeconds([&] { Exec(db, "CREATE INDEX t_id ON t(id)"); });
 
-    start = Clock::now();
-    sqlite3_stmt* lookup = nullptr;
-    sqlite3_prepare_v2(db, "SELECT amount FROM t WHERE id = ?", -1, &lookup, nullptr);
-    for (int32_t id : LookupIds()) {
-        sqlite3_bind_int(lookup, 1, id);
-        if (sqlite3_step(lookup) != SQLITE_ROW)
-            Fail("lookup", sqlite3_errmsg(db));
-        sum += sqlite3_column_double(lookup, 0);
-        sqlite3_reset(lookup);
-    }
-    sqlite3_finalize(lookup);
-    f.lookup = Seconds(start);
+    f.lookup = bench::WallSeconds([&] {
+        sqlite3_stmt* lookup = nullptr;
+        sqlite3_prepare_v2(db, "SELECT amount FROM t WHERE id = ?", -1, &lookup, nullptr);
+        for (int32_t id : LookupIds()) {
+            sqlite3_bind_int(lookup, 1, id);
+            if (sqlite3_step(lookup) != SQLITE_ROW)
+                Fail("lookup", sqlite3_errmsg(db));
+            sum += sqlite3_column_double(lookup, 0);
+            sqlite3_reset(lookup);
+        }
+        sqlite3_finalize(lookup);
+    });
 
-    start = Clock::now();
-    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id");
-    f.ordered = Seconds(start);
+    f.ordered =
+        bench::WallSeconds([&] { sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_id ORDER BY id"); });
 
-    start = Clock::now();
-    Exec(db, "CREATE INDEX t_code ON t(code)");
-    f.codeIndex = Seconds(start);
+    f.codeIndex = bench::WallSeconds([&] { Exec(db, "CREATE INDEX t_code ON t(code)"); });
 
-    start = Clock::now();
-    sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_code ORDER BY code");
-    f.codeOrdered = Seconds(start);
+    f.codeOrdered =
+        bench::WallSeconds([&] { sum += SumInIndexOrder(db, "SELECT amount FROM t INDEXED BY t_code ORDER BY code"); });
     f.check = sum;
     if (inMemory) {
         sqlite3_stmt* size = nullptr;
@@ -276,26 +263,37 @@ Figures RunSqlite(const std::string& dir, bool inMemory)
     return f;
 }
 
-void Print(const char* what, const Figures& ours, const Figures& peer)
+// The runs of each figure, ours and the peer's, printed and recorded.
+void Print(const char* what, const std::vector<Figures>& ours, const std::vector<Figures>& peer)
 {
-    std::printf("  %s\n", what);
-    std::printf("    %-34s %9s %9s %7s\n", "", "table", "SQLite", "ratio");
-    auto line = [](const char* name, double a, double b, int n) {
-        std::printf("    %-34s %8.3fs %8.3fs %6.2fx", name, a, b, a / b);
+    std::printf("  %s (min, median, max s; the ratio of the medians)\n", what);
+    std::printf("    %-34s %26s %26s %7s\n", "", "table", "SQLite", "ratio");
+    auto line = [&](const char* name, double Figures::*figure, int n) {
+        std::vector<double> a, b;
+        for (const Figures& f : ours)
+            a.push_back(f.*figure);
+        for (const Figures& f : peer)
+            b.push_back(f.*figure);
+        bench::RecordRuns(a);
+        bench::RecordRuns(b, true);
+        const bench::Spread sa = bench::SpreadOf(a), sb = bench::SpreadOf(b);
+        std::printf("    %-34s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %6.2fx", name, sa.min, sa.median, sa.max, sb.min,
+                    sb.median, sb.max, sa.median / sb.median);
         if (n > 0)
-            std::printf("  (%.0f vs %.0f per s)", n / a, n / b);
+            std::printf("  (%.0f vs %.0f per s)", n / sa.median, n / sb.median);
         std::printf("\n");
     };
     const std::string append = "append " + std::to_string(g_rows) + " rows";
     const std::string lookups = std::to_string(g_lookups) + " indexed point lookups";
-    line(append.c_str(), ours.append, peer.append, g_rows);
-    line("full scan summing amount", ours.scan, peer.scan, g_rows);
-    line("build the index on id", ours.index, peer.index, 0);
-    line(lookups.c_str(), ours.lookup, peer.lookup, g_lookups);
-    line("ordered traversal through the index", ours.ordered, peer.ordered, g_rows);
-    line("build the index on code (shuffled)", ours.codeIndex, peer.codeIndex, 0);
-    line("traversal in code order", ours.codeOrdered, peer.codeOrdered, g_rows);
-    std::printf("    %-34s %8.1fM %8.1fM\n", "bytes (table + .rno or image, .ndx)", ours.bytes / 1e6, peer.bytes / 1e6);
+    line(append.c_str(), &Figures::append, g_rows);
+    line("full scan summing amount", &Figures::scan, g_rows);
+    line("build the index on id", &Figures::index, 0);
+    line(lookups.c_str(), &Figures::lookup, g_lookups);
+    line("ordered traversal through the index", &Figures::ordered, g_rows);
+    line("build the index on code (shuffled)", &Figures::codeIndex, 0);
+    line("traversal in code order", &Figures::codeOrdered, g_rows);
+    std::printf("    %-34s %25.1fM %25.1fM\n", "bytes (table + .rno or image, .ndx)", ours.back().bytes / 1e6,
+                peer.back().bytes / 1e6);
 }
 
 }  // namespace
@@ -305,13 +303,17 @@ int main(int argc, char** argv)
     g_rows = static_cast<int>(bench::SizeArgument(argc, argv, g_rows));
     g_lookups = std::max(1, g_rows / 10);
     std::string dir = testsupport::TempDir();
-    std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double, code int)\n",
-                sqlite3_libversion());
+    std::printf("table_bench: local tables and SQLite %s, (id int, name text(20), amount double, code int), %d runs "
+                "in turns\n",
+                sqlite3_libversion(), kRuns);
     for (bool inMemory : {false, true}) {
-        Figures ours = RunTable(dir, inMemory);
-        Figures peer = RunSqlite(dir, inMemory);
-        if (ours.check != peer.check)
-            Fail("checksums differ", "");
+        std::vector<Figures> ours, peer;
+        for (int run = 0; run < kRuns; ++run) {
+            ours.push_back(RunTable(dir, inMemory));
+            peer.push_back(RunSqlite(dir, inMemory));
+            if (ours.back().check != peer.back().check)
+                Fail("checksums differ", "");
+        }
         Print(inMemory ? "in memory (the index file stays on disk)" : "on disk", ours, peer);
     }
     std::printf("  goal: appends and indexed lookups no slower than SQLite (ratio <= 1)\n");

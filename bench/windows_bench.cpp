@@ -9,7 +9,10 @@
 //   background: FillRect with a solid brush over the whole 1000x800 window
 //     beside cairo_paint of the same surface, and the same fill through the
 //     per-pixel path of patterned brushes.
-// The first argument sets the messages per run (2,000,000 by default).
+// Each figure is the min, median and max of several runs (a goal counts by
+// the median). The first argument sets the messages per run (2,000,000 by
+// default).
+#include "bench/bench_timing.h"
 #include "bench/common/bench_size.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/kernel/codepage.h"
@@ -18,7 +21,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,13 +28,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 volatile LRESULT g_sink = 0;
 
@@ -53,27 +48,24 @@ HWND MakeWindow(int width, int height)
                            nullptr);
 }
 
-// Best of three runs of `count` messages, in messages per second.
+// Messages per second of kMessageRuns runs of `count` messages: min,
+// median and max.
+constexpr int kMessageRuns = 3;
 template <class Run>
-double Rate(int count, Run run)
+bench::Spread Rate(int count, Run run)
 {
-    double best = 1e9;
-    for (int r = 0; r < 3; ++r) {
-        auto start = Clock::now();
-        run(count);
-        best = std::min(best, Seconds(start));
-    }
-    return count / best;
+    const bench::Spread s = bench::WallSpread(kMessageRuns, [&] { run(count); });
+    return {count / s.max, count / s.median, count / s.min};
 }
 
 bool Messages(int count)
 {
     HWND h = MakeWindow(100, 100);
-    double sent = Rate(count, [&](int n) {
+    const bench::Spread sent = Rate(count, [&](int n) {
         for (int i = 0; i < n; ++i)
             g_sink = SendMessageA(h, WM_USER, static_cast<WPARAM>(i), 0);
     });
-    double posted = Rate(count, [&](int n) {
+    const bench::Spread posted = Rate(count, [&](int n) {
         const int kBatch = 1000;
         MSG m;
         for (int i = 0; i < n; i += kBatch) {
@@ -84,10 +76,11 @@ bool Messages(int count)
         }
     });
     DestroyWindow(h);
-    std::printf("  messages, %d per run, best of 3\n", count);
-    std::printf("    SendMessage (same thread)          %12.0f msg/s\n", sent);
-    std::printf("    PostMessage + Peek + Dispatch      %12.0f msg/s\n", posted);
-    std::printf("    goal: above 1,000,000 msg/s each   %s\n", sent > 1e6 && posted > 1e6 ? "met" : "NOT MET");
+    std::printf("  messages, %d per run, %d runs: min, median, max msg/s\n", count, kMessageRuns);
+    std::printf("    SendMessage (same thread)          %12.0f %12.0f %12.0f\n", sent.min, sent.median, sent.max);
+    std::printf("    PostMessage + Peek + Dispatch      %12.0f %12.0f %12.0f\n", posted.min, posted.median, posted.max);
+    std::printf("    goal: above 1,000,000 msg/s each   %s (by the medians)\n",
+                sent.median > 1e6 && posted.median > 1e6 ? "met" : "NOT MET");
     return true;
 }
 
@@ -192,17 +185,22 @@ bool Text()
         cairo_destroy(cr);
         cairo_surface_flush(surface);
     };
-    auto perFrame = [](auto frame) {
-        frame();  // fonts and glyph caches warm
-        double best = 1e9;
-        for (int r = 0; r < 5; ++r) {
-            const int kFrames = 40;
-            auto start = Clock::now();
-            for (int f = 0; f < kFrames; ++f)
-                frame();
-            best = std::min(best, Seconds(start) / kFrames);
-        }
-        return best;
+    // Seconds per frame of each of 5 runs of 40 frames, after a frame that
+    // warms the fonts and glyph caches; recorded as the peer of the timing
+    // before when peerOfPrevious.
+    const int kFrameRuns = 5, kFrames = 40;
+    auto perFrame = [&](const std::function<void()>& frame, bool peerOfPrevious) {
+        frame();
+        return bench::SpreadOf(bench::ReportedRuns(
+            kFrameRuns,
+            [&] {
+                return bench::WallSeconds([&] {
+                           for (int f = 0; f < kFrames; ++f)
+                               frame();
+                       }) /
+                       kFrames;
+            },
+            peerOfPrevious));
     };
     // The background is the same for both and is timed apart: the text is
     // drawn over whatever the window holds.
@@ -230,30 +228,35 @@ bool Text()
         cairo_destroy(cr);
         cairo_surface_flush(surface);
     };
-    double gdiBackground = perFrame(gdiFill);
-    double plainBackground = perFrame(cairoFill);
-    double pixelBackground = perFrame(gdiPixelFill);
+    const bench::Spread gdiBackground = perFrame(gdiFill, false);
+    const bench::Spread plainBackground = perFrame(cairoFill, true);
+    const bench::Spread pixelBackground = perFrame(gdiPixelFill, false);
     DeleteObject(hatch);
-    double gdi = perFrame(gdiFrame);
-    double plain = perFrame(cairoFrame);
-    double gdiOpaque = perFrame(gdiOpaqueFrame);
-    double plainOpaque = perFrame(cairoOpaqueFrame);
+    const bench::Spread gdi = perFrame(gdiFrame, false);
+    const bench::Spread plain = perFrame(cairoFrame, true);
+    const bench::Spread gdiOpaque = perFrame(gdiOpaqueFrame, false);
+    const bench::Spread plainOpaque = perFrame(cairoOpaqueFrame, true);
     DeleteObject(font);
     DestroyWindow(h);
-    std::printf("  text: %dx%d window, %d lines of %zu characters, %s %d px, best of 5 x 40 frames\n", kWidth, kHeight,
-                count, lines[0].size(), face, -kFontHeight);
-    std::printf("    DrawText through a window DC       %8.3f ms/frame\n", gdi * 1e3);
-    std::printf("    plain cairo (cairo_show_text)      %8.3f ms/frame\n", plain * 1e3);
-    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n", gdi / plain);
+    auto line = [](const char* what, const bench::Spread& s) {
+        std::printf("    %-34s %8.3f %8.3f %8.3f ms/frame\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
+    };
+    std::printf("  text: %dx%d window, %d lines of %zu characters, %s %d px, %d runs of %d frames: min, median, "
+                "max; ratios of the medians\n",
+                kWidth, kHeight, count, lines[0].size(), face, -kFontHeight, kFrameRuns, kFrames);
+    line("DrawText through a window DC", gdi);
+    line("plain cairo (cairo_show_text)", plain);
+    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n", gdi.median / plain.median);
     std::printf("  the same lines on an opaque background (each line's cell filled first)\n");
-    std::printf("    DrawText, OPAQUE background mode   %8.3f ms/frame\n", gdiOpaque * 1e3);
-    std::printf("    plain cairo, fill + show_text      %8.3f ms/frame\n", plainOpaque * 1e3);
-    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n", gdiOpaque / plainOpaque);
+    line("DrawText, OPAQUE background mode", gdiOpaque);
+    line("plain cairo, fill + show_text", plainOpaque);
+    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n",
+                gdiOpaque.median / plainOpaque.median);
     std::printf("  background of the same window (apart from the text)\n");
-    std::printf("    FillRect with the white brush      %8.3f ms/frame\n", gdiBackground * 1e3);
-    std::printf("    cairo_paint                        %8.3f ms/frame\n", plainBackground * 1e3);
-    std::printf("    FillRect / cairo_paint             %8.2f x\n", gdiBackground / plainBackground);
-    std::printf("    FillRect, pixel by pixel (hatch)   %8.3f ms/frame\n", pixelBackground * 1e3);
+    line("FillRect with the white brush", gdiBackground);
+    line("cairo_paint", plainBackground);
+    std::printf("    FillRect / cairo_paint             %8.2f x\n", gdiBackground.median / plainBackground.median);
+    line("FillRect, pixel by pixel (hatch)", pixelBackground);
     return true;
 }
 

@@ -183,6 +183,11 @@ CBaseProcessing::~CBaseProcessing()
 {
     // The body may still use the connection: end the thread first.
     Stop(true);
+    CloseConnection();
+}
+
+void CBaseProcessing::CloseConnection()
+{
     std::lock_guard<std::mutex> lock(ConnectionGuard());
     delete m_database;
     m_database = nullptr;

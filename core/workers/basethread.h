@@ -132,6 +132,10 @@ public:
     CString GetLastErrorText() const;
 
 protected:
+    // Deletes the worker's own connection, for a body that closes it on its
+    // way out: under the guard that CancelWork takes, since a stop cancels
+    // from the owner's thread while the body ends.
+    void CloseConnection();
     // Called by Connect on the worker's thread each time m_database changed
     // (null while the new one is being opened, then the new one or null):
     // a worker re-points what it handed the old connection to, so that no

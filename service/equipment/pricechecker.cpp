@@ -46,8 +46,7 @@ DWORD CEQSimplerequest::Run()
         Serve([this](SOCKET socket, const std::string& peer) { HandleRequest(socket, peer); }, "PCPORT");
     // The request threads have ended: the shared connection goes.
     std::unique_lock<std::shared_mutex> writer(m_databaseLock);
-    delete m_database;
-    m_database = nullptr;
+    CloseConnection();
     return result;
 }
 

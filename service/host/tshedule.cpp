@@ -134,8 +134,7 @@ DWORD CTShedule::Run()
         }
         CheckJobs();
     }
-    delete m_database;
-    m_database = nullptr;
+    CloseConnection();
     return 0;
 }
 

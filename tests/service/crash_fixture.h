@@ -167,7 +167,7 @@ protected:
     void Stop()
     {
         m_run.Process().Signal(SIGTERM);
-        EXPECT_EQ(m_run.Process().Wait(std::chrono::seconds(60)), 0) << Log();
+        EXPECT_EQ(m_run.Process().Wait(std::chrono::seconds(60)), 0) << Log() << m_run.Process().EndReport();
         m_running = false;
     }
     // How long a stage of the work may take: the waits are bounds for a

@@ -131,7 +131,7 @@ TEST(DunvaneProgram, CommandLineAndStartupFailures)
         if (c.key)
             run.Settings("", c.text, c.numbers);
         run.Start(c.args);
-        EXPECT_EQ(run.Process().Wait(), c.exitCode) << c.what;
+        EXPECT_EQ(run.Process().Wait(), c.exitCode) << c.what << "\n" << run.Process().EndReport();
         const std::string log = run.Log("dive.log");
         size_t at = 0;
         for (const std::string& line : c.logLines) {
@@ -177,7 +177,7 @@ TEST(DunvaneProgram, PortInUseOrAWrongAddressFailsTheStartUp)
                       {"LISTENADDRESS", c.address}},
                      {{"PORT", c.port}});
         run.Start({"-s"});
-        EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit);
+        EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit) << run.Process().EndReport();
         EXPECT_EQ(servicetest::ServiceLines(run.Log()), c.logged + kStartFailed) << c.address;
     }
     close(holder);
@@ -190,7 +190,7 @@ TEST(DunvaneProgram, RunsWithoutThePortAndStopsOnSigint)
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Process().Stderr();
     run.Process().Signal(SIGINT);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
     // The log is the service's own: its group may read it, nobody else.
     struct stat st {};
     ASSERT_EQ(stat(run.Path("service.log").c_str(), &st), 0);
@@ -245,7 +245,7 @@ TEST(DunvaneProgram, ServesClientsOfANamedInstanceAndStopsOnSigterm)
     EXPECT_EQ(text.substr(text.size() - 8), " SELEC 1");
 
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
     EXPECT_FALSE(Client(port).Connected());  // the listening socket is closed
 
     const std::string log = run.Log();
@@ -286,7 +286,7 @@ TEST(DunvaneProgram, StartsTheNodeExchangeServerAndOneStopEndsIt)
         EXPECT_EQ(packet.substr(12, 4), "0001");
     }
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(run.Process().Wait(std::chrono::seconds(10)), 0) << run.Process().EndReport();
     EXPECT_FALSE(Client(nodePort).Connected());
     EXPECT_NE(run.Log().find("Установлено соединение с удаленным адресом 127.0.0.1"), std::string::npos);
 }
@@ -343,7 +343,7 @@ TEST(DunvaneProgram, IndependentPythonClientReadsGreetingAndPackedTable)
     EXPECT_NE(query("", "SELECT nothing FROM no_such_table").find("error: "), std::string::npos);
 
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
 }
 
 }  // namespace

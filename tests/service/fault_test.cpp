@@ -292,7 +292,7 @@ TEST_F(DunvaneFaults, EveryWorkerFollowsEndedSessionsAndARestartedServer)
     m_running = code == -1;
     std::printf("fault test: %d ended sessions, %d restart; SIGTERM ended the service in %.2f s\n", m_endedSessions,
                 m_restarts, seconds);
-    EXPECT_EQ(code, 0) << LogTail();
+    EXPECT_EQ(code, 0) << LogTail() << m_run.Process().EndReport();
     EXPECT_LT(seconds, kUnitStopSeconds);
 
     CheckFilesDone();
@@ -325,7 +325,7 @@ TEST_F(DunvaneFaults, AStopEndsTheProcessWhenAWorkerDoesNotEnd)
     const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
     m_running = code == -1;
     std::printf("fault test: a stuck worker: SIGTERM ended the service in %.2f s with %d\n", seconds, code);
-    EXPECT_EQ(code, kDunvaneStopTimedOutExit) << LogTail();
+    EXPECT_EQ(code, kDunvaneStopTimedOutExit) << LogTail() << m_run.Process().EndReport();
     EXPECT_LT(seconds, kUnitStopSeconds);
     EXPECT_GE(seconds, kDunvaneStopLimitMs / 1000.0 - 1);
     const std::string log = Log();

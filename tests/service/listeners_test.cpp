@@ -121,7 +121,7 @@ TEST(DunvaneListeners, EveryListenerFollowsItsAddressAndItsAllowList)
         EXPECT_EQ(packet.substr(0, 4), "TRMK");
     }
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
     const std::string log = run.Log();
     EXPECT_EQ(Count(log, "Отказано в соединении с адресом 127.0.0.4:"), 1u) << log;
     admin.Run("DELETE FROM speceqprofiles WHERE code = 'LISTEN'; DELETE FROM spreqprofiles WHERE code = 'LISTEN'");

@@ -68,7 +68,8 @@ TEST(DunvaneSecrets, AServiceWhoseSettingsFileOthersMayReadDoesNotStart)
     for (const mode_t mode : {0640, 0604, 0660}) {
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
         run.Start({"-s"});
-        EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit) << std::oct << mode;
+        EXPECT_EQ(run.Process().Wait(), kDunvaneStartFailedExit) << std::oct << mode << "\n"
+                                                                 << run.Process().EndReport();
         char shown[8];
         std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(mode));
         const std::string log = run.Log();
@@ -84,7 +85,7 @@ TEST(DunvaneSecrets, AServiceWhoseSettingsFileOthersMayReadDoesNotStart)
     run.Start({"-s"});
     ASSERT_TRUE(WaitForText(run.Path("service.log"), kStarted)) << run.Log();
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
 }
 
 TEST(DunvaneSecrets, AKnownPasswordIsInNoLogCommandLineErrorTextOrTrace)
@@ -162,7 +163,7 @@ TEST(DunvaneSecrets, AKnownPasswordIsInNoLogCommandLineErrorTextOrTrace)
             client.WaitClosed();
         }
         run.Process().Signal(SIGTERM);
-        EXPECT_EQ(run.Process().Wait(), 0);
+        EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
         const std::string log = run.Log();
         if (reachable) {
             EXPECT_NE(log.find("SQL запрос выполнен. Отправлен результат."), std::string::npos) << log;

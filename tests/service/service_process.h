@@ -142,6 +142,7 @@ public:
             const pid_t r = waitpid(m_pid, &status, WNOHANG);
             if (r == m_pid) {
                 m_done = true;
+                m_status = status;
                 m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                 break;
             }
@@ -152,11 +153,36 @@ public:
         return m_code;
     }
     std::string Stderr() const { return ReadFile(m_stderr); }
+    // How the process ended (or that it has not) and the last lines of its
+    // standard error, where a sanitizer's report or the dispatcher's
+    // states are: for the message of a failed exit code or wait.
+    std::string EndReport(size_t lines = 60) const
+    {
+        std::string report;
+        if (!m_done)
+            report = "the process " + std::to_string(m_pid) + " has not ended";
+        else if (WIFSIGNALED(m_status))
+            report = "the process ended by signal " + std::to_string(WTERMSIG(m_status));
+        else
+            report = "the process exited with " + std::to_string(m_code);
+        const std::string text = Stderr();
+        size_t from = text.size();
+        for (size_t n = 0; from > 0 && n <= lines; --from)
+            if (text[from - 1] == '\n')
+                ++n;
+        if (from > 0)
+            ++from;  // after the line end that precedes the last lines
+        report += "; its standard error";
+        report += from > 0 ? " (the last " + std::to_string(lines) + " lines)" : std::string();
+        report += text.empty() ? " is empty" : ":\n" + text.substr(from);
+        return report;
+    }
 
 private:
     pid_t m_pid = -1;
     bool m_done = false;
     int m_code = -1;
+    int m_status = 0;
     std::string m_stderr;
 };
 

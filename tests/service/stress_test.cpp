@@ -309,7 +309,7 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
     ASSERT_TRUE(ReadPacket(after, packet));
     EXPECT_EQ(packet.m_kind, kTdmTableImage);
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
     const std::string log = run.Log();
     EXPECT_EQ(log.find("Отказано в соединении"), std::string::npos);
     EXPECT_NE(log.find("Модуль Tavro служба управления данными остановлен."), std::string::npos);
@@ -356,7 +356,7 @@ TEST(DunvaneStress, ClientsBeyondTheSessionLimitAreRefused)
     }
     EXPECT_TRUE(greeted);
     run.Process().Signal(SIGTERM);
-    EXPECT_EQ(run.Process().Wait(), 0);
+    EXPECT_EQ(run.Process().Wait(), 0) << run.Process().EndReport();
     const std::string log = run.Log();
     EXPECT_NE(log.find(" Ошибка: Отказано в соединении с удаленным адресом 127.0.0.1: превышено допустимое число "
                        "сеансов (3)."),
