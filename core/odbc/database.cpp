@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "core/odbc/odbcdiag.h"
@@ -16,6 +18,14 @@ namespace {
 
 // The connect string buffer handed to the driver for completion.
 constexpr SQLSMALLINT kCompletedConnectSize = 512;
+
+// The PostgreSQL driver calls setlocale() while it connects (when
+// PGCLIENTENCODING is unset); setlocale() frees the locale name an earlier
+// call returned, so two connects at once under a non-C locale can read freed
+// memory in the driver. Connects are therefore made one at a time. A connect
+// held up by a server that does not answer keeps the others waiting at most
+// its login timeout (and a little more); after that they go on without it.
+std::timed_mutex g_connectTurn;
 
 SQLRETURN RetryWhileExecuting(SQLRETURN (*call)(SQLHSTMT), SQLHSTMT statement)
 {
@@ -106,9 +116,13 @@ bool CDatabase::OpenEx(const char* connect, DWORD options)
     const SQLUSMALLINT completion = (options & kOpenNoOdbcDialog) ? SQL_DRIVER_NOPROMPT : SQL_DRIVER_COMPLETE;
     SQLCHAR completed[kCompletedConnectSize] = {};
     SQLSMALLINT completedLength = 0;
+    std::unique_lock<std::timed_mutex> turn(g_connectTurn, std::defer_lock);
+    (void)turn.try_lock_for(std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout + 5 : 30));
     const SQLRETURN rc =
         SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(given.GetText())), SQL_NTS,
                          completed, kCompletedConnectSize, &completedLength, completion);
+    if (turn.owns_lock())
+        turn.unlock();
     if (rc == SQL_NO_DATA) {
         Close();
         m_lastError.Empty();

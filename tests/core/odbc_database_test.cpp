@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/odbc/connectstring.h"
 #include "core/odbc/database.h"
@@ -90,6 +91,34 @@ TEST(OdbcDatabase, NoConnectionAfterShutDown)
             std::_Exit(!opened && OdbcEnvironment::IsShutDown() && OdbcEnvironment::UserCount() == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The PostgreSQL driver sets the locale while it connects; under a UTF-8
+// locale connects made at once from several threads must not overlap there
+// (the sanitized build reports a read of freed memory when they do).
+TEST(OdbcDatabase, ConnectsFromManyThreadsAtOnceUnderAUtf8Locale)
+{
+    const std::string connect = testsupport::PgConnect();
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 12; ++i) {
+                CDatabase db;
+                if (db.OpenEx(connect.c_str(), kOpenNoOdbcDialog))
+                    ++opened;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(opened.load(), 16 * 12);
 }
 
 TEST(OdbcDatabase, OpenMovesTheDataSourceLast)
