@@ -151,8 +151,8 @@ BOOL CR_SelectObject::OnInitDialog()
     for (const char* text : {"Выбор понятия", "Выбор функции", "Выбор объекта"})
         AddComboRow(*m_kindBox, text);
     m_kindBox->SetCurSel(m_kind);
-    m_ok = MakeDialogButton(this, IDOK, "Ввести", "Ввести выражение", kPictureOk, 0, 0, 80, 27);
-    m_cancel = MakeDialogButton(this, IDCANCEL, "Отмена", "Выйти без сохранения", kPictureCancel, 0, 0, 80, 27);
+    m_ok = MakeDialogButton(this, IDOK, "Ввести", "Ввести выражение", kPictureOk, 0, 0, 90, 27);
+    m_cancel = MakeDialogButton(this, IDCANCEL, "Отмена", "Выйти без сохранения", kPictureCancel, 0, 0, 90, 27);
     ::GetClientRect(m_hWnd, &client);
     LayOut(client.right, client.bottom);
     BuildTree();
