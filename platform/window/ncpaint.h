@@ -54,6 +54,8 @@ int MenuBarHeight(HWND hWnd);
 // The active child of the frame's MDI client when it is maximised (its
 // buttons then stand in the frame's menu bar), else null.
 HWND MaximizedMdiChild(HWND frame);
+// The font a caption is written in (small: a tool window's).
+HFONT WindowCaptionFont(bool small);
 // The items' rectangles in the bar (window coordinates).
 std::vector<RECT> MenuBarItemRects(HWND hWnd, HMENU menu, const RECT& bar);
 void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar);
