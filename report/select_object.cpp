@@ -409,6 +409,28 @@ void CR_SelectObject::ToggleFilter()
         BuildTree();
 }
 
+void CR_SelectObject::FilterByBox()
+{
+    const bool was = m_filterSet;
+    const CString before = m_filter;
+    m_filter = m_filterBox ? m_filterBox->GetText() : CString();
+    m_filterSet = !m_filter.IsEmpty();
+    if (m_filterButton)
+        m_filterButton->SetPictureIndex(m_filterSet ? kPictureFilter : kPictureNoFilter);
+    if (was != m_filterSet || before != m_filter)
+        BuildTree();
+}
+
+BOOL CR_SelectObject::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_filterBox && m_filterBox->m_hWnd &&
+        (msg->hwnd == m_filterBox->m_hWnd || IsChild(m_filterBox->m_hWnd, msg->hwnd))) {
+        FilterByBox();
+        return TRUE;
+    }
+    return CGDialog::PreTranslateMessage(msg);
+}
+
 void CR_SelectObject::ChooseKind(int kind)
 {
     m_kind = std::clamp(kind, 0, 2);
