@@ -6,6 +6,7 @@
 #include "designer/mainframe.h"
 #include "platform/kernel/shellexec.h"
 #include "platform/kernel/strtable.h"
+#include "platform/window/accel.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/combobox/combobox.h"
@@ -168,6 +169,9 @@ const StringResource kPrompts[] = {
     {57649, "Упорядочить все окна"},
     {57664, "О программе"},
     {40201, "Проверка EditBox"},
+    // The two text tools differ in what becomes of the typed text.
+    {40092, "Вставка метки: текст выводится в отчет как есть"},
+    {40067, "Вставка ячейки: текст вычисляется как выражение"},
 };
 
 struct ButtonEntry {
@@ -288,6 +292,16 @@ void MakeDropDown(CCButton* button)
 void RegisterMainFramePrompts()
 {
     RegisterStringResources(kPrompts, static_cast<int>(std::size(kPrompts)));
+    // The file commands' keys, as in every program with a file menu; the
+    // views' own keys (Ctrl+Z, Ctrl+F, ...) are theirs and stay out of it.
+    static const ACCEL kKeys[] = {
+        {FVIRTKEY | FCONTROL, 'N', 57600},
+        {FVIRTKEY | FCONTROL, 'O', 57601},
+        {FVIRTKEY | FCONTROL, 'S', 57603},
+        {FVIRTKEY | FCONTROL, 'P', 57607},
+    };
+    RegisterAcceleratorResource(MAKEINTRESOURCEA(CBv_MainFrame::kResourceId), kKeys,
+                                static_cast<int>(std::size(kKeys)));
 }
 
 HMENU BuildMainMenu(CGWnd* frame)

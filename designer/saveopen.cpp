@@ -64,6 +64,7 @@ CR_SaveOpenReport::CR_SaveOpenReport(CGWnd* parent, CDatabase* database)
     if (!m_database)
         if (CBlankovarApp* app = GetBlankovarApp())
             m_database = &app->Database();
+    m_enterAccepts = 1;
 }
 
 CR_SaveOpenReport::~CR_SaveOpenReport()
@@ -174,6 +175,9 @@ void CR_SaveOpenReport::FillTree()
     std::set<int32_t> path{0};
     AddFolders(root, 0, path);
     SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+    // The top folder is the current one: its templates are listed at once.
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+    ShowFolder(0);
 }
 
 void CR_SaveOpenReport::ShowFolder(int32_t folder)
@@ -238,13 +242,13 @@ BOOL CR_SaveOpenReport::OnInitDialog()
                         22, m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kNameId)), nullptr, nullptr);
     SendMessageA(name, EM_LIMITTEXT, kNameLimit, 0);
     const bool save = m_mode == kSave;
-    HWND ok = CreateWindowExA(0, "BUTTON", save ? "Сохранить" : "Открыть",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 90, 24, m_hWnd,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
-    HWND cancel =
-        CreateWindowExA(0, "BUTTON", "Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 90, 24, m_hWnd,
-                        reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
-    for (HWND control : {label, name, ok, cancel})
+    m_okButton.CreateButton(this, IDOK);
+    m_okButton.InitPushButton(save ? "Сохранить" : "Открыть", save ? "Сохранить шаблон" : "Открыть шаблон", -1);
+    m_cancelButton.CreateButton(this, IDCANCEL);
+    m_cancelButton.InitPushButton("Отмена", "Выйти", -1);
+    for (CCButton* button : {&m_okButton, &m_cancelButton})
+        button->SetAlignFlag(0);
+    for (HWND control : {label, name})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The client area 800 x 500, centred over the main window.
     RECT outer{0, 0, 800, 500};
@@ -319,6 +323,16 @@ void CR_SaveOpenReport::OnOK()
         m_code = m_rows[static_cast<size_t>(found)].code;
     }
     CGDialog::OnOK();
+}
+
+BOOL CR_SaveOpenReport::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_cancelButton.m_hWnd &&
+        GetFocus() == m_cancelButton.m_hWnd) {
+        OnCancel();
+        return TRUE;
+    }
+    return CGDialog::PreTranslateMessage(msg);
 }
 
 LRESULT CR_SaveOpenReport::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/text/cstring.h"
+#include "ui/controls/button/button.h"
 #include "ui/framework/dialog.h"
 
 class CDatabase;
@@ -73,8 +74,13 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Enter opens or saves, as in any file dialog, unless the focus is on
+    // "Отмена", which it then presses.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 private:
+    // OK and Cancel: buttons with their tips.
+    CCButton m_okButton, m_cancelButton;
     void FillTree();
     void AddFolders(void* parentItem, int32_t parentIc, std::set<int32_t>& path);
     void ShowFolder(int32_t folder);

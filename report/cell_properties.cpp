@@ -269,8 +269,27 @@ void CR_Properties::DoDataExchange(void* context)
     }
     m_x = Hundredths(*m_xBox, m_x);
     m_y = Hundredths(*m_yBox, m_y);
-    m_width = Hundredths(*m_widthBox, m_width);
-    m_height = Hundredths(*m_heightBox, m_height);
+    const int32_t width = Hundredths(*m_widthBox, m_width);
+    const int32_t height = Hundredths(*m_heightBox, m_height);
+    // A size typed outside what a cell can have is refused with a word,
+    // the box to correct keeping the focus.
+    const struct {
+        bool edited;
+        int32_t value;
+        int id;
+        const char* message;
+    } sizes[] = {
+        {m_marks.width, width, kWidth, "Ширина ячейки должна быть больше 0 и не больше 10000 мм."},
+        {m_marks.height, height, kHeight, "Высота ячейки должна быть больше 0 и не больше 10000 мм."},
+    };
+    for (const auto& size : sizes)
+        if (size.edited && (size.value <= 0 || size.value > kMaxCellSide)) {
+            PrepareDataControl(dx, size.id, TRUE);
+            MessageBoxA(m_hWnd, size.message, "Формат ячеек", MB_OK | MB_ICONEXCLAMATION);
+            FailDataExchange(dx);
+        }
+    m_width = width;
+    m_height = height;
 }
 
 void CR_Properties::SyncBorderButtons()

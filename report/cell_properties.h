@@ -42,6 +42,9 @@ public:
     static constexpr int kY = 41014;
     static constexpr int kWidth = 41015;
     static constexpr int kHeight = 41016;
+    // The largest width or height a cell may be given, in hundredths of a
+    // millimetre (10 m).
+    static constexpr int32_t kMaxCellSide = 1000000;
     static constexpr int kCalculations = 41017;
     static constexpr int kExtended = 41018;
     static constexpr int kAngle = 41019;

@@ -22,6 +22,16 @@
 
 namespace {
 
+// The tree's root is the class by its name; a class not named yet is shown
+// as a new one rather than as a bare picture.
+const char* RootLabel(const char* name)
+{
+    for (const char* p = name; p && *p; ++p)
+        if (*p != ' ')
+            return name;
+    return "Новый класс";
+}
+
 constexpr int kClassImageStrip = 149;
 constexpr const char* kClassEditorTitle = "Карточка описания класса объектов";
 constexpr const char* kOverrideMethod = "METHOD";
@@ -311,7 +321,7 @@ void CR_EditClass::FillMemberTree()
     m_currentItem = nullptr;
     SendMessageA(m_tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     m_members.clear();
-    m_root = InsertItem(TVI_ROOT, m_class ? m_class->m_name.GetText() : "", kPictureRoot, nullptr);
+    m_root = InsertItem(TVI_ROOT, RootLabel(m_class ? m_class->m_name.GetText() : ""), kPictureRoot, nullptr);
     m_methodsFolder = InsertItem(m_root, "Методы", kPictureMethods, nullptr);
     m_propertiesFolder = InsertItem(m_root, "Свойства", kPictureProperties, nullptr);
     if (m_class) {
@@ -724,7 +734,7 @@ BOOL CR_EditClass::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     if (id == kNameId && code == EN_CHANGE) {
         if (CCTextBox* name = Box(kNameId))
-            SetItemText(m_root, name->GetText());
+            SetItemText(m_root, RootLabel(name->GetText()));
         return TRUE;
     }
     if (id == kBaseId && code == CBN_SELENDOK) {

@@ -61,14 +61,14 @@ BOOL CR_FindReplace::OnInitDialog()
     if (m_replaceMode) {
         m_replaceBox = MakeDialogTextBox(this, kReplaceTextId, 10, 90, 410,
                                          "<Введите текст, на которы необходимо заменить найденный>");
-        m_replaceButton = MakeDialogButton(this, kReplaceId, "Заменить", "Произвести замену", -1, 10, h - 35, 75, 29);
+        m_replaceButton = MakeDialogButton(this, kReplaceId, "Заменить", "Произвести замену", -1, 10, h - 35, 80, 29);
         m_replaceAllButton = MakeDialogButton(this, kReplaceAllId, "Заменить все",
-                                              "Произвести замену всех найденых фрагментов", -1, 90, h - 35, 105, 29);
+                                              "Произвести замену всех найденых фрагментов", -1, 95, h - 35, 110, 29);
     }
     // Each check box shows only when the other is not asked for.
     if (m_showSelectionOnly && !m_showOption)
         m_selectionOnlyBox = MakeDialogCheckBox(this, kSelectionOnlyId, "Заменить только в выделеном фрагменте",
-                                                "Произвести замену только в выделеном фрагменте", 10, 120, 305, 29,
+                                                "Произвести замену только в выделеном фрагменте", 10, 120, 410, 29,
                                                 m_selectionOnly != 0);
     m_findButton =
         MakeDialogButton(this, m_replaceMode ? kFindButtonId : IDOK, "Найти", "Начать поиск", 8, 265, h - 35, 75, 29);

@@ -185,6 +185,21 @@ void CR_ReportParams::SaveCurrent()
     m_list->InvalidateItem(m_current);
 }
 
+void CR_ReportParams::RefuseTypingWithoutParam(int id)
+{
+    CCTextBox* box = id == kNameId    ? m_nameBox.get()
+                     : id == kWidthId ? m_widthBox.get()
+                     : id == kPageId  ? m_pageBox.get()
+                                      : m_initialBox.get();
+    if (!box || box->GetText().IsEmpty())
+        return;
+    m_loading = true;
+    box->SetText("", true);
+    m_loading = false;
+    MessageBoxA(m_hWnd, "Нет параметра, к которому относится введенный текст.\nДобавьте параметр кнопкой \"+\".",
+                "Параметры отчета", MB_OK | MB_ICONEXCLAMATION);
+}
+
 void CR_ReportParams::ApplyEnabling()
 {
     const int row = m_typeBox ? m_typeBox->GetCurSel() : -1;
@@ -273,7 +288,9 @@ BOOL CR_ReportParams::OnCommand(WPARAM wParam, LPARAM lParam)
     case kWidthId:
     case kPageId:
     case kInitialId:
-        if (code == EN_CHANGE)
+        if (code == EN_CHANGE && !m_loading && !HasCurrent())
+            RefuseTypingWithoutParam(id);
+        else if (code == EN_CHANGE)
             SaveCurrent();
         return TRUE;
     case kTypeId:

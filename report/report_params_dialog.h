@@ -71,6 +71,10 @@ protected:
 
 private:
     bool HasCurrent() const;
+    // A field typed into while no parameter is current: the text could
+    // belong to none, so the user is told to add one with "+" and the
+    // field is emptied again.
+    void RefuseTypingWithoutParam(int id);
     void ApplyEnabling();
     void SetKind(int kind);
 

@@ -141,7 +141,7 @@ BOOL CR_ReportSettings::OnInitDialog()
     Label("Ориентация", 500, 45, 100, kMainTab);
     m_buttons.push_back(MakeDialogRadio(this, kPortraitId, "Книжная", 1, 500, 65, 105, 26));
     m_portraitButton = m_buttons.back().get();
-    m_buttons.push_back(MakeDialogRadio(this, kLandscapeId, "Альбомная", 1, 500, 94, 105, 26));
+    m_buttons.push_back(MakeDialogRadio(this, kLandscapeId, "Альбомная", 1, 500, 94, 115, 26));
     m_landscapeButton = m_buttons.back().get();
     LinkToTab(kMainTab, CTabItem::kWindow, m_portraitButton);
     LinkToTab(kMainTab, CTabItem::kWindow, m_landscapeButton);

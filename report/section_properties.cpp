@@ -24,18 +24,18 @@ struct TextButton {
     bool expression;
 };
 constexpr TextButton kTextButtons[] = {
-    {CR_SectionProperties::kCondInId, "Условие входа в секцию", "Ввод условия проверяемого при входе в секцию", 20, 290,
+    {CR_SectionProperties::kCondInId, "Условие входа в секцию", "Ввод условия проверяемого при входе в секцию", 20, 288,
      true},
-    {CR_SectionProperties::kTextInId, "Скрипт входа в секцию", "Ввод скрипта выполняемого при входе в секцию", 202, 290,
+    {CR_SectionProperties::kTextInId, "Скрипт входа в секцию", "Ввод скрипта выполняемого при входе в секцию", 202, 288,
      false},
     {CR_SectionProperties::kTextBeforeId, "Скрипт до вывода ячеек", "Ввод скрипта выполняемого перед выводом ячеек",
-     384, 290, false},
+     384, 288, false},
     {CR_SectionProperties::kTextAfterId, "Скрипт после вывода ячеек", "Ввод скрипта выполняемого после вывода ячеек",
-     20, 325, false},
+     20, 326, false},
     {CR_SectionProperties::kCondOutId, "Условие выхода из секции", "Ввод условия проверяемого при выходе из секции",
-     202, 325, true},
+     202, 326, true},
     {CR_SectionProperties::kTextOutId, "Текст выхода из секции", "Ввод текста выполняемого при выходе из секции", 384,
-     325, false},
+     326, false},
 };
 
 constexpr int kKindIds[] = {CR_SectionProperties::kPageHeaderId, CR_SectionProperties::kPageFooterId,
@@ -184,7 +184,7 @@ BOOL CR_SectionProperties::OnInitDialog()
     m_linkedList = MakeDialogCombo(this, kLinkedId, 300, 220, 262, 23);
     FillLinkedList();
     for (const TextButton& t : kTextButtons)
-        m_buttons.push_back(MakeDialogButton(this, t.id, t.caption, t.tip, -1, t.x, t.y, 176, 30));
+        m_buttons.push_back(MakeDialogButton(this, t.id, t.caption, t.tip, -1, t.x, t.y, 176, 34));
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     m_buttons.push_back(MakeDialogButton(this, IDOK, "Ввести", "Записать параметры", kPictureOk, client.right - 196,

@@ -151,8 +151,8 @@ BOOL CR_SelectObject::OnInitDialog()
     for (const char* text : {"Выбор понятия", "Выбор функции", "Выбор объекта"})
         AddComboRow(*m_kindBox, text);
     m_kindBox->SetCurSel(m_kind);
-    m_ok = MakeDialogButton(this, IDOK, "Ввести", "Ввести выражение", kPictureOk, 0, 0, 80, 27);
-    m_cancel = MakeDialogButton(this, IDCANCEL, "Отмена", "Выйти без сохранения", kPictureCancel, 0, 0, 80, 27);
+    m_ok = MakeDialogButton(this, IDOK, "Ввести", "Ввести выражение", kPictureOk, 0, 0, 90, 27);
+    m_cancel = MakeDialogButton(this, IDCANCEL, "Отмена", "Выйти без сохранения", kPictureCancel, 0, 0, 90, 27);
     ::GetClientRect(m_hWnd, &client);
     LayOut(client.right, client.bottom);
     BuildTree();
@@ -407,6 +407,28 @@ void CR_SelectObject::ToggleFilter()
         m_filterButton->SetPictureIndex(m_filterSet ? kPictureFilter : kPictureNoFilter);
     if (was != m_filterSet)
         BuildTree();
+}
+
+void CR_SelectObject::FilterByBox()
+{
+    const bool was = m_filterSet;
+    const CString before = m_filter;
+    m_filter = m_filterBox ? m_filterBox->GetText() : CString();
+    m_filterSet = !m_filter.IsEmpty();
+    if (m_filterButton)
+        m_filterButton->SetPictureIndex(m_filterSet ? kPictureFilter : kPictureNoFilter);
+    if (was != m_filterSet || before != m_filter)
+        BuildTree();
+}
+
+BOOL CR_SelectObject::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_filterBox && m_filterBox->m_hWnd &&
+        (msg->hwnd == m_filterBox->m_hWnd || IsChild(m_filterBox->m_hWnd, msg->hwnd))) {
+        FilterByBox();
+        return TRUE;
+    }
+    return CGDialog::PreTranslateMessage(msg);
 }
 
 void CR_SelectObject::ChooseKind(int kind)

@@ -73,6 +73,9 @@ public:
     // The filter button: clears a set filter, else takes the filter box's
     // text.
     void ToggleFilter();
+    // Enter in the filter box: its text becomes the filter (an empty one
+    // clears it).
+    void FilterByBox();
     void ChooseKind(int kind);
     // Selects the first item (depth first) whose text is `text`; false
     // when there is none.
@@ -102,6 +105,7 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnDraw(CGDC* dc, const RECT& client, const RECT& update) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

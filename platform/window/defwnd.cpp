@@ -22,6 +22,15 @@ RECT ClientFromWindow(const Window& w, RECT r)
     return l.client;
 }
 
+// The window a key message went to: the focus window, or the active one
+// when nothing has the focus. Windows that pass keys on to their owners
+// hand them to the default procedure too, and only the first counts.
+bool TookTheKey(HWND hWnd)
+{
+    HWND focus = GetFocus();
+    return focus ? focus == hWnd : hWnd == GetActiveWindow();
+}
+
 LRESULT HitTest(const Window& w, POINT screen)
 {
     RECT wr;
@@ -416,13 +425,22 @@ LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SYSCHAR:
-        // Alt and a letter open the menu bar's item with that mnemonic.
-        if ((lParam & (1 << 29)) && MenuBarMnemonic(GetAncestor(hWnd, GA_ROOT), static_cast<unsigned char>(wParam)))
-            return 0;
+        // Alt and a letter open the menu bar's item with that letter.
+        if ((lParam & (1 << 29)) && TookTheKey(hWnd))
+            MenuBarMnemonic(GetAncestor(hWnd, GA_ROOT), static_cast<unsigned char>(wParam));
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1 << 29)))
             SendMessageA(GetAncestor(hWnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+        // F10 alone puts the keyboard on the menu bar.
+        if (wParam == VK_F10 && !(lParam & (1 << 30)) && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            TookTheKey(hWnd))
+            MenuBarKeyboard(GetAncestor(hWnd, GA_ROOT), 0, false);
+        return 0;
+    case WM_SYSKEYUP:
+        // So does Alt pressed and released alone.
+        if (wParam == VK_MENU && (lParam & kAltAloneFlag) && TookTheKey(hWnd))
+            MenuBarKeyboard(GetAncestor(hWnd, GA_ROOT), 0, false);
         return 0;
     case WM_SHOWWINDOW:
     case WM_GETMINMAXINFO: return 0;

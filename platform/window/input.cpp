@@ -22,6 +22,9 @@ BYTE g_syncKeys[256];      // the same, as of the last input message taken
 HWND g_capture = nullptr;  // one window holds the mouse
 DWORD g_foreground = 0;    // thread of the active window injected keys go to
 POINT g_cursorPos{0, 0};
+// Alt went down and nothing else was pressed since: its release alone
+// puts the keyboard on the menu bar.
+bool g_altAlone = false;
 bool g_cursorClipped = false;
 RECT g_cursorClip{0, 0, 0, 0};
 
@@ -729,6 +732,8 @@ BOOL InjectMouse(UINT message, POINT screen, DWORD mouseData)
         return FALSE;
     screen = ClippedPoint(screen);
     g_cursorPos = screen;
+    if (message != WM_MOUSEMOVE)
+        g_altAlone = false;
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: SetKey(VK_LBUTTON, message == WM_LBUTTONDOWN); break;
@@ -848,6 +853,15 @@ BOOL InjectKeyWithText(UINT vk, bool down, const std::string* text)
         lp |= 1 << 30;  // a repeat: the key was down already
     if (!down)
         lp |= static_cast<LPARAM>(0xC0000000u);
+    if (vk == VK_MENU && down && !wasDown) {
+        g_altAlone = true;
+    } else if (vk == VK_MENU && !down) {
+        if (g_altAlone)
+            lp |= kAltAloneFlag;
+        g_altAlone = false;
+    } else if (down && vk != VK_MENU) {
+        g_altAlone = false;
+    }
     UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     Enqueue(target, m, vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), g_cursorPos, text);
     return TRUE;

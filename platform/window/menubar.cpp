@@ -23,21 +23,84 @@ std::string ItemText(HMENU menu, int pos)
     return winsys::ReadMenuItem(menu, pos, &view) ? view.text : std::string();
 }
 
-// Opens the item's popup below it, or sends a plain item's command.
-void OpenItem(HWND hWnd, HMENU bar, int index, const RECT& itemInWindow)
+// The bar whose item is highlighted while the keyboard is on it.
+thread_local HWND t_hotBar = nullptr;
+thread_local int t_hotItem = -1;
+
+// Opens the item's popup below it, or sends a plain item's command. From
+// the keyboard the popup's first item is selected and the popup tells how
+// it ended (Left, Right, Esc).
+winsys::BarPopupEnd OpenItem(HWND hWnd, HMENU bar, int index, const RECT& itemInWindow, bool byKey = false)
 {
     winsys::MenuItemView view;
     if (!winsys::ReadMenuItem(bar, index, &view) || (view.flags & (MF_GRAYED | MF_DISABLED)))
-        return;
+        return {};
     RECT window{};
     GetWindowRect(hWnd, &window);
     SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
     if ((view.flags & MF_POPUP) && view.sub) {
+        if (byKey)
+            return winsys::TrackMenuBarPopup(view.sub, window.left + itemInWindow.left,
+                                             window.top + itemInWindow.bottom, hWnd, true);
         TrackPopupMenuEx(view.sub, TPM_LEFTALIGN | TPM_TOPALIGN, window.left + itemInWindow.left,
                          window.top + itemInWindow.bottom, hWnd, nullptr);
     } else {
         PostMessageA(hWnd, WM_COMMAND, view.id, 0);
     }
+    return {};
+}
+
+// Highlights a bar item (-1: none) and repaints the bar.
+void SetHotItem(HWND hWnd, int index)
+{
+    if (t_hotBar == hWnd && t_hotItem == index)
+        return;
+    HWND before = t_hotBar;
+    t_hotBar = index >= 0 ? hWnd : nullptr;
+    t_hotItem = index;
+    if (before && before != hWnd && IsWindow(before))
+        DrawMenuBar(before);
+    if (IsWindow(hWnd))
+        DrawMenuBar(hWnd);
+}
+
+// The first letter of a menu text, without its ampersands.
+unsigned char FirstLetter(const std::string& text)
+{
+    const std::string plain = winsys::MenuTextWithoutAmpersands(text);
+    for (const char c : plain)
+        if (c != ' ')
+            return Cp1251Upper(static_cast<unsigned char>(c));
+    return 0;
+}
+
+// The Latin letter a Cyrillic capital (code page 1251) is written with in
+// Latin script, 0 for the hard and soft signs.
+unsigned char Transliterated(unsigned char cyrillicUpper)
+{
+    static const char kLatin[] = "ABVGDEZZIJKLMNOPRSTUFHCCSS\0Y\0EYY";
+    if (cyrillicUpper < 0xC0 || cyrillicUpper > 0xDF)
+        return 0;
+    return static_cast<unsigned char>(kLatin[cyrillicUpper - 0xC0]);
+}
+
+// The bar item a letter stands for (-1: none): its mnemonic, else its
+// first letter, else a Latin letter for a Cyrillic first letter.
+int BarItemOfLetter(HMENU menu, unsigned char ch)
+{
+    const unsigned char wanted = Cp1251Upper(ch);
+    const int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i)
+        if (winsys::MenuMnemonic(ItemText(menu, i)) == wanted)
+            return i;
+    for (int i = 0; i < n; ++i)
+        if (FirstLetter(ItemText(menu, i)) == wanted)
+            return i;
+    if (wanted >= 'A' && wanted <= 'Z')
+        for (int i = 0; i < n; ++i)
+            if (Transliterated(FirstLetter(ItemText(menu, i))) == wanted)
+                return i;
+    return -1;
 }
 
 // The bar's rectangle in window coordinates, from the window's layout.
@@ -224,7 +287,13 @@ void DrawMenuBarItems(HWND hWnd, HDC dc, const RECT& bar)
         if (!ReadMenuItem(menu, static_cast<int>(i), &view))
             continue;
         const bool disabled = (view.flags & (MF_GRAYED | MF_DISABLED)) != 0;
-        SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        const bool hot = t_hotBar == hWnd && t_hotItem == static_cast<int>(i);
+        if (hot) {
+            HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+            FillRect(dc, &rects[i], highlight);
+            DeleteObject(highlight);
+        }
+        SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
         RECT r = rects[i];
         DrawTextA(dc, view.text.c_str(), static_cast<int>(view.text.size()), &r,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -270,14 +339,96 @@ bool MenuBarMnemonic(HWND hWnd, unsigned char ch)
     HMENU menu = GetMenu(hWnd);
     if (!menu || !ch)
         return false;
-    const unsigned char wanted = Cp1251Upper(ch);
-    const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, BarRect(hWnd));
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (MenuMnemonic(ItemText(menu, static_cast<int>(i))) == wanted) {
-            OpenItem(hWnd, menu, static_cast<int>(i), rects[i]);
-            return true;
+    const int index = BarItemOfLetter(menu, ch);
+    if (index < 0)
+        return false;
+    MenuBarKeyboard(hWnd, index, true);
+    return true;
+}
+
+int MenuBarHotItem(HWND hWnd)
+{
+    return t_hotBar == hWnd ? t_hotItem : -1;
+}
+
+void MenuBarKeyboard(HWND hWnd, int index, bool open)
+{
+    HMENU menu = GetMenu(hWnd);
+    const int n = menu ? GetMenuItemCount(menu) : 0;
+    if (n <= 0 || t_hotBar)
+        return;
+    index = std::clamp(index, 0, n - 1);
+    SetHotItem(hWnd, index);
+    bool running = true;
+    while (running && IsWindow(hWnd) && GetMenu(hWnd) == menu) {
+        if (open) {
+            open = false;
+            winsys::MenuItemView view;
+            if (!winsys::ReadMenuItem(menu, index, &view) || (view.flags & (MF_GRAYED | MF_DISABLED)))
+                continue;
+            const bool popup = (view.flags & MF_POPUP) && view.sub;
+            const std::vector<RECT> rects = MenuBarItemRects(hWnd, menu, BarRect(hWnd));
+            if (static_cast<size_t>(index) >= rects.size())
+                break;
+            const BarPopupEnd end = OpenItem(hWnd, menu, index, rects[static_cast<size_t>(index)], true);
+            if (!popup)
+                break;
+            if (end.move != 0) {
+                index = (index + end.move + n) % n;
+                SetHotItem(hWnd, index);
+                open = true;
+            } else if (!end.escaped) {
+                break;  // chosen, or left by a click, Alt or F10
+            }
+            continue;
         }
-    return false;
+        MSG msg{};
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            SendMessageA(hWnd, WM_ENTERIDLE, MSGF_MENU, 0);
+        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        const UINT m = msg.message;
+        if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+            switch (msg.wParam) {
+            case VK_LEFT:
+                index = (index - 1 + n) % n;
+                SetHotItem(hWnd, index);
+                break;
+            case VK_RIGHT:
+                index = (index + 1) % n;
+                SetHotItem(hWnd, index);
+                break;
+            case VK_DOWN:
+            case VK_UP:
+            case VK_RETURN: open = true; break;
+            case VK_ESCAPE:
+            case VK_F10: running = false; break;
+            case VK_MENU: break;  // its release leaves the bar
+            default: TranslateMessage(&msg); break;
+            }
+        } else if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+            if (m == WM_SYSKEYUP && msg.wParam == VK_MENU && (msg.lParam & kAltAloneFlag))
+                running = false;
+        } else if (m == WM_CHAR || m == WM_SYSCHAR) {
+            const int letter = BarItemOfLetter(menu, static_cast<unsigned char>(msg.wParam));
+            if (letter >= 0) {
+                index = letter;
+                SetHotItem(hWnd, index);
+                open = true;
+            }
+        } else if ((m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) ||
+                   (m >= WM_NCLBUTTONDOWN && m <= WM_NCMBUTTONDBLCLK)) {
+            // A click leaves the bar and does what it does.
+            SetHotItem(hWnd, -1);
+            running = false;
+            DispatchMessageA(&msg);
+        } else {
+            DispatchMessageA(&msg);
+        }
+    }
+    SetHotItem(hWnd, -1);
 }
 
 }  // namespace winsys

@@ -43,9 +43,17 @@ struct Loop {
     bool done = false;
     UINT chosen = 0;
     bool cancelEnd = false;
+    // Opened from the menu bar: Left and Right past the popup's edge, Esc
+    // and Alt end it for the bar to go on.
+    bool fromBar = false;
+    winsys::BarPopupEnd barEnd;
 };
 
 thread_local Loop* t_loop = nullptr;
+// The next loop is a bar item's popup (TrackMenuBarPopup).
+thread_local bool t_nextFromBar = false;
+thread_local bool t_nextSelectFirst = false;
+thread_local winsys::BarPopupEnd t_lastBarEnd;
 
 using winsys::MenuFont;
 
@@ -353,16 +361,32 @@ void OnKey(WPARAM vk)
     case VK_DOWN: Select(depth, Step(level, level.selected, 1)); break;
     case VK_HOME: Select(depth, Step(level, -1, 1)); break;
     case VK_END: Select(depth, Step(level, -1, -1)); break;
-    case VK_RIGHT: OpenSub(depth, true); break;
+    case VK_RIGHT: {
+        const bool opens = level.selected >= 0 && level.items[static_cast<size_t>(level.selected)].Popup() &&
+                           !level.items[static_cast<size_t>(level.selected)].Disabled();
+        if (opens) {
+            OpenSub(depth, true);
+        } else if (t_loop->fromBar) {
+            t_loop->barEnd.move = 1;
+            t_loop->done = true;
+        }
+        break;
+    }
     case VK_LEFT:
-        if (depth > 0)
+        if (depth > 0) {
             CloseFrom(depth);
+        } else if (t_loop->fromBar) {
+            t_loop->barEnd.move = -1;
+            t_loop->done = true;
+        }
         break;
     case VK_ESCAPE:
-        if (depth > 0)
+        if (depth > 0) {
             CloseFrom(depth);
-        else
+        } else {
+            t_loop->barEnd.escaped = t_loop->fromBar;
             t_loop->done = true;
+        }
         break;
     case VK_RETURN:
         if (level.selected >= 0) {
@@ -511,9 +535,18 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
     Loop loop;
     loop.owner = owner;
     loop.flags = flags;
+    loop.fromBar = t_nextFromBar;
+    const bool selectFirst = t_nextSelectFirst;
+    t_nextFromBar = t_nextSelectFirst = false;
     t_loop = &loop;
     Notify(WM_ENTERMENULOOP, TRUE, 0);
     const bool opened = Open(menu, x, y, 0);
+    if (opened && selectFirst) {
+        const Level& first = loop.levels.front();
+        const int item = Step(first, -1, 1);
+        if (item >= 0)
+            Select(0, item);
+    }
     bool quit = false;
     int quitCode = 0;
     while (opened && !loop.done) {
@@ -532,9 +565,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
         if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK)) {
             OnMouse(msg);
         } else if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
-            if (m == WM_SYSKEYDOWN && (msg.wParam == VK_MENU || msg.wParam == VK_F10))
+            // F10 ends the menu; Alt does when it is released alone.
+            if (m == WM_SYSKEYDOWN && msg.wParam == VK_F10)
                 loop.done = true;
-            else
+            else if (msg.wParam != VK_MENU)
                 OnKey(msg.wParam);
             // Characters come with the key: TranslateMessage makes them.
             TranslateMessage(&msg);
@@ -542,6 +576,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
             OnChar(static_cast<unsigned char>(msg.wParam));
         } else if (m == WM_KEYUP || m == WM_SYSKEYUP) {
             // Taken: the keys belong to the menu.
+            if (m == WM_SYSKEYUP && msg.wParam == VK_MENU && (msg.lParam & winsys::kAltAloneFlag))
+                loop.done = true;
         } else {
             DispatchMessageA(&msg);
         }
@@ -556,6 +592,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
         Notify(WM_EXITMENULOOP, TRUE, 0);
     }
     t_loop = nullptr;
+    t_lastBarEnd = loop.barEnd;
     if (quit)
         PostQuitMessage(quitCode);
     if (flags & TPM_RETURNCMD)
@@ -568,4 +605,14 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*)
 {
     return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
+}
+
+winsys::BarPopupEnd winsys::TrackMenuBarPopup(HMENU menu, int x, int y, HWND owner, bool selectFirst)
+{
+    t_lastBarEnd = BarPopupEnd{};
+    t_nextFromBar = true;
+    t_nextSelectFirst = selectFirst;
+    TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN, x, y, owner, nullptr);
+    t_nextFromBar = t_nextSelectFirst = false;
+    return t_lastBarEnd;
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/wingdi.h"
 #include "platform/window/dialog.h"
+#include "platform/window/ncpaint.h"
 #include "platform/window/stdctrls.h"
 
 namespace {
@@ -52,10 +54,50 @@ struct BoxState {
     std::vector<BoxButton> buttons;
 };
 
+// Widens the box until its caption fits between its left edge and the
+// close box; the text and the buttons keep their places relative to the
+// middle.
+void WidenForCaption(HWND dialog)
+{
+    char caption[512] = {};
+    const int n = GetWindowTextA(dialog, caption, sizeof caption);
+    if (n <= 0)
+        return;
+    HDC dc = CreateScreenDC();
+    HGDIOBJ old = SelectObject(dc, winsys::WindowCaptionFont(false));
+    SIZE text{0, 0};
+    GetTextExtentPoint32A(dc, caption, n, &text);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    RECT window{}, client{};
+    GetWindowRect(dialog, &window);
+    GetClientRect(dialog, &client);
+    const int frame = (window.right - window.left) - client.right;
+    const int needed = static_cast<int>(text.cx) + GetSystemMetrics(SM_CXSIZE) + frame + 16;
+    const int delta = needed - (window.right - window.left);
+    if (delta <= 0)
+        return;
+    SetWindowPos(dialog, nullptr, window.left - delta / 2, window.top, needed, window.bottom - window.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        char kind[16] = {};
+        GetClassNameA(child, kind, sizeof kind);
+        if (std::string(kind) == "STATIC")
+            SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left + delta, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        else
+            SetWindowPos(child, nullptr, r.left + delta / 2, r.top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    }
+}
+
 INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        WidenForCaption(dialog);
         return TRUE;
     }
     if (message != WM_COMMAND)

@@ -305,6 +305,11 @@ void DrawCaption(HDC dc, HWND hWnd, const winsys::NonClientLayout& l, DWORD styl
 
 }  // namespace
 
+HFONT winsys::WindowCaptionFont(bool small)
+{
+    return CaptionFont(small);
+}
+
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags)
 {
     if (!dc || !rect)

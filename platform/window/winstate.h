@@ -47,6 +47,11 @@
 
 namespace winsys {
 
+// A bit of a WM_SYSKEYUP of Alt (a bit Windows leaves unused): nothing else
+// was pressed while Alt was down, so its release puts the keyboard on the
+// window's menu bar.
+constexpr LPARAM kAltAloneFlag = 1 << 25;
+
 struct WindowClass {
     std::string name;  // as registered
     ATOM atom = 0;

@@ -24,9 +24,11 @@
 #include "designer/saveopen.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/msgbox.h"
+#include "platform/window/commctrl.h"
 #include "report/reportview.h"
 #include "report/templateview.h"
 #include "support/odbc_query.h"
+#include "tests/ui/framework/scripted_dialog.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/statusbar.h"
@@ -471,6 +473,36 @@ TEST_F(Windows, TheTemplateTableIsReadFromTheDatabaseOrLeftEmpty)
     EXPECT_FALSE(dialog.LoadRows());
     EXPECT_TRUE(dialog.Rows().empty());
     Exec(connect, "ALTER TABLE blankovar_templates_away RENAME TO blankovar_templates");
+}
+
+// The dialog opens on the top folder with its templates listed, its buttons
+// say what they do in their tips, and its face is the labels' grey.
+TEST_F(Windows, TheOpenDialogListsTheTopFolderAtOnceAndItsButtonsHaveTips)
+{
+    Exec(connect, "INSERT INTO blankovar_templates (code, name, folder, parent) VALUES "
+                  "('', 'Папка', 1, 0), ('R1', 'Отчет', 0, 1), ('R2', 'Верхний', 0, 0)");
+    for (const uint8_t mode : {CR_SaveOpenReport::kOpen, CR_SaveOpenReport::kSave}) {
+        ScriptedDialog<CR_SaveOpenReport> dialog(frame, &app.Database());
+        dialog.m_mode = mode;
+        int listed = -1;
+        CString okTip, cancelTip;
+        COLORREF face = 0;
+        dialog.step = [&](ScriptedDialog<CR_SaveOpenReport>& d) {
+            listed = static_cast<int>(
+                SendMessageA(GetDlgItem(d.m_hWnd, CR_SaveOpenReport::kListId), LVM_GETITEMCOUNT, 0, 0));
+            if (CGWnd* ok = CGWnd::FromHandle(GetDlgItem(d.m_hWnd, IDOK)))
+                okTip = ok->m_toolTipText;
+            if (CGWnd* cancel = CGWnd::FromHandle(GetDlgItem(d.m_hWnd, IDCANCEL)))
+                cancelTip = cancel->m_toolTipText;
+            face = d.m_colors.GetBackColorFor(true);
+            d.EndDialog(IDCANCEL);
+        };
+        dialog.DoModal();
+        EXPECT_EQ(listed, 1) << "\"Верхний\" at once";
+        EXPECT_STREQ(okTip, mode == CR_SaveOpenReport::kOpen ? "Открыть шаблон" : "Сохранить шаблон");
+        EXPECT_STREQ(cancelTip, "Выйти");
+        EXPECT_EQ(face, GetSysColor(COLOR_BTNFACE));
+    }
 }
 
 TEST(PrintRecord, PaperCodesNamesAndEscapes)

@@ -7,11 +7,27 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 
 namespace {
 
 class MenuBarTest : public WindowTest {
 protected:
+    // "Файл" (101 "Открыть", 102 "Выход") and "Окно" (201 "Каскадом"),
+    // with their letters marked or not.
+    static HMENU FileAndWindowBar(bool marked)
+    {
+        const auto text = [marked](const char* plain) { return (marked ? std::string("&") : std::string()) + plain; };
+        HMENU menu = CreateMenu();
+        HMENU file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 101, text("Открыть").c_str());
+        AppendMenuA(file, MF_STRING, 102, text("Выход").c_str());
+        HMENU windows = CreatePopupMenu();
+        AppendMenuA(windows, MF_STRING, 201, text("Каскадом").c_str());
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), text("Файл").c_str());
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(windows), text("Окно").c_str());
+        return menu;
+    }
     HWND window = nullptr;
     HMENU bar = nullptr;
     std::deque<UINT> keys;  // pressed one by one while the menu loop idles
@@ -20,14 +36,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        bar = CreateMenu();
-        HMENU file = CreatePopupMenu();
-        AppendMenuA(file, MF_STRING, 101, "&Открыть");
-        AppendMenuA(file, MF_STRING, 102, "&Выход");
-        HMENU window2 = CreatePopupMenu();
-        AppendMenuA(window2, MF_STRING, 201, "&Каскадом");
-        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Файл");
-        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window2), "&Окно");
+        bar = FileAndWindowBar(true);
         window = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         SetActiveWindow(window);
         answer = [this](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
@@ -104,9 +113,10 @@ TEST_F(MenuBarTest, APressOpensTheItemsPopupBelowIt)
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(LOWORD(commands[0]), 201);
 
-    // Alt and the first letter of "Файл" open the first item's popup.
+    // Alt and the first letter of "Файл" open the first item's popup with
+    // its first entry selected, as a popup opened by a key is.
     commands.clear();
-    keys = {VK_DOWN, VK_DOWN, VK_RETURN};
+    keys = {VK_DOWN, VK_RETURN};
     SendMessageA(window, WM_SYSCHAR, static_cast<WPARAM>(static_cast<unsigned char>("Ф"[0])), 1 << 29);
     Pump();
     ASSERT_EQ(commands.size(), 1u);
@@ -148,4 +158,69 @@ TEST_F(MenuBarTest, AShortcutAfterATabStandsAtThePopupsRightEdge)
     for (size_t i = 1; i < ink.size(); ++i)
         widestGap = std::max(widestGap, ink[i] - ink[i - 1]);
     EXPECT_GT(widestGap, 40) << "blank room parts the label from its shortcut";
+}
+
+// The keyboard on a bar whose items mark no letters, as on a Windows menu
+// bar: F10 or Alt alone highlight the first item, Left and Right walk the
+// bar (from an open popup too), Down and Enter open, Esc steps back.
+TEST_F(MenuBarTest, F10AndAltAloneWalkTheBarWithArrowsEnterAndEsc)
+{
+    HMENU plain = FileAndWindowBar(false);
+    ASSERT_TRUE(SetMenu(window, plain));
+    SetFocus(window);
+    struct Case {
+        const char* what;
+        UINT first;
+        std::deque<UINT> then;
+        WPARAM command;  // 0: none
+    };
+    const Case cases[] = {
+        {"F10, Right, Down, Enter", VK_F10, {VK_RIGHT, VK_DOWN, VK_RETURN}, 201},
+        {"Alt alone, Down, Down, Enter", VK_MENU, {VK_DOWN, VK_DOWN, VK_RETURN}, 102},
+        {"Right from an open popup moves to the next", VK_F10, {VK_DOWN, VK_RIGHT, VK_RETURN}, 201},
+        {"Left from the first wraps to the last", VK_F10, {VK_LEFT, VK_RETURN, VK_RETURN}, 201},
+        {"Esc in a popup comes back to the bar", VK_F10, {VK_DOWN, VK_ESCAPE, VK_RIGHT, VK_DOWN, VK_RETURN}, 201},
+        {"Esc on the bar leaves it", VK_F10, {VK_ESCAPE}, 0},
+        {"F10 on the bar leaves it", VK_F10, {VK_RIGHT, VK_F10}, 0},
+    };
+    for (const Case& c : cases) {
+        commands.clear();
+        int hotWhileOpen = -2;
+        keys = c.then;
+        const auto base = answer;
+        answer = [&, base](HWND h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+            if (m == WM_ENTERIDLE && hotWhileOpen == -2)
+                hotWhileOpen = winsys::MenuBarHotItem(window);
+            return base(h, m, w, l);
+        };
+        InjectKeyPress(c.first);
+        Pump();
+        answer = base;
+        EXPECT_EQ(hotWhileOpen, 0) << c.what << ": the first item is highlighted";
+        EXPECT_TRUE(keys.empty()) << c.what;
+        ASSERT_EQ(commands.size(), c.command ? 1u : 0u) << c.what;
+        if (c.command) {
+            EXPECT_EQ(LOWORD(commands[0]), c.command) << c.what;
+        }
+        EXPECT_EQ(winsys::MenuBarHotItem(window), -1) << c.what << ": the bar is left";
+    }
+    // Alt with a key between press and release is no menu key.
+    keys.clear();
+    InjectKey(VK_MENU, true);
+    InjectKeyPress(VK_SHIFT);
+    InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_EQ(winsys::MenuBarHotItem(window), -1);
+    // Without marked letters Alt and an item's first letter open it, in
+    // Russian or, for a Cyrillic item, by its Latin letter (Alt+F: "Файл").
+    for (const unsigned char letter : {static_cast<unsigned char>("О"[0]), static_cast<unsigned char>('f')}) {
+        commands.clear();
+        keys = {VK_RETURN};
+        SendMessageA(window, WM_SYSCHAR, letter, 1 << 29);
+        Pump();
+        ASSERT_EQ(commands.size(), 1u) << letter;
+        EXPECT_EQ(LOWORD(commands[0]), letter == 'f' ? 101 : 201);
+    }
+    SetMenu(window, nullptr);
+    DestroyMenu(plain);
 }

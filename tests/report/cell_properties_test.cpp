@@ -167,6 +167,48 @@ TEST_F(CellPropertiesDialog, AngleAndPlacesFollowTheirRules)
     }
 }
 
+// A width or height typed outside 0..10000 mm is refused with a word and
+// the dialog stays open on that box; a size left alone is not checked.
+TEST_F(CellPropertiesDialog, ASizeOutOfRangeIsRefusedWithAMessage)
+{
+    const struct {
+        int id;
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {CR_Properties::kWidth, "0", true},        {CR_Properties::kWidth, "-5", true},
+        {CR_Properties::kWidth, "10000,01", true}, {CR_Properties::kHeight, "0", true},
+        {CR_Properties::kWidth, "0,01", false},    {CR_Properties::kHeight, "10000", false},
+    };
+    for (const auto& c : cases) {
+        PresetMessageBoxes boxes;
+        PlayedProperties d(&owner);
+        d.m_width = d.m_height = 500;
+        bool stayed = false;
+        HWND focus = nullptr;
+        d.step = [&](PlayedProperties& p) {
+            SetDlgItemTextA(p.m_hWnd, c.id, c.typed);
+            Command(p.m_hWnd, c.id, EN_CHANGE);
+            Command(p.m_hWnd, IDOK);
+            stayed = IsWindow(p.m_hWnd) && IsWindowVisible(p.m_hWnd);
+            focus = GetFocus();
+            const bool keptOpen = stayed;
+            HWND box = GetDlgItem(p.m_hWnd, c.id);
+            stayed = keptOpen && (focus == box || IsChild(box, focus));
+            if (keptOpen) {
+                SetDlgItemTextA(p.m_hWnd, c.id, "12");
+                Command(p.m_hWnd, IDOK);
+            }
+        };
+        ASSERT_EQ(d.DoModal(), IDOK) << c.typed;
+        EXPECT_EQ(stayed, c.refused) << c.typed;
+        ASSERT_EQ(boxes.shown.size(), c.refused ? 1u : 0u) << c.typed;
+        if (c.refused) {
+            EXPECT_NE(boxes.shown[0].text.find(c.id == CR_Properties::kWidth ? "Ширина" : "Высота"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(CellPropertiesDialog, PictureListAndAComputedReportsStateInAndOut)
 {
     CellFormatState state;

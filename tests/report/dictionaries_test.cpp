@@ -264,6 +264,16 @@ TEST_F(Dictionaries, TheFilterLeavesMatchingBuiltInsAndAFlatListOfFunctions)
         SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "S_I");
         Command(p.m_hWnd, CR_SelectObject::kFilterButtonId);
         EXPECT_EQ(Children(p, "Функции"), (std::vector<std::string>{"XS_IY ()", "Предопределенные функции"}));
+        // Enter in the filter box filters by what it holds, without the
+        // button; emptied, Enter clears the filter. The dialog stays.
+        SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "MYABS");
+        EXPECT_TRUE(PressKey(p, GetDlgItem(p.m_hWnd, CR_SelectObject::kFilterBoxId), VK_RETURN));
+        EXPECT_EQ(p.Filter(), CString("MYABS"));
+        EXPECT_EQ(Children(p, "Функции"), (std::vector<std::string>{"MYABS (X)", "Предопределенные функции"}));
+        SetText(p.m_hWnd, CR_SelectObject::kFilterBoxId, "");
+        EXPECT_TRUE(PressKey(p, GetDlgItem(p.m_hWnd, CR_SelectObject::kFilterBoxId), VK_RETURN));
+        EXPECT_FALSE(p.FilterSet());
+        EXPECT_TRUE(IsWindowVisible(p.m_hWnd));
         Command(p.m_hWnd, IDCANCEL);
     };
     d.DoModal();
@@ -668,6 +678,7 @@ TEST_F(Dictionaries, ClassEditorSavesAClassAndReadsItBack)
     fresh.step = [&](ClassEditor& c) {
         HWND h = c.m_hWnd;
         EXPECT_EQ(Text(h, CR_EditClass::kNameId), "");
+        EXPECT_EQ(Members(c), "Новый класс{Методы{}Свойства{}}") << "the root has a label before the name";
         Type(h, CR_EditClass::kNameId, "ORDERS");
         EXPECT_EQ(Members(c), "ORDERS{Методы{}Свойства{}}");
         Command(h, CR_EditClass::kQueryRadio);
@@ -783,15 +794,15 @@ TEST_F(Dictionaries, ClassEditorRefusesDuplicatesAndAsksAgain)
         EXPECT_EQ(c.asked,
                   (std::vector<std::string>{"Описание метода|", "Описание метода|", "Описание метода|f (b)",
                                             "Название свойства|", "Название свойства|", "Название свойства|p"}));
-        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,R:11,}}");
+        EXPECT_EQ(Members(c), "Новый класс{Методы{F(a):12,}Свойства{P:11,R:11,}}");
         // Renaming onto another property keeps the old name and values.
         Command(h, CR_EditClass::kFieldRadio);
         Type(h, CR_EditClass::kFieldId, "r");
         Type(h, CR_EditClass::kPropertyNameId, "p");
-        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,p:11,}}");
+        EXPECT_EQ(Members(c), "Новый класс{Методы{F(a):12,}Свойства{P:11,p:11,}}");
         ASSERT_TRUE(c.SelectText("F(a)"));
         EXPECT_EQ(boxes.shown.back().text, "Свойство, с указанным именем, уже есть в классе");
-        EXPECT_EQ(Members(c), "{Методы{F(a):12,}Свойства{P:11,R:11,}}");
+        EXPECT_EQ(Members(c), "Новый класс{Методы{F(a):12,}Свойства{P:11,R:11,}}");
         ASSERT_NE(c.EditedClass()->FindProperty("R"), nullptr);
         EXPECT_EQ(c.EditedClass()->FindProperty("R")->field, CString("r"));
         Command(h, IDCANCEL);

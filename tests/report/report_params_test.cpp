@@ -195,9 +195,14 @@ TEST_F(ReportParamsDialog, MovingAndDeletingKeepListAndArrayTogether)
             Command(h, CR_ReportParams::kDeleteId);
         EXPECT_EQ(list->GetCount(), 0);
         EXPECT_EQ(p.Current(), -1);
-        // Nothing to edit until a parameter is added.
+        // Nothing to edit until a parameter is added: typing there says so
+        // and leaves the box empty.
+        PresetMessageBoxes boxes;
         Type(h, CR_ReportParams::kNameId, "Новый");
         EXPECT_TRUE(p.Params().empty());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find("\"+\""), std::string::npos) << boxes.shown[0].text;
+        EXPECT_EQ(Text(h, CR_ReportParams::kNameId), "");
         Command(h, CR_ReportParams::kDeleteId);
         Command(h, CR_ReportParams::kAddId);
         EXPECT_EQ(p.Params().size(), 1u);

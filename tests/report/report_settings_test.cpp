@@ -84,10 +84,19 @@ TEST_F(ReportSettingsDialog, PagesShowTheirOwnControlsAndThePaperListFillsTheSiz
         s.ShowTab(0);
 
         // A standard size: width, height and paper kind are written and
-        // locked; "Custom" frees them and keeps the numbers.
+        // locked, and their boxes draw themselves locked (the box objects
+        // know it, not only their windows); "Custom" frees them and keeps
+        // the numbers.
+        const auto drawnEnabled = [&](int id) {
+            CGWnd* box = CGWnd::FromHandle(GetDlgItem(h, id));
+            return box && box->IsEnabledState() != FALSE;
+        };
         EXPECT_FALSE(Enabled(h, CR_ReportSettings::kWidthId));
+        EXPECT_FALSE(drawnEnabled(CR_ReportSettings::kWidthId));
+        EXPECT_FALSE(drawnEnabled(CR_ReportSettings::kHeightId));
         s.ChoosePaper(CR_ReportSettings::kCustomPaper);
         EXPECT_TRUE(Enabled(h, CR_ReportSettings::kWidthId));
+        EXPECT_TRUE(drawnEnabled(CR_ReportSettings::kWidthId));
         EXPECT_TRUE(Enabled(h, CR_ReportSettings::kPrintPaperId));
         SetDlgItemTextA(h, CR_ReportSettings::kWidthId, "12345");
         s.ChoosePaper(1);

@@ -789,3 +789,64 @@ TEST_F(X11Designer, ATemplateRunsWithTheParametersTheUserEditedInTheSameDesigner
     // The script ran as the person left it: no error came of it.
     EXPECT_EQ(File(log).find("Параметры отчета"), std::string::npos) << File(log);
 }
+
+// The designer from the keyboard as on Windows: Ctrl+N makes a template and
+// Ctrl+S saves it, F10 or Alt alone put the keyboard on the menu bar whose
+// items mark no letters (arrows, Enter, Esc walk it), Alt+F opens "Файл",
+// and the template's own keys (Ctrl+H) still work.
+TEST_P(X11DesignerBoth, TheKeyboardReachesTheMenusAndTheFileCommands)
+{
+    const std::string db = FreshDatabase("dbm_keys");
+    ASSERT_TRUE(Designer("'/c" + db + "' /e" + dir + "/keys.log", dir + "/out.txt"));
+    const auto main = WaitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << File(dir + "/out.txt");
+    // The person clicks into the empty window first.
+    ASSERT_TRUE(Click((main->rect.left + main->rect.right) / 2, main->rect.bottom - 150));
+    ASSERT_TRUE(WaitFor([&] { return HoldsFocus(main->id); }));
+    const char* const kOpenTitle = "Открытие отчетной формы";
+    const char* const kSaveTitle = "Сохранение отчетной формы";
+    // The dialog comes, and Esc takes it away again.
+    const auto comesAndGoes = [&](const char* title, const char* shot) {
+        const auto shown = WaitForWindow(title);
+        if (!shown)
+            return false;
+        Shot(shot);
+        Key("Escape");
+        return Gone(title);
+    };
+    struct Step {
+        const char* keys;
+        const char* dialog;
+    };
+    const Step steps[] = {
+        {"F10 Down Down Return", kOpenTitle},  // Файл, its first item, then "Открыть..."
+        {"F10 Right Left Down Down Return", kOpenTitle},
+        {"F10 Down Escape Escape Escape", nullptr},  // out of the popup, off the bar
+        {"alt+f Down Return", kOpenTitle},
+        {"alt Down Down Return", kOpenTitle},
+        {"ctrl+o", kOpenTitle},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(Key(s.keys));
+        if (s.dialog) {
+            EXPECT_TRUE(comesAndGoes(s.dialog, "designer_keys_open")) << s.keys;
+        }
+    }
+    // Nothing is left open: Ctrl+N makes a template, whose Ctrl+H opens
+    // its find and replace, and Ctrl+S asks for the name to save it under.
+    ASSERT_TRUE(Key("ctrl+n"));
+    ASSERT_TRUE(WaitFor([&] { return HoldsFocus(main->id); }));
+    ASSERT_TRUE(Key("ctrl+h"));
+    EXPECT_TRUE(comesAndGoes("Найти и заменить", "designer_keys_replace"));
+    ASSERT_TRUE(Key("ctrl+s"));
+    EXPECT_TRUE(WaitForWindow(kSaveTitle));
+    Shot("designer_keys_save");
+    ASSERT_TRUE(Type("keys"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(Gone(kSaveTitle));
+    EXPECT_TRUE(WaitFor([&] {
+        const testsupport::QueryResult r =
+            testsupport::OdbcSession(db).Run("SELECT name FROM blankovar_templates WHERE name = 'keys'");
+        return r.ok && r.rows.size() == 1;
+    })) << File(dir + "/keys.log");
+}

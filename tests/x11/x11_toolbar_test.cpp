@@ -2,10 +2,13 @@
 // middle of its frame it floats in a mini frame of its own; double-clicked
 // there it docks at the top again; dragged to the left edge it docks there,
 // standing upright.
+#include "platform/kernel/strtable.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/toolbar/toolbar.h"
 #include "ui/framework/dockbar.h"
 #include "ui/framework/frame.h"
+#include "ui/framework/statusbar.h"
+#include "ui/framework/tooltip.h"
 #include "ui/framework/wndclass.h"
 #include "x11/x11_fixture.h"
 
@@ -115,6 +118,66 @@ TEST_F(X11ToolBarTest, DragFloatsDoubleClickDocksAndTheEdgesDock)
     EXPECT_GT(InkIn(upright, fill), 50) << "the upright bar is on the screen";
     EXPECT_EQ(DifferingPixels(frame->m_hWnd, true), 0);
     Shot(frame->m_hWnd, "toolbar-left.png");
+}
+
+// The mouse resting on a tool button shows its tip beside it, and the
+// frame's message bar shows the prompt of its command (the tip when the
+// command has none); leaving the button brings the idle prompt back.
+TEST_F(X11ToolBarTest, ARestingMouseShowsTheTipAndTheCommandsPrompt)
+{
+    static const StringResource kRows[] = {
+        {CG_IDLE_PROMPT, "Готово"},
+        {40501, "Вставка метки: текст выводится в отчет как есть"},
+    };
+    ASSERT_TRUE(RegisterStringResources(kRows, 2));
+    auto* status = new CGStatusBar;
+    ASSERT_TRUE(status->Create(nullptr, frame, CG_ID_VIEW_STATUS_BAR));
+    HWND messageBar = status->m_hWnd;
+    bar->SetOwner(frame);
+    struct Tool {
+        int id;
+        const char* tip;
+        const char* prompt;
+    };
+    const Tool tools[] = {
+        {40501, "Вставка метки", "Вставка метки: текст выводится в отчет как есть"},
+        {40502, "Вставка ячейки#с выражением", "Вставка ячейки с выражением"},
+    };
+    for (const Tool& t : tools) {
+        bar->InsertControl(CToolBar::kButton, t.id, 28, 28, 0, 1);
+        static_cast<CCButton*>(bar->GetItemControl(t.id))->InitToolButton(-1, -1, -1, t.tip);
+    }
+    frame->RecalcLayout();
+    Settle();
+    auto text = [&] {
+        char buffer[256] = "";
+        GetWindowTextA(messageBar, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    for (const Tool& t : tools) {
+        HWND button = bar->GetItemControl(t.id)->m_hWnd;
+        RECT r{};
+        GetClientRect(button, &r);
+        POINT at{r.right / 2, r.bottom / 2};
+        ClientToScreen(button, &at);
+        ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(POINT{at.x - 2, at.y}) + " sleep 0.1 mousemove " + Quoted(at)));
+        EXPECT_TRUE(PumpUntil([&] { return text() == t.prompt; })) << t.id << ": " << text();
+        EXPECT_TRUE(PumpUntil([&] {
+            CTTip* tip = CTTip::Current();
+            return tip && tip->IsShown() && IsWindowVisible(CTTip::SharedWindow());
+        })) << t.id
+            << ": no tip";
+        CString shown = CTTip::Current() ? CTTip::Current()->GetText() : CString();
+        CString wanted(t.tip);
+        wanted.ReplaceChar('#', '\n');
+        EXPECT_EQ(shown, wanted);
+        Shot(frame->m_hWnd, t.id == 40501 ? "toolbar-tip.png" : "toolbar-tip2.png");
+    }
+    // Away from the buttons: the idle prompt again.
+    RECT frameRect{};
+    GetWindowRect(frame->m_hWnd, &frameRect);
+    ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(POINT{frameRect.left + 250, frameRect.top + 200})));
+    EXPECT_TRUE(PumpUntil([&] { return text() == "Готово"; })) << text();
 }
 
 }  // namespace

@@ -35,13 +35,20 @@ HWND FindModalOwner(CGWnd* parent, HWND* disabledTop)
     return GetTopLevelHwnd(parent ? parent->GetSafeHwnd() : nullptr, disabledTop);
 }
 
-CGDialog::CGDialog() = default;
+// A dialog's face is the button face, as the labels and check boxes on it
+// are: a window's default background (the window colour) would leave them
+// grey strips on white.
+CGDialog::CGDialog()
+{
+    m_colors.SetColor(1, -2);
+}
 
 CGDialog::CGDialog(UINT templateId, CGWnd* parent)
     : m_templateName(MAKEINTRESOURCEA(static_cast<WORD>(templateId))),
       m_helpId(templateId)
 {
     m_parent = parent;
+    m_colors.SetColor(1, -2);
 }
 
 CGDialog::~CGDialog()

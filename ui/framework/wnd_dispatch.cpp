@@ -173,7 +173,15 @@ BOOL CGWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result
         m_hasFocus = m_hasFocusSelf = (wndW == m_hWnd);
         OnKillFocus(wndW);
         break;
-    case WM_ENABLE: OnEnable(wParam != 0); break;
+    case WM_ENABLE:
+        // A control enabled or disabled by the window call rather than the
+        // object's (a dialog locking a box) draws its new state too.
+        if ((GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) && (m_enabled != FALSE) != (wParam != 0)) {
+            m_enabled = wParam != 0;
+            OnEnableChanged();
+        }
+        OnEnable(wParam != 0);
+        break;
     case WM_PAINT: OnPaint(); break;
     case WM_CLOSE: OnClose(); break;
     case WM_QUERYENDSESSION: result = OnQueryEndSession(lParam); break;

@@ -61,8 +61,7 @@ void CCButton::InitPushButton(const char* caption, const char* tip, int picture)
     m_framed = true;
     m_alignment = 1;
     m_caption = caption ? caption : "";
-    if (tip && *tip)
-        SetTipText(tip);
+    ShowTip(tip);
     m_normalPicture = picture;
     UpdateKind();
     Relayout();
@@ -77,8 +76,7 @@ void CCButton::InitCheckBox(const char* caption, const char* tip, int normal, in
     m_framed = false;
     m_alignment = 1;
     m_caption = caption ? caption : "";
-    if (tip && *tip)
-        SetTipText(tip);
+    ShowTip(tip);
     m_pictureStrip = strip;
     m_normalPicture = normal;
     m_checkedPicture = checked;
@@ -99,8 +97,7 @@ void CCButton::InitRadioButton(const char* caption, const char* tip, int group, 
     m_framed = false;
     m_alignment = 1;
     m_caption = caption ? caption : "";
-    if (tip && *tip)
-        SetTipText(tip);
+    ShowTip(tip);
     m_pictureStrip = strip;
     m_normalPicture = normal;
     m_checkedPicture = checked;
@@ -120,13 +117,22 @@ void CCButton::InitLinkButton(const char* caption, const char* tip)
     m_framed = false;
     m_alignment = 0;
     m_caption = caption ? caption : "";
-    if (tip && *tip)
-        SetTipText(tip);
+    ShowTip(tip);
     m_pictureStrip = -1;
     m_normalPicture = m_checkedPicture = -1;
     m_frameStyle = kLink;
     UpdateKind();
     Relayout();
+}
+
+void CCButton::ShowTip(const char* tip)
+{
+    if (!tip || !*tip)
+        return;
+    // A button given a tip shows it while the mouse rests on it.
+    if (!m_toolTip && m_toolTipsEnabled)
+        EnableToolTips(TRUE);
+    SetTipText(tip);
 }
 
 void CCButton::InitToolButton(int normal, int disabled, int strip, const char* tip)
@@ -137,8 +143,7 @@ void CCButton::InitToolButton(int normal, int disabled, int strip, const char* t
     m_menuOnly = m_checkBox = false;
     m_flat = TRUE;
     m_pictureStrip = strip;
-    if (tip && *tip)
-        SetTipText(tip);
+    ShowTip(tip);
     m_normalPicture = normal;
     m_disabledPicture = disabled;
     Relayout();

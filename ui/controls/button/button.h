@@ -147,6 +147,8 @@ private:
     void AdjustSize();
     void EndHover();
     void SetupFont();
+    // Stores a non-empty tip and makes the tooltip that shows it.
+    void ShowTip(const char* tip);
     int ChoosePicture();
     bool Pressed() const { return m_state == 2; }
 

@@ -46,6 +46,54 @@ CGWnd* CreateBox(CGWnd* bar, UINT id)
     return box;
 }
 
+// A tool bar button: while the mouse rests on it the frame's message bar
+// shows the prompt of its command (its tip when the command has none), as
+// the frame does for a menu item being tracked.
+class CToolBarButton : public CCButton {
+public:
+    BOOL OnMouseEnter(UINT flags, int x, int y) override
+    {
+        const BOOL entered = CCButton::OnMouseEnter(flags, x, y);
+        if (entered && IsLiveObject(this))
+            ShowPrompt(true);
+        return entered;
+    }
+    BOOL OnMouseLeave(int x, int y) override
+    {
+        const BOOL left = CCButton::OnMouseLeave(x, y);
+        if (left && IsLiveObject(this))
+            ShowPrompt(false);
+        return left;
+    }
+
+private:
+    void ShowPrompt(bool shown)
+    {
+        auto* frame = dynamic_cast<CGFrame*>(GetOwner());
+        // An open menu's prompts have the message bar.
+        if (!frame || !IsLiveObject(frame) || !frame->m_hWnd || GetOpenMenuWindow())
+            return;
+        const UINT id = static_cast<UINT>(GetDlgCtrlID(m_hWnd));
+        CString prompt;
+        if (!shown) {
+            // Only its own prompt: the mouse may already rest on another.
+            if (frame->GetLastPrompt() == id)
+                ::SendMessageA(frame->m_hWnd, CGM_STATUSTEXT, CG_IDLE_PROMPT, 0);
+        } else if (frame->GetMessageString(id, prompt) && !prompt.IsEmpty()) {
+            ::SendMessageA(frame->m_hWnd, CGM_STATUSTEXT, id, 0);
+        } else {
+            ::SendMessageA(frame->m_hWnd, CGM_STATUSTEXT, id, reinterpret_cast<LPARAM>(TipWithoutBreaks().GetText()));
+        }
+    }
+    // The tip on one line: its line feeds become spaces.
+    CString TipWithoutBreaks() const
+    {
+        CString tip = m_toolTipText;
+        tip.ReplaceChar('\n', ' ');
+        return tip;
+    }
+};
+
 }  // namespace
 
 CToolBar::CToolBar()
@@ -70,7 +118,7 @@ int CToolBar::InsertControl(int kind, int id, int width, int height, BYTE flag, 
     CGWnd* control = nullptr;
     switch (kind) {
     case kButton: {
-        auto* button = new CCButton;
+        auto* button = new CToolBarButton;
         if (button->CreateButton(this, static_cast<UINT>(id)))
             control = button;
         else
