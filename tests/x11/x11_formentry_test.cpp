@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -242,6 +243,73 @@ TEST_P(X11FormEntryBoth, AHugePriceInTheGridIsRefused)
     Settle();
     EXPECT_FALSE(Printed("1234567890123451136")) << Output();
     EXPECT_TRUE(Printed("| 74.75000000 |")) << Output();
+    ASSERT_TRUE(Keys("alt+F4"));
+}
+
+// The goods grid as a clerk sorts it: after a click on row 5 only that
+// row looks current (the first row, current when the rows came, no
+// longer does); after the code column is sorted downwards (two header
+// clicks) the focus frame stands on the row of 000005 at its new place,
+// not on the fifth line of the screen.
+TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
+{
+    const std::string connect = testsupport::SqliteConnect(dir + "/sorted.db");
+    ASSERT_TRUE(StartProgram(
+        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 120", output));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = Settled(U("Товары"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: ") && Printed("Текущая строка: "); }, 20))
+        << Output();
+    Settle();
+    form = FindTitled(U("Товары"));
+    ASSERT_TRUE(form.has_value());
+    const int gridLeft = form->rect.left + 4 + 8;
+    const int gridTop = form->rect.top + 19 + 8;
+    int headerHeight = 0, rowHeight = 0, codeX = 0, codeY = 0, nameX = 0, nameY = 0;
+    ASSERT_EQ(
+        std::sscanf(OutputLine(output, U("Высота заголовка и строки")).c_str(), "%d %d", &headerHeight, &rowHeight), 2);
+    ASSERT_EQ(std::sscanf(OutputLine(output, U("Заголовок 1")).c_str(), "%d %d", &codeX, &codeY), 2) << Output();
+    ASSERT_EQ(std::sscanf(OutputLine(output, U("Заголовок 2")).c_str(), "%d %d", &nameX, &nameY), 2) << Output();
+    // The middle of a displayed row, and a blank spot of its name cell
+    // (right of the short names).
+    const auto rowY = [&](int row) {
+        return gridTop + nameY - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
+    };
+    const int blankX = gridLeft + nameX + 80;
+    const auto framed = [&](int row) {
+        const int y = rowY(row);
+        return CountPixels(RECT{blankX, y - rowHeight / 2 - 1, blankX + 1, y + rowHeight / 2 + 2}, [](uint32_t p) {
+            return ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        });
+    };
+
+    ASSERT_TRUE(Click(gridLeft + nameX, rowY(4)));
+    EXPECT_TRUE(WaitFor([&] { return Printed("Текущая строка: 000005 | "); }, 10)) << Output();
+    Settle();
+    Shot("formentry_row5_clicked");
+    EXPECT_EQ(ScreenPixel(blankX, rowY(0)), ScreenPixel(blankX, rowY(1))) << "the first row still looks current";
+    EXPECT_NE(ScreenPixel(blankX, rowY(4)), ScreenPixel(blankX, rowY(1))) << "the clicked row does not look current";
+    EXPECT_GT(framed(4), 0) << "no focus frame on the clicked row";
+
+    ASSERT_TRUE(Click(gridLeft + codeX, gridTop + codeY));
+    Settle(700);
+    ASSERT_TRUE(Click(gridLeft + codeX, gridTop + codeY));
+    EXPECT_TRUE(WaitFor([&] { return Printed("Сортировка: 1-"); }, 10)) << Output();
+    Settle(800);
+    Shot("formentry_sorted");
+    // Downwards, 000005 is the 36th of 40 rows; the first shown row is
+    // printed when it changes.
+    const std::string text = Output();
+    const std::string key = U("ерхняя строка: ");
+    const size_t at = text.rfind(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    const int top = std::atoi(text.c_str() + at + key.size());
+    const int row = 35 - top;
+    ASSERT_GE(row, 0) << text;
+    EXPECT_GT(framed(row), 0) << "no focus frame on the current row " << row;
+    EXPECT_EQ(framed(4), 0) << "the focus frame stayed on the fifth line";
+    EXPECT_NE(ScreenPixel(blankX, rowY(row)), ScreenPixel(blankX, rowY(row == 0 ? 1 : 0)));
+    ExpectShowsWhatWasDrawn(form->id);
     ASSERT_TRUE(Keys("alt+F4"));
 }
 
