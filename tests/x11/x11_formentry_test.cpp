@@ -313,4 +313,39 @@ TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
     ASSERT_TRUE(Keys("alt+F4"));
 }
 
+// formgrid --controls: the supplier box's selection popup widens past
+// the box (190 pixels) to show its code and name columns whole, and a
+// double click on a row chooses it as Enter does.
+TEST_P(X11FormEntryBoth, TheSelectionPopupShowsItsColumnsAndADoubleClickChooses)
+{
+    const std::string connect = testsupport::SqliteConnect(dir + "/choose.db");
+    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --controls --connect '" + connect +
+                                 "' --make-demo --rows 20 --seconds 120",
+                             output));
+    ASSERT_TRUE(WaitFor([&] { return Settled(U("Элементы: объекты")).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Элементы готовы") && Printed("Страница: 1"); }, 20)) << Output();
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(OutputLine(output, U("Поле Amount")).c_str(), "%d %d", &x, &y), 2) << Output();
+    const int left = x - 120, top = y - 60;
+    Settle();
+    // Right of the box (it ends at 460), above the group box at 480: the
+    // form's white face until the popup covers it.
+    const RECT beside{left + 462, top + 140, left + 478, top + 190};
+    const auto notWhite = [](uint32_t p) { return p != 0xFFFFFFu; };
+    ASSERT_LT(CountPixels(beside, notWhite), 3);
+    // The select button at the box's right end.
+    ASSERT_TRUE(Click(left + 270 + 190 - 10, top + 110 + 12));
+    Settle(1200);
+    Shot("formentry_popup");
+    EXPECT_GT(CountPixels(beside, notWhite), 20) << "the popup is no wider than the box";
+    // The second row: "S04 Молочный двор" in the demo's order by name.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(left + 370) + " " + std::to_string(top + 181) +
+                      " sleep 0.3 click --repeat 2 --delay 80 1"));
+    EXPECT_TRUE(WaitFor([&] { return Printed("Поставщик: Молочный двор"); }, 10)) << Output();
+    Settle();
+    Shot("formentry_popup_chosen");
+    EXPECT_EQ(CountPixels(beside, notWhite), 0) << "the popup stayed open";
+    ASSERT_TRUE(Keys("alt+F4"));
+}
+
 }  // namespace
