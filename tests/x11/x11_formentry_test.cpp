@@ -28,6 +28,9 @@ protected:
             return;
         dir = testsupport::TempDir();
         output = dir + "/entry.txt";
+        // Russian letters come from the layout's second group, as a person
+        // with a Russian layout types them.
+        ASSERT_TRUE(Shell("setxkbmap us,ru"));
     }
     void Shot(const std::string& name)
     {
@@ -92,8 +95,65 @@ protected:
         return WaitFor([&] { return !ProgramRunning(); }, 20);
     }
 
+    // formgrid --controls over a demo database of its own; the client's
+    // screen origin from the amount box's printed point (20, 12 inside the
+    // box at 100, 48).
+    bool StartControlsPage(const std::string& database)
+    {
+        const std::string connect = testsupport::SqliteConnect(dir + "/" + database);
+        if (!StartProgram(std::string(TAVRO_FORMGRID) + " --controls --connect '" + connect +
+                              "' --make-demo --rows 20 --seconds 120",
+                          output) ||
+            !WaitFor([&] { return Settled(U("Элементы: объекты")).has_value(); }, 30) ||
+            !WaitFor([&] { return Printed("Элементы готовы") && Printed("Страница: 1"); }, 20))
+            return false;
+        int x = 0, y = 0;
+        if (std::sscanf(OutputLine(output, U("Поле Amount")).c_str(), "%d %d", &x, &y) != 2)
+            return false;
+        originX = x - 120;
+        originY = y - 60;
+        Settle();
+        return true;
+    }
+    // formgrid's goods grid over 40 demo rows: the grid stands at (8, 8)
+    // of the form's client; its header and row heights are printed.
+    std::optional<x11test::ScreenWindow> StartGoods(const std::string& database)
+    {
+        const std::string connect = testsupport::SqliteConnect(dir + "/" + database);
+        if (!StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
+                              "' --make-demo --rows 40 --seconds 120",
+                          output) ||
+            !WaitFor([&] { return Settled(U("Товары")).has_value(); }, 30) ||
+            !WaitFor([&] { return Printed("Высота заголовка и строки: ") && Printed("Текущая строка: "); }, 20))
+            return std::nullopt;
+        Settle();
+        std::optional<x11test::ScreenWindow> form = FindTitled(U("Товары"));
+        if (!form || std::sscanf(OutputLine(output, U("Высота заголовка и строки")).c_str(), "%d %d", &headerHeight,
+                                 &rowHeight) != 2)
+            return std::nullopt;
+        gridLeft = form->rect.left + 4 + 8;
+        gridTop = form->rect.top + 19 + 8;
+        return form;
+    }
+    // The printed point of a column's header, on the screen.
+    bool HeaderPoint(int id, int* x, int* y)
+    {
+        const std::string at = OutputLine(output, U("Заголовок ") + std::to_string(id));
+        if (std::sscanf(at.c_str(), "%d %d", x, y) != 2)
+            return false;
+        *x += gridLeft;
+        *y += gridTop;
+        return true;
+    }
+    // The middle of a shown data row (0 the first) below the header.
+    int RowY(int headerY, int row) const
+    {
+        return headerY - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
+    }
+
     std::string dir, output;
     int originX = 0, originY = 0;
+    int gridLeft = 0, gridTop = 0, headerHeight = 0, rowHeight = 0;
 };
 
 using X11FormEntryBoth = x11test::BothDisplays<X11FormEntry>;
@@ -106,19 +166,9 @@ INSTANTIATE_TEST_SUITE_P(, X11FormEntryBoth, ::testing::Values(false, true), x11
 // with a message and stays as typed; a proper amount is taken.
 TEST_P(X11FormEntryBoth, BoxesAreFramedAndAHugeAmountIsRefused)
 {
-    const std::string connect = testsupport::SqliteConnect(dir + "/controls.db");
-    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --controls --connect '" + connect +
-                                 "' --make-demo --rows 20 --seconds 120",
-                             output));
-    ASSERT_TRUE(WaitFor([&] { return Settled(U("Элементы: объекты")).has_value(); }, 30)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Элементы готовы") && Printed("Страница: 1"); }, 20)) << Output();
-    int x = 0, y = 0;
-    const std::string amount = OutputLine(output, U("Поле Amount"));
-    ASSERT_EQ(std::sscanf(amount.c_str(), "%d %d", &x, &y), 2) << Output();
-    // The amount box stands at (100, 48) of the client, its point 20, 12
-    // inside it.
-    const int left = x - 120, top = y - 60;
-    Settle();
+    ASSERT_TRUE(StartControlsPage("controls.db")) << Output();
+    const int left = originX, top = originY;
+    const int x = left + 120, y = top + 60;
     Shot("formentry_controls");
     struct Box {
         const char* name;
@@ -173,6 +223,7 @@ TEST_P(X11FormEntryBoth, SaveCancelEnterAndEscEndTheForm)
         } else {
             // Typed into the name box first.
             ASSERT_TRUE(Click(originX + 200, originY + 22));
+            Settle(400);
             ASSERT_TRUE(Type("Кефир"));
             Settle(300);
             ASSERT_TRUE(Keys(how == "Enter" ? "Return" : "Escape"));
@@ -211,25 +262,10 @@ TEST_P(X11FormEntryBoth, AnImpossibleDateIsRefusedNotErased)
 // cell as it was, never 1234567890123451136.
 TEST_P(X11FormEntryBoth, AHugePriceInTheGridIsRefused)
 {
-    const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
-    ASSERT_TRUE(StartProgram(
-        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 120", output));
-    std::optional<x11test::ScreenWindow> form;
-    ASSERT_TRUE(WaitFor([&] { return (form = Settled(U("Товары"))).has_value(); }, 30)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: ") && Printed("Текущая строка: "); }, 20))
-        << Output();
-    Settle();
-    form = FindTitled(U("Товары"));
-    ASSERT_TRUE(form.has_value());
-    // The grid stands at (8, 8) of the form's client; the price header's
-    // point and the heights are printed.
-    const int gridLeft = form->rect.left + 4 + 8;
-    const int gridTop = form->rect.top + 19 + 8;
-    int headerHeight = 0, rowHeight = 0, hx = 0, hy = 0;
-    ASSERT_EQ(
-        std::sscanf(OutputLine(output, U("Высота заголовка и строки")).c_str(), "%d %d", &headerHeight, &rowHeight), 2);
-    ASSERT_EQ(std::sscanf(OutputLine(output, U("Заголовок 4")).c_str(), "%d %d", &hx, &hy), 2) << Output();
-    const int x = gridLeft + hx, y = gridTop + hy - headerHeight / 2 + headerHeight + 6 * rowHeight + rowHeight / 2;
+    ASSERT_TRUE(StartGoods("demo.db").has_value()) << Output();
+    int x = 0, hy = 0;
+    ASSERT_TRUE(HeaderPoint(4, &x, &hy)) << Output();
+    const int y = RowY(hy, 6);
     ASSERT_TRUE(Click(x, y));
     EXPECT_TRUE(WaitFor([&] { return Printed("Текущая строка: 000007 | "); }, 10)) << Output();
     ASSERT_TRUE(Type("1234567890123456789"));
@@ -253,29 +289,15 @@ TEST_P(X11FormEntryBoth, AHugePriceInTheGridIsRefused)
 // not on the fifth line of the screen.
 TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
 {
-    const std::string connect = testsupport::SqliteConnect(dir + "/sorted.db");
-    ASSERT_TRUE(StartProgram(
-        std::string(TAVRO_FORMGRID) + " --connect '" + connect + "' --make-demo --rows 40 --seconds 120", output));
-    std::optional<x11test::ScreenWindow> form;
-    ASSERT_TRUE(WaitFor([&] { return (form = Settled(U("Товары"))).has_value(); }, 30)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Высота заголовка и строки: ") && Printed("Текущая строка: "); }, 20))
-        << Output();
-    Settle();
-    form = FindTitled(U("Товары"));
-    ASSERT_TRUE(form.has_value());
-    const int gridLeft = form->rect.left + 4 + 8;
-    const int gridTop = form->rect.top + 19 + 8;
-    int headerHeight = 0, rowHeight = 0, codeX = 0, codeY = 0, nameX = 0, nameY = 0;
-    ASSERT_EQ(
-        std::sscanf(OutputLine(output, U("Высота заголовка и строки")).c_str(), "%d %d", &headerHeight, &rowHeight), 2);
-    ASSERT_EQ(std::sscanf(OutputLine(output, U("Заголовок 1")).c_str(), "%d %d", &codeX, &codeY), 2) << Output();
-    ASSERT_EQ(std::sscanf(OutputLine(output, U("Заголовок 2")).c_str(), "%d %d", &nameX, &nameY), 2) << Output();
-    // The middle of a displayed row, and a blank spot of its name cell
-    // (right of the short names).
-    const auto rowY = [&](int row) {
-        return gridTop + nameY - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
-    };
-    const int blankX = gridLeft + nameX + 80;
+    std::optional<x11test::ScreenWindow> form = StartGoods("sorted.db");
+    ASSERT_TRUE(form.has_value()) << Output();
+    int codeX = 0, codeY = 0, nameX = 0, nameY = 0;
+    ASSERT_TRUE(HeaderPoint(1, &codeX, &codeY)) << Output();
+    ASSERT_TRUE(HeaderPoint(2, &nameX, &nameY)) << Output();
+    // The middle of a shown row, and a blank spot of its name cell (right
+    // of the short names).
+    const auto rowY = [&](int row) { return RowY(nameY, row); };
+    const int blankX = nameX + 80;
     const auto framed = [&](int row) {
         const int y = rowY(row);
         return CountPixels(RECT{blankX, y - rowHeight / 2 - 1, blankX + 1, y + rowHeight / 2 + 2}, [](uint32_t p) {
@@ -283,7 +305,7 @@ TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
         });
     };
 
-    ASSERT_TRUE(Click(gridLeft + nameX, rowY(4)));
+    ASSERT_TRUE(Click(nameX, rowY(4)));
     EXPECT_TRUE(WaitFor([&] { return Printed("Текущая строка: 000005 | "); }, 10)) << Output();
     Settle();
     Shot("formentry_row5_clicked");
@@ -291,9 +313,9 @@ TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
     EXPECT_NE(ScreenPixel(blankX, rowY(4)), ScreenPixel(blankX, rowY(1))) << "the clicked row does not look current";
     EXPECT_GT(framed(4), 0) << "no focus frame on the clicked row";
 
-    ASSERT_TRUE(Click(gridLeft + codeX, gridTop + codeY));
+    ASSERT_TRUE(Click(codeX, codeY));
     Settle(700);
-    ASSERT_TRUE(Click(gridLeft + codeX, gridTop + codeY));
+    ASSERT_TRUE(Click(codeX, codeY));
     EXPECT_TRUE(WaitFor([&] { return Printed("Сортировка: 1-"); }, 10)) << Output();
     Settle(800);
     Shot("formentry_sorted");
@@ -318,16 +340,8 @@ TEST_P(X11FormEntryBoth, OneRowLooksCurrentAndTheFocusFrameFollowsASort)
 // double click on a row chooses it as Enter does.
 TEST_P(X11FormEntryBoth, TheSelectionPopupShowsItsColumnsAndADoubleClickChooses)
 {
-    const std::string connect = testsupport::SqliteConnect(dir + "/choose.db");
-    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --controls --connect '" + connect +
-                                 "' --make-demo --rows 20 --seconds 120",
-                             output));
-    ASSERT_TRUE(WaitFor([&] { return Settled(U("Элементы: объекты")).has_value(); }, 30)) << Output();
-    ASSERT_TRUE(WaitFor([&] { return Printed("Элементы готовы") && Printed("Страница: 1"); }, 20)) << Output();
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(OutputLine(output, U("Поле Amount")).c_str(), "%d %d", &x, &y), 2) << Output();
-    const int left = x - 120, top = y - 60;
-    Settle();
+    ASSERT_TRUE(StartControlsPage("choose.db")) << Output();
+    const int left = originX, top = originY;
     // Right of the box (it ends at 460), above the group box at 480: the
     // form's white face until the popup covers it.
     const RECT beside{left + 462, top + 140, left + 478, top + 190};
