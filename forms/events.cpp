@@ -416,6 +416,16 @@ bool FireEventWithParams(CGWnd* receiver, int event, IDispatch* sender, const ch
     return Fire(receiver, event, sender, senderName, kNoArgs, params, true);
 }
 
+bool HasEventScript(CGWnd* receiver, int event, CGWnd* sender)
+{
+    if (!sender || !IsLiveObject(sender) || !Runnable(receiver, event, sender->GetWindowObject()))
+        return false;
+    CScriptDepo* scripts = receiver->m_metadata ? receiver->m_metadata->GetScriptDepo() : nullptr;
+    const ScriptRecord* script =
+        scripts ? scripts->FindOrLoadScript(sender->m_objectName.GetText(), kEventNames[event]) : nullptr;
+    return script && !script->text.IsBlank();
+}
+
 bool FireWindowEvent(CGWnd* receiver, int event, CGWnd* sender)
 {
     if (!sender || !IsLiveObject(sender))

@@ -94,3 +94,7 @@ bool FireEventWithParams(CGWnd* receiver, int event, IDispatch* sender, const ch
 
 // The same with the sender's window (its automation object and name).
 bool FireWindowEvent(CGWnd* receiver, int event, CGWnd* sender);
+// Whether firing the event from the sender would run a script: the
+// receiver can run scripts and the sender's name has a script for the
+// event that is not blank.
+bool HasEventScript(CGWnd* receiver, int event, CGWnd* sender);

@@ -2,6 +2,7 @@
 
 #include "core/base/process.h"
 #include "datasource/datasource.h"
+#include "forms/formwnd.h"
 #include "forms/metadata.h"
 #include "formwindow/formcontrols.h"
 #include "formwindow/formobject.h"
@@ -37,6 +38,9 @@ CForm::CForm(CDataSource* source, CMetaData* metadata, CEvaluate* evaluator)
     RegisterFormObjects();
     // Selection boxes on forms open the image selection form.
     InstallSelectImageForm();
+    // The focus rules and events of the controls go through the forms
+    // handling of messages, also for a form without metadata.
+    InstallFormsLink();
     m_metadata = metadata;
     m_evaluator = evaluator;
     m_dataSource = source ? source : (metadata ? metadata->GetDataSource() : nullptr);

@@ -247,6 +247,8 @@ public:
     int32_t MoveToNextTabStop(int32_t n);
     // Tab, Enter, Esc and the arrows; true when the key was consumed.
     BOOL HandleNavigationKey(WPARAM key, MSG* message);
+    // A button of the form with a window is marked as the default one.
+    bool HasDefaultButton() const;
     void SetCurrent(int32_t index);
     int32_t GetCurrentIndex() const { return m_current; }
 

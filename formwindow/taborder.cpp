@@ -37,7 +37,42 @@ void PressButton(CGWnd* button)
                        reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
 }
 
+// The controls on which Enter presses the form's default button: those a
+// person types into or chooses in with single keys.
+bool TakesEnterForDefault(int32_t type)
+{
+    switch (type) {
+    case kControlTextBox:
+    case kControlSpinner:
+    case kControlSelectBox:
+    case kControlComboBox:
+    case kControlListBox: return true;
+    default: return false;
+    }
+}
+
+bool IsDefaultEntry(const CFormControl* entry)
+{
+    CGWnd* button = entry && entry->GetType() == kControlButton ? entry->GetWindow() : nullptr;
+    return button && (entry->m_default || IsDefaultButton(button));
+}
+
+bool IsCancelEntry(const CFormControl* entry)
+{
+    CGWnd* button = entry && entry->GetType() == kControlButton ? entry->GetWindow() : nullptr;
+    return button && (entry->m_cancel || IsCancelButton(button));
+}
+
 }  // namespace
+
+bool CFormControlsArray::HasDefaultButton() const
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        if (CFormControl* entry = m_entries[static_cast<size_t>(i)];
+            IsDefaultEntry(entry) && entry->GetWindow()->GetSafeHwnd())
+            return true;
+    return false;
+}
 
 int32_t CFormControlsArray::MoveToNextTabStop(int32_t n)
 {
@@ -93,17 +128,29 @@ BOOL CFormControlsArray::HandleNavigationKey(WPARAM key, MSG* message)
     // An open drop-down list takes Escape and Return itself.
     if ((key == VK_ESCAPE || key == VK_RETURN) && focused && ::SendMessageA(::GetFocus(), CB_GETDROPPEDSTATE, 0, 0))
         return FALSE;
-    if (key == VK_ESCAPE || (key == VK_RETURN && ctrl)) {
-        // The cancel (Esc) or default (Ctrl+Enter) button is pressed when
-        // the focused control may be left and the button entered.
+    // Enter on a button presses it; on a control a person types or
+    // chooses in, it presses the default button as a dialog's Enter does
+    // (a form without one moves on to the next control).
+    bool pressDefault = key == VK_RETURN && ctrl;
+    if (key == VK_RETURN && !ctrl && focused) {
+        CGWnd* wnd = focused->GetWindow();
+        if (focused->GetType() == kControlButton && wnd && wnd->GetSafeHwnd()) {
+            if (!m_form->CanEnterControl(wnd))
+                return FALSE;
+            PressButton(wnd);
+            return TRUE;
+        }
+        pressDefault = TakesEnterForDefault(focused->GetType()) && HasDefaultButton();
+    }
+    if (key == VK_ESCAPE || pressDefault) {
+        // The cancel (Esc) or default (Enter) button is pressed when the
+        // focused control may be left and the button entered.
         for (int32_t i = 0; i < m_count; ++i) {
             CFormControl* entry = m_entries[static_cast<size_t>(i)];
             CGWnd* button = entry && entry->GetType() == kControlButton ? entry->GetWindow() : nullptr;
             if (!button || !button->GetSafeHwnd())
                 continue;
-            const bool marked = key == VK_ESCAPE ? entry->m_cancel || IsCancelButton(button)
-                                                 : entry->m_default || IsDefaultButton(button);
-            if (!marked)
+            if (!(key == VK_ESCAPE ? IsCancelEntry(entry) : IsDefaultEntry(entry)))
                 continue;
             if (focused && !m_form->CanLeaveControl(focused->GetWindow()))
                 return FALSE;

@@ -27,6 +27,7 @@
 #include "forms/metadata.h"
 #include "formwindow/form.h"
 #include "formwindow/formcontrols.h"
+#include "platform/window/msgboxwnd.h"
 #include "script/evaluate.h"
 #include "ui/controls/combobox/combobox.h"
 #include "ui/controls/listbox/listbox.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv)
     // shows the form its keys first (Tab, Esc, Ctrl+Enter), as a host's
     // pump does.
     CGWinApp app;
+    // A refused input or a script's question shows a message box window.
+    if (!options.png)
+        UseWindowMessageBoxes();
 
     CDatabase database;
     std::unique_ptr<CDataSource> source;

@@ -93,6 +93,7 @@
 #include "formwindow/formcontrols.h"
 #include "platform/kernel/codepage.h"
 #include "platform/print/printdc.h"
+#include "platform/window/msgboxwnd.h"
 #include "platform/window/scrollinfo.h"
 #include "script/evaluate.h"
 #include "ui/controls/items/static.h"
@@ -567,6 +568,9 @@ int main(int argc, char** argv)
     // shows the windows their keys first (the selection window's Enter
     // and Esc), as a host's pump does.
     CGWinApp app;
+    // A refused input or a script's question shows a message box window.
+    if (!options.png)
+        UseWindowMessageBoxes();
 
     CDatabase database;
     if (!database.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {

@@ -6,6 +6,7 @@
 #include "forms/formresources.h"
 #include "forms/libraryres.h"
 #include "forms/metadata.h"
+#include "platform/kernel/msgbox.h"
 #include "script/evaluate.h"
 #include "ui/framework/formslink.h"
 
@@ -218,6 +219,10 @@ void CFormButton::SendClick()
         if (!IsLiveObject(this) || !IsLiveObject(form))
             return;
     }
+    // A default or cancel button that no script answers ends the form's
+    // modal run as a dialog's OK and Cancel do.
+    const bool closes = (m_defaultButton || m_cancelButton) && !HasEventScript(form, kEventClick, this) &&
+                        !HasEventScript(form, kEventCommand, form);
     FireWindowEvent(form, kEventClick, this);
     if (!IsLiveObject(this) || !IsLiveObject(form))
         return;
@@ -225,6 +230,8 @@ void CFormButton::SendClick()
     const int id = m_commandId != -1 ? m_commandId : m_controlId;
     const int args[3] = {0, id, static_cast<int>(reinterpret_cast<intptr_t>(m_hWnd))};
     FireFormEventArgs(form, kEventCommand, form, 3, args);
+    if (closes && IsLiveObject(this) && IsLiveObject(form) && form->ContinueModal())
+        form->EndModalLoop(m_defaultButton ? IDOK : IDCANCEL);
 }
 
 bool CFormButton::DropDownPressed()

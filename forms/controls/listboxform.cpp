@@ -8,7 +8,12 @@
 #include "forms/formwnd.h"
 #include "platform/ole/dataobj.h"
 
-CFormListBox::CFormListBox() = default;
+// A sunken border unless the description says otherwise, so that the list
+// stands out from the form.
+CFormListBox::CFormListBox()
+{
+    m_borderStyle = 2;
+}
 
 CFormListBox::~CFormListBox() = default;
 

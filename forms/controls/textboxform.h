@@ -26,8 +26,13 @@ bool ApplySharedTextKey(CCTextBox* box, const ControlKeyCall& call, bool spinner
 
 class CFormTextBox : public CCTextBox {
 public:
-    // Left-aligned text unless the description says otherwise.
-    CFormTextBox() { m_alignment = 1; }
+    // Left-aligned text in a sunken border unless the description says
+    // otherwise: the border shows where to type.
+    CFormTextBox()
+    {
+        m_alignment = 1;
+        m_borderStyle = 2;
+    }
 
     BOOL ApplyDescription(const char* text, int layer) override;
     void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,
@@ -46,7 +51,8 @@ private:
 
 class CFormSpinner : public CSpinnerBox {
 public:
-    CFormSpinner() = default;
+    // A sunken border unless the description says otherwise.
+    CFormSpinner() { m_borderStyle = 2; }
 
     BOOL ApplyDescription(const char* text, int layer) override;
     void SetProperty(DescriptionRecord* record, const char* owner, int kind, const char* key, const char* value,

@@ -833,6 +833,9 @@ public:
     // The current record into view, half a page from the top when it was
     // not shown.
     void ShowCurrentRow();
+    // The current cell's displayed row made the cursor's again after the
+    // rows moved under it (a sort, a filter, a scroll).
+    void SyncCurrentCellToCursor();
     // The cursor to a displayed row's record (the first when the row is not
     // shown), then IGRIDCTRL_MESSAGESELECTCELL to the owner.
     void SelectCellAt(int32_t row, int32_t column, int32_t subrow);

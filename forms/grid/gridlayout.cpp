@@ -529,8 +529,13 @@ GridCellAddress CGridCtrl::SetCurrentCell(const GridCellAddress& address, bool r
     }
     if (m_refillPending)
         FillDisplayedRows(nullptr, -1);
-    if (redraw)
+    if (redraw) {
+        // The row drawn as current is the cursor's, which the current cell
+        // may not name yet (none chosen since the rows came).
         InvalidateRow(m_currentCell.row);
+        if (m_cursor && m_cursor->GetRecordCount() > 0 && m_cursor->GetPosition() - m_topRow != m_currentCell.row)
+            InvalidateRow(m_cursor->GetPosition() - m_topRow);
+    }
     GridCellAddress cell = address;
     NormalizeCellPosition(&cell);
     m_currentCell = cell;

@@ -427,8 +427,12 @@ void CGridCtrl::OnLButtonUp(UINT flags, int x, int y)
         int32_t subrow = 0;
         int32_t headerRow = 0;
         if (press.header && GetHeaderSortTarget(press.subrow, press.columnId, &subrow, &headerRow) &&
-            SortByColumn(subrow, headerRow, press.columnId) && IsLiveObject(this) && m_cursor)
-            EnsureCellVisible(m_cursor->GetPosition(), -1, true);
+            SortByColumn(subrow, headerRow, press.columnId) && IsLiveObject(this) && m_cursor) {
+            EnsureCellVisible(m_cursor->GetPosition(), -1, false);
+            // The focus frame goes with the current row to its new place.
+            SyncCurrentCellToCursor();
+            SafeUpdateWindow();
+        }
         break;
     }
     default: break;

@@ -103,6 +103,16 @@ void CGridCtrl::ShowCurrentRow()
     UpdateScrollBars();
 }
 
+void CGridCtrl::SyncCurrentCellToCursor()
+{
+    if (!m_cursor || m_currentCell.header || m_cursor->GetRecordCount() <= 0)
+        return;
+    m_currentCell.row = m_cursor->GetPosition() - m_topRow;
+    m_currentRow = m_currentCell.row;
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
 void CGridCtrl::SelectCellAt(int32_t row, int32_t column, int32_t subrow)
 {
     if (m_cursor) {

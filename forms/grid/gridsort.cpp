@@ -21,6 +21,7 @@ bool CGridCtrl::FireSortEvent(int event, int32_t columnId, int32_t subrow, int32
 void CGridCtrl::AfterSortOrFilter()
 {
     m_refillPending = true;
+    SyncCurrentCellToCursor();
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }

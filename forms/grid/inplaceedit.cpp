@@ -7,10 +7,12 @@
 #include "core/value/evalvalue.h"
 #include "forms/grid/gridcell.h"
 #include "forms/grid/gridctrl.h"
+#include "platform/kernel/msgbox.h"
 #include "platform/kernel/muldiv.h"
 #include "platform/window/commctrl.h"
 #include "platform/window/stdctrls.h"
 #include "platform/window/winuser.h"
+#include "ui/framework/app.h"
 #include "ui/framework/fontinfo.h"
 
 namespace {
@@ -136,6 +138,12 @@ void CInPlaceEdit::FocusGrid()
 
 void CInPlaceEdit::Leave(int32_t key, bool choose)
 {
+    // Text the column's value type cannot hold is said and stays to be
+    // corrected.
+    if (CString refusal; RefusesTypedText(&refusal)) {
+        ShowRefusal(refusal);
+        return;
+    }
     m_lastKey = key;
     if (choose && IsSelectionSourceKind(m_params.sourceKind)) {
         OpenSelection();
@@ -337,15 +345,27 @@ bool CInPlaceEdit::FocusIsOurs(HWND window) const
 void CInPlaceEdit::OnKillFocus(HWND next)
 {
     CCTextBox::OnKillFocus(next);
-    if (!IsLiveObject(this) || FocusIsOurs(next))
+    if (!IsLiveObject(this) || FocusIsOurs(next) || IsShowingRefusal())
         return;
+    // Left by the mouse with text the value type cannot hold: the cell
+    // keeps its value and the person is told why.
+    CString refusal;
+    if (!RefusesTypedText(&refusal)) {
+        EndEdit();
+        return;
+    }
+    SetText(m_startText.GetText(), false);
+    SetModified(false);
+    CGWnd* grid = m_params.owner;
     EndEdit();
+    if (grid && IsLiveObject(grid))
+        ShowMessageBox(refusal.GetText(), "Ошибка ввода", MB_OK | MB_ICONEXCLAMATION, grid);
 }
 
 BOOL CInPlaceEdit::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && static_cast<int>(header->code) == NM_KILLFOCUS && !FocusIsOurs(GetFocus())) {
+    if (header && static_cast<int>(header->code) == NM_KILLFOCUS && !FocusIsOurs(GetFocus()) && !IsShowingRefusal()) {
         EndEdit();
         if (result)
             *result = 1;

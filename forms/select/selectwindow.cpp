@@ -356,8 +356,11 @@ bool CSelectFromQuery::Open()
         return false;
     if (CCListBox* list = GetListView())
         list->EnsureVisible();
-    if (CSFQGridCtrl* grid = GetGridView())
+    if (CSFQGridCtrl* grid = GetGridView()) {
+        if (m_viewDescription.IsEmpty() && !WidenGridToColumns(grid))
+            return false;
         grid->ShowCurrentRow();
+    }
     if (CSFQTreeCtrl* tree = GetTreeView(); tree && tree->GetCurrentNode())
         tree->EnsureNodeVisible(tree->GetCurrentNode(), 0);
     if (CSFQEditCtrl* edit = GetEditView()) {
@@ -680,6 +683,12 @@ BOOL CSelectFromQuery::OnNotify(WPARAM, LPARAM lParam, LRESULT* result)
     const int code = small >= -99 && small <= -1 ? static_cast<int>(small)
                      : lParam                    ? reinterpret_cast<const NMHDR*>(lParam)->code
                                                  : 0;
+    // The grid view's row activated (a double click on a row): chosen,
+    // as Enter chooses.
+    if (code == kGridNotifyActivate && m_viewType == kSelectViewGrid && m_shown) {
+        OnViewChosen();
+        return TRUE;
+    }
     if (code != NM_KILLFOCUS)
         return TRUE;
     HWND focus = ::GetFocus();
@@ -880,6 +889,38 @@ void CSelectFromQuery::OnDraw(CGDC* cgdc, const RECT& client, const RECT&)
     put(1, 2);
     put(2, 2);
     ApplyShadeMask(dc, w - 12, h - 12, mask, 11, 11);
+}
+
+bool CSelectFromQuery::WidenGridToColumns(CSFQGridCtrl* grid)
+{
+    // The columns the query alone gives fit their shown values and their
+    // captions; the window widens to show them all, within the work area.
+    grid->FitColumns(10);
+    if (!IsLiveObject(this) || !m_hWnd || !IsLiveObject(grid))
+        return false;
+    const int32_t last = grid->GetColumnCount() - 1;
+    if (last < 0)
+        return true;
+    RECT view{};
+    ::GetWindowRect(grid->GetSafeHwnd(), &view);
+    RECT client{};
+    ::GetClientRect(grid->GetSafeHwnd(), &client);
+    // What the columns and the grid's own vertical scroll bar need, and
+    // the window's margins around the grid.
+    const int needed =
+        grid->GetColumnLeft(last) + grid->GetVisibleColumnWidth(last) + ::GetSystemMetrics(SM_CXVSCROLL) + 4;
+    const int extra = m_cx - static_cast<int>(client.right - client.left);
+    const int workWidth = ::GetSystemMetrics(SM_CXMAXIMIZED) - 2 * ::GetSystemMetrics(SM_CXFRAME);
+    const int width = std::min(needed + extra, workWidth);
+    if (width <= m_cx)
+        return true;
+    m_cx = width;
+    m_x = std::max(0, std::min(m_x, workWidth - m_cx));
+    m_placing = true;
+    ::MoveWindow(m_hWnd, m_x, m_y, m_cx, m_cy, TRUE);
+    m_placing = false;
+    OnSize(0, m_cx, m_cy);
+    return IsLiveObject(this) && m_hWnd;
 }
 
 CSFQGridCtrl* CSelectFromQuery::GetGridView() const

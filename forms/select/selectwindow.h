@@ -103,8 +103,9 @@ private:
 };
 
 // The grid view: read-only, its keys taken by the window (Enter and Space
-// choose unless it marks, Esc cancels); the grid itself reports a focus
-// loss to the window as NM_KILLFOCUS.
+// choose unless it marks, Esc cancels), a row it activates (a double
+// click) chosen likewise; the grid itself reports a focus loss to the
+// window as NM_KILLFOCUS.
 class CSFQGridCtrl : public CGridCtrl {
 public:
     bool m_markMode = false;
@@ -208,6 +209,9 @@ protected:
 private:
     bool BuildListView();
     bool BuildGridView();
+    // Grid columns without a view description fit their contents and the
+    // window widens to them; false when the window went meanwhile.
+    bool WidenGridToColumns(CSFQGridCtrl* grid);
     bool CreateButtons();
     bool BuildTreeView();
     bool BuildEditView();

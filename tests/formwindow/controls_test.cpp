@@ -195,10 +195,13 @@ TEST_F(FormControls, EscapeAndCtrlEnterPressTheCancelAndDefaultButtons)
     EXPECT_TRUE(Probe::Count(List(), VK_RETURN, true));
     // Esc and Ctrl+Enter never move the focus.
     EXPECT_EQ(::GetFocus(), a->GetWindow()->GetSafeHwnd());
-    // Tab and Enter move it forward, Shift+Tab and Up backward.
+    // Tab and Right move it forward, Shift+Tab and Up backward; Enter on
+    // a button presses that button and leaves the focus on it.
     EXPECT_TRUE(List().HandleNavigationKey(VK_TAB, nullptr));
     EXPECT_EQ(::GetFocus(), cancel->GetWindow()->GetSafeHwnd());
     EXPECT_TRUE(List().HandleNavigationKey(VK_RETURN, nullptr));
+    EXPECT_EQ(::GetFocus(), cancel->GetWindow()->GetSafeHwnd());
+    EXPECT_TRUE(List().HandleNavigationKey(VK_RIGHT, nullptr));
     EXPECT_EQ(::GetFocus(), ok->GetWindow()->GetSafeHwnd());
     EXPECT_TRUE(List().HandleNavigationKey(VK_DOWN, nullptr));
     EXPECT_EQ(::GetFocus(), a->GetWindow()->GetSafeHwnd());

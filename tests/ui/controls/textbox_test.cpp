@@ -371,10 +371,69 @@ TEST_F(TextBoxTest, DateBoxesFillTheirSlots)
     EXPECT_EQ(box.DateValue().date, (2024u << 16) | (3u << 8) | 15u);
     EXPECT_EQ(box.Text(), "15.03.2024");
 
-    // No date at all shows the empty date.
-    box.SetText("99", false);
+    // A box with no digit holds the empty date; digits that make no date
+    // are refused and kept as typed, the last date staying.
+    box.SetFormat(kTextBoxDate, -1, -1, -1);
+    Type("99");
+    EXPECT_EQ(box.Text(), "99.  .    ");
+    box.ParseValue();
+    EXPECT_EQ(box.Text(), "99.  .    ");
+    EXPECT_EQ(box.DateValue().date, (2024u << 16) | (3u << 8) | 15u);
+    box.SetFormat(kTextBoxDate, -1, -1, -1);
     box.ParseValue();
     EXPECT_EQ(box.DateValue().date, 0u);
+}
+
+// Text typed that the value type cannot hold is refused with a message
+// for the person and left as typed by ParseValue; what it can hold is
+// taken.
+TEST_F(TextBoxTest, TextTheValueCannotHoldIsRefusedAndKept)
+{
+    struct Case {
+        int type;
+        const char* typed;
+        const char* shown;  // the text after typing
+        const char* says;   // a part of the message; null: taken
+    } cases[] = {
+        {kTextBoxNumber, "1234567890123456789", "1234567890123456789", "15"},
+        {kTextBoxNumber, "1000000000000000", "1000000000000000", "15"},
+        {kTextBoxNumber, "999999999999999", "999999999999999", nullptr},
+        {kTextBoxNumber, "0000000000000000012", "0000000000000000012", nullptr},
+        {kTextBoxNumber, "1e20", "1e20", "15"},
+        {kTextBoxInteger, "2147483647", "2147483647", nullptr},
+        {kTextBoxInteger, "2147483648", "2147483648", "2147483647"},
+        {kTextBoxInteger, "99999999999", "99999999999", "2147483647"},
+        {kTextBoxDate, "31022026", "31.02.2026", "31.02.2026"},
+        {kTextBoxDate, "29022023", "29.02.2023", "29.02.2023"},
+        {kTextBoxDate, "29022024", "29.02.2024", nullptr},
+        {kTextBoxDate, "", "  .  .    ", nullptr},
+        {kTextBoxText, "31.02.2026", "31.02.2026", nullptr},
+    };
+    // The largest whole number of 15 digits goes through exactly.
+    box.SetFormat(kTextBoxNumber, -1, 2, -1);
+    box.SetText("", false);
+    Type("999999999999999");
+    box.ParseValue();
+    EXPECT_EQ(box.Text(), "999999999999999,00");
+    EXPECT_DOUBLE_EQ(box.NumberValue(), 999999999999999.0);
+    box.m_dateOrder = 4;
+    box.m_dateSeparator = '.';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box.SetFormat(c.type, -1, c.type == kTextBoxNumber ? 2 : -1, -1);
+        box.SetText("", false);
+        if (c.type == kTextBoxDate)
+            box.SetFormat(c.type, -1, -1, -1);
+        Type(c.typed);
+        ASSERT_EQ(box.Text(), c.shown);
+        CString message;
+        EXPECT_EQ(box.RefusesTypedText(&message), c.says != nullptr);
+        if (c.says) {
+            EXPECT_NE(std::string(message.GetText()).find(c.says), std::string::npos) << message.GetText();
+            box.ParseValue();
+            EXPECT_EQ(box.Text(), c.shown);
+        }
+    }
 }
 
 TEST_F(TextBoxTest, MasksFilterAndAccumulate)

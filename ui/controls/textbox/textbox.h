@@ -91,7 +91,22 @@ public:
     void SetIntegerValue(int value, bool redraw);
     void SetNumberValue(double value, bool redraw);
     void SetDateValue(const CDateTime& value, bool dateOnly, bool redraw);
+    // Reads the typed text as the box's value; text that cannot be one
+    // (RefusesTypedText) stays as typed and the value is left alone.
     void ParseValue();
+    // Typed text that the value type cannot hold: a number with more whole
+    // digits than a number keeps exactly (or out of the integer range), a
+    // date that does not exist or is incomplete. True with the message
+    // for the person in *message (when given).
+    bool RefusesTypedText(CString* message) const;
+    // The refusal said to the person: a message box owned by the box; the
+    // focus comes back to the box with its text selected.
+    void ShowRefusal(const CString& message);
+    // The check of a form before the focus leaves: refused text is said
+    // and keeps the focus.
+    BOOL CheckValue() override;
+    // While the refusal is on the screen.
+    bool IsShowingRefusal() const { return m_showingRefusal; }
     // The logical value kept for a LOGICAL box, without touching the text.
     void SetLogicalSlot(bool value) { m_intValue = value ? 1 : 0; }
     // With the flag on, the height fits one line of text and the margins.
@@ -224,6 +239,7 @@ private:
     void SetScrollOffset(int s);
 
     std::string m_text;
+    bool m_showingRefusal = false;
     std::vector<UndoStep> m_undo;
     int m_undoIndex = -1;
     int m_undoState = 0;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -382,8 +384,83 @@ void CCTextBox::ReplaceText(const char* text)
     OnValueSet();
 }
 
+namespace {
+
+// Whole digits a number keeps exactly: beyond them a double changes what
+// was typed (1234567890123456789 would come back as ...451136).
+constexpr int kMaxWholeDigits = 15;
+
+}  // namespace
+
+bool CCTextBox::RefusesTypedText(CString* message) const
+{
+    std::string refusal;
+    const std::string& text = m_text;
+    switch (m_formatType) {
+    case kTextBoxInteger: {
+        std::string digits;
+        bool negative = false;
+        for (char c : text) {
+            if (c == '-')
+                negative = !negative;
+            else if (IsDigit(static_cast<unsigned char>(c)))
+                digits += c;
+        }
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+        const long double value = digits.empty() ? 0 : std::strtold(digits.c_str(), nullptr);
+        if (digits.size() > 10 || (negative ? -value < INT32_MIN : value > INT32_MAX))
+            refusal = "Число не помещается в поле: допустимы числа от -2147483648 до 2147483647.";
+        break;
+    }
+    case kTextBoxNumber: {
+        // The whole part: the digits before the decimal point or the
+        // exponent, leading zeros aside; an exponent moves the point.
+        int whole = 0;
+        bool inWhole = true;
+        std::string kept;
+        for (char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (IsNumberSeparator(u) || c == 'E' || c == 'e')
+                inWhole = false;
+            if (IsDigit(u) && inWhole && (whole > 0 || c != '0'))
+                ++whole;
+            if (IsNumberSeparator(u))
+                kept += '.';
+            else if (c == '-' || c == 'E' || c == 'e' || IsDigit(u))
+                kept += c;
+        }
+        const double value = StrToDouble(kept.c_str());
+        if (whole > kMaxWholeDigits || !std::isfinite(value) || std::fabs(value) >= 1e15)
+            refusal = "Число не помещается в поле: не более " + std::to_string(kMaxWholeDigits) + " цифр до запятой.";
+        break;
+    }
+    case kTextBoxDate:
+    case kTextBoxDateTime: {
+        // A box with no digit typed holds no date, which is allowed.
+        if (std::none_of(text.begin(), text.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); }))
+            break;
+        CDateTime parsed;
+        ParseDateTime(&parsed, text.c_str(), m_dateOrder);
+        if (parsed.date == 0) {
+            CString shown(text.c_str());
+            shown.TrimRight();
+            refusal = std::string("Такой даты нет: ") + shown.GetText() + ". Введите существующую дату.";
+        }
+        break;
+    }
+    default: break;
+    }
+    if (refusal.empty())
+        return false;
+    if (message)
+        *message = refusal.c_str();
+    return true;
+}
+
 void CCTextBox::ParseValue()
 {
+    if (RefusesTypedText(nullptr))
+        return;
     CString trimmed(m_text.c_str());
     trimmed.TrimLeft();
     trimmed.TrimRight();

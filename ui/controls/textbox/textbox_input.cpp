@@ -1,7 +1,11 @@
 // The text box's input: keys, characters, the mouse, focus, the context
 // menu and the edit-control messages.
 #include "ui/controls/textbox/textbox.h"
+
+#include "core/base/object.h"
+#include "platform/kernel/msgbox.h"
 #include "ui/controls/textbox/textchars.h"
+#include "ui/framework/app.h"
 #include "ui/framework/menuitems.h"
 
 #include <algorithm>
@@ -120,6 +124,10 @@ void CCTextBox::OnChar(WPARAM wParam, LPARAM lParam)
         return;
     const unsigned char ch = static_cast<unsigned char>(wParam);
     if (ch == '\t') {
+        // A Tab that puts no blanks in changes nothing, the selection
+        // included (a Tab refused by the form reaches the box).
+        if (m_tabWidth <= 0)
+            return;
         SaveUndoStep();
         for (int i = 0; i < m_tabWidth; ++i)
             InsertChar(' ', false, false, false);
@@ -451,4 +459,30 @@ LRESULT CCTextBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
     }
     return CGControl::WindowProc(message, wParam, lParam);
+}
+
+// ---- refused input --------------------------------------------------------------------------------
+
+BOOL CCTextBox::CheckValue()
+{
+    CString message;
+    if (m_showingRefusal || !RefusesTypedText(&message))
+        return TRUE;
+    ShowRefusal(message);
+    return FALSE;
+}
+
+void CCTextBox::ShowRefusal(const CString& message)
+{
+    if (m_showingRefusal)
+        return;
+    m_showingRefusal = true;
+    ShowMessageBox(message.GetText(), "Ошибка ввода", MB_OK | MB_ICONEXCLAMATION, this);
+    if (!IsLiveObject(this))
+        return;
+    m_showingRefusal = false;
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        ::SetFocus(m_hWnd);
+        SelectAll(true);
+    }
 }
