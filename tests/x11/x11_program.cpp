@@ -96,6 +96,15 @@ void X11ProgramTest::TearDown()
     display = nullptr;
 }
 
+std::string X11ProgramTest::UseOwnUserFolders()
+{
+    const std::string dir = testsupport::TempDir();
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+    testsupport::UseTestOdbcIni();
+    return dir;
+}
+
 bool X11ProgramTest::Shell(const std::string& command)
 {
     return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;

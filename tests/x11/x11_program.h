@@ -42,6 +42,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new folder of the test's own for the programs' per-user state: their
+    // socket folder (XDG_RUNTIME_DIR) and registry (TAVRO_REGISTRY_DIR, its
+    // "registry" folder), with the tests' ODBC drivers registered. Its path.
+    static std::string UseOwnUserFolders();
     // Runs a shell command with DISPLAY set to the private server.
     bool Shell(const std::string& command);
     // Starts a program (a shell command line) in the background on the
