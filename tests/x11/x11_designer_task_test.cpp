@@ -1,7 +1,7 @@
 // A report writer's whole task in the designer, step by step as a person
 // does it, on the plain display and under a window manager: a new template
 // with a label and a computed cell typed in Russian, a report parameter
-// added in the report settings, saved, closed and opened again, run with
+// added in the report settings, a section, saved, closed and opened again, run with
 // the parameter changed in its window, looked at in the preview, printed
 // onto the PDF printer and exported to the browser; then run unattended
 // with /pr and its PDF read back. After each step the test checks what a
@@ -39,6 +39,11 @@ constexpr int kMenuEntryX = 120;
 constexpr int kOpenEntry = 53, kCloseEntry = 75, kSaveEntry = 104, kPrintEntry = 156, kPreviewEntry = 178,
               kExportEntry = 250, kSettingsEntry = 280;
 constexpr POINT kBrowserExport{421, 336};
+// The "Данные" menu and its "Управление секциями..." entry (a document
+// window maximised), and the strip above the template where a section's
+// band shows its name beside a dark blue mark.
+constexpr POINT kDataMenu{253, 9}, kSectionsEntry{331, 75};
+constexpr RECT kSectionBand{31, 113, 91, 125};
 constexpr RECT kLabelCell{350, 300, 500, 330}, kComputedCell{550, 300, 700, 330};
 
 class X11DesignerTask : public x11test::X11ProgramTest {
@@ -60,15 +65,7 @@ protected:
         Shell("chmod +x " + dir + "/bin/chromium");
     }
     // A database of the test's own with no templates.
-    std::string FreshDatabase(const std::string& name)
-    {
-        std::string error;
-        const std::string db = testsupport::PgDatabaseConnect(name, &error);
-        EXPECT_FALSE(db.empty()) << error;
-        testsupport::OdbcSession sql(db);
-        EXPECT_TRUE(sql.Run("DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter").ok);
-        return db;
-    }
+    std::string FreshDatabase(const std::string& name) { return TemplateFreeDatabase(name); }
     // The designer on the database, printing onto the PDF printer only and
     // exporting to the test's browser; its main window, its place kept.
     std::optional<x11test::ScreenWindow> StartDesigner(const std::string& db)
@@ -170,20 +167,7 @@ protected:
     // The main window's caption names the program.
     void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow).rfind(U(kMainTitle), 0), 0u) << TitleOf(mainWindow); }
     // The PDF files printed so far.
-    std::vector<std::string> PdfFiles()
-    {
-        std::vector<std::string> files;
-        std::string list;
-        testsupport::RunCommand("ls -1 '" + pdf + "' 2>/dev/null", &list);
-        for (size_t at = 0; at < list.size();) {
-            const size_t end = list.find('\n', at);
-            const std::string name = list.substr(at, end - at);
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
-                files.push_back(pdf + "/" + name);
-            at = end == std::string::npos ? list.size() : end + 1;
-        }
-        return files;
-    }
+    std::vector<std::string> PdfFiles() { return testsupport::PdfFilesIn(pdf); }
     void Shot(const std::string& name)
     {
         if (const char* shots = getenv("TAVRO_SHOTS"))
@@ -267,12 +251,40 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(Click(POINT{settings->rect.left + 474, settings->rect.bottom - 22}));
     ASSERT_TRUE(Gone("Параметры отчета")) << Said();
 
+    // A section over the cells' row, named in its parameters window: its
+    // band shows above the template.
+    ASSERT_TRUE(Click(At(Centre(kComputedCell))));
+    ASSERT_TRUE(Click(At(kDataMenu)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(Click(At(kSectionsEntry)));
+    const auto sections = Opened("Добавление / удаление секций");
+    ASSERT_TRUE(sections) << Said();
+    EXPECT_TRUE(StandsAbove(sections->id, main->id));
+    ASSERT_TRUE(Click(POINT{sections->rect.left + 30, sections->rect.bottom - 332}));
+    const auto section = Opened("Параметры секции");
+    ASSERT_TRUE(section) << Said();
+    EXPECT_TRUE(StandsAbove(section->id, sections->id));
+    ASSERT_TRUE(Click(POINT{section->rect.left + 433, section->rect.bottom - 400}));
+    ASSERT_TRUE(Type(U("Склады")));
+    Shot("05_section");
+    ExpectShowsWhatWasDrawn(section->id);
+    ASSERT_TRUE(Click(POINT{section->rect.left + 428, section->rect.bottom - 27}));
+    ASSERT_TRUE(Gone("Параметры секции")) << Said();
+    ExpectShowsWhatWasDrawn(sections->id);
+    ASSERT_TRUE(Click(POINT{sections->rect.left + 345, sections->rect.bottom - 22}));
+    ASSERT_TRUE(Gone("Добавление / удаление секций")) << Said();
+    const RECT band{At(POINT{kSectionBand.left, kSectionBand.top}).x, At(POINT{kSectionBand.left, kSectionBand.top}).y,
+                    At(POINT{kSectionBand.right, kSectionBand.bottom}).x,
+                    At(POINT{kSectionBand.right, kSectionBand.bottom}).y};
+    const auto mark = [](uint32_t p) { return p == 0x000080u; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
+
     // Saved under a Russian name: the database holds it.
     ASSERT_TRUE(FileEntry(kSaveEntry));
     const auto save = Opened("Сохранение отчетной формы");
     ASSERT_TRUE(save) << Said();
     ASSERT_TRUE(Type(U("Остатки по складу")));
-    Shot("05_save");
+    Shot("06_save");
     ExpectShowsWhatWasDrawn(save->id);
     ASSERT_TRUE(Key("Tab space"));
     ASSERT_TRUE(Gone("Сохранение отчетной формы"));
@@ -290,22 +302,23 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(FileEntry(kCloseEntry));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_FALSE(FindTitled(U("Ввод текста"))) << "a question on closing a saved template";
-    Shot("06_closed");
+    Shot("07_closed");
     ExpectShowsWhatWasDrawn(main->id);
     ASSERT_TRUE(FileEntry(kOpenEntry, false));
     const auto open = Opened("Открытие отчетной формы");
     ASSERT_TRUE(open) << Said();
     ASSERT_TRUE(Click(POINT{open->rect.left + 95, open->rect.bottom - 487}));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Shot("07_open");
+    Shot("08_open");
     ExpectShowsWhatWasDrawn(open->id);
     ASSERT_TRUE(DoubleClick(POINT{open->rect.left + 345, open->rect.bottom - 469}));
     ASSERT_TRUE(Gone("Открытие отчетной формы"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Shot("08_opened");
+    Shot("09_opened");
     ExpectMainCaption();
     ExpectShowsWhatWasDrawn(main->id);
-    // The template came back with both cells.
+    // The template came back with its section and both cells.
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
     ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
     ASSERT_TRUE(Key("ctrl+a ctrl+c"));
     const std::string reopened = ClipboardWith(U("Склад:"));
@@ -322,7 +335,7 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     EXPECT_NE(script.find(U("Склад='Главный'")), std::string::npos) << script;
     ASSERT_TRUE(Key("ctrl+End Return"));
     ASSERT_TRUE(Type(U("Склад=\"Южный\";")));
-    Shot("09_parameter_window");
+    Shot("10_parameter_window");
     ExpectShowsWhatWasDrawn(entry->id);
     ASSERT_TRUE(Key("ctrl+Return"));
     ASSERT_TRUE(Gone("Ввод текста")) << Said();
@@ -337,7 +350,7 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
         },
         30))
         << report << Said();
-    Shot("10_report");
+    Shot("11_report");
     ExpectMainCaption();
     ExpectShowsWhatWasDrawn(main->id);
     // Nothing selected any more: the whole report prints.
@@ -348,7 +361,7 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     const auto preview = Opened("Предварительный просмотр отчета");
     ASSERT_TRUE(preview) << Said();
     EXPECT_TRUE(StandsAbove(preview->id, main->id));
-    Shot("11_preview");
+    Shot("12_preview");
     ExpectShowsWhatWasDrawn(preview->id);
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(Gone("Предварительный просмотр отчета"));
@@ -357,7 +370,7 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(FileEntry(kPrintEntry));
     const auto print = Opened("Праметры печати");
     ASSERT_TRUE(print) << Said();
-    Shot("12_print");
+    Shot("13_print");
     ExpectShowsWhatWasDrawn(print->id);
     ASSERT_TRUE(Click(POINT{print->rect.left + 83, print->rect.top + 80}));
     ASSERT_TRUE(Gone("Праметры печати"));
@@ -370,14 +383,14 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     // Exported to the browser: the page it is given holds the report.
     ASSERT_TRUE(FileEntry(kExportEntry));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Shot("13_export_menu");
+    Shot("14_export_menu");
     ASSERT_TRUE(Click(At(kBrowserExport)));
     ASSERT_TRUE(WaitFor([&] { return !File(dir + "/exported.html").empty(); }, 30)) << Said();
     std::string exported;
     testsupport::RunCommand("iconv -f CP1251 -t UTF-8 " + dir + "/exported.html", &exported);
     EXPECT_NE(exported.find(U("Склад: Южный")), std::string::npos) << exported;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Shot("14_exported");
+    Shot("15_exported");
     ExpectShowsWhatWasDrawn(main->id);
     EXPECT_TRUE(ProgramRunning());
     EXPECT_EQ(File(log).find("rror"), std::string::npos) << File(log);
@@ -393,10 +406,9 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
                         .c_str());
     ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
-    std::string list;
-    testsupport::RunCommand("ls " + unattended + "/*.pdf", &list);
-    ASSERT_FALSE(list.empty()) << File(dir + "/pr.txt");
-    const std::string page = testsupport::PdfText(list.substr(0, list.find('\n')));
+    const std::vector<std::string> files = testsupport::PdfFilesIn(unattended);
+    ASSERT_EQ(files.size(), 1u) << File(dir + "/pr.txt");
+    const std::string page = testsupport::PdfText(files[0]);
     EXPECT_NE(page.find(U("Склад: Главный")), std::string::npos) << page;
     EXPECT_EQ(page.find("+"), std::string::npos) << "the formula printed: " << page;
 }

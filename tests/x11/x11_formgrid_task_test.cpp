@@ -67,24 +67,14 @@ protected:
         return Settled(U(kTitle));
     }
     std::string Output() const { return testsupport::ReadFileBytes(output); }
-    // The last line that starts with the text, without it.
-    std::string Last(const std::string& start) const
+    // The last line the program printed that starts with the text, without it.
+    std::string Last(const std::string& start) const { return LastLine(output, U(start.c_str())); }
+    // Waits until that line is the value, or (`whole` false) holds it.
+    bool Shows(const std::string& start, const std::string& value, bool whole = true)
     {
-        const std::string text = Output();
-        const std::string key = U(start.c_str());
-        const size_t at = text.rfind(key);
-        if (at == std::string::npos)
-            return "";
-        const size_t end = text.find('\n', at);
-        return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-    }
-    bool Shows(const std::string& start, const std::string& value)
-    {
-        return WaitFor([&] { return Last(start) == U(value.c_str()); }, 10);
-    }
-    bool ShowsPart(const std::string& start, const std::string& part)
-    {
-        return WaitFor([&] { return Last(start).find(U(part.c_str())) != std::string::npos; }, 10);
+        const std::string wanted = U(value.c_str());
+        return WaitFor([&] { return whole ? Last(start) == wanted : Last(start).find(wanted) != std::string::npos; },
+                       10);
     }
     // The screen point of a column's header, as the program printed it.
     POINT Header(int id)
@@ -184,7 +174,7 @@ TEST_P(X11FormGridTaskBoth, AClerkEditsChoosesSortsFiltersSavesAndFindsTheSameVa
     // unit between is read-only), whose editor (F2) Tab leaves untouched
     // and moves on to the quantity, where a new one is typed.
     ASSERT_TRUE(Click(Cell(kName, 6)));
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000007 | ")) << Output();
+    EXPECT_TRUE(Shows("Текущая строка: ", "000007 | ", false)) << Output();
     ASSERT_TRUE(Type(U("Чай зелёныйй")));
     ASSERT_TRUE(Key("BackSpace"));
     Shot("02_name_typed");
@@ -206,8 +196,10 @@ TEST_P(X11FormGridTaskBoth, AClerkEditsChoosesSortsFiltersSavesAndFindsTheSameVa
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Shot("04_selection_window");
     ASSERT_TRUE(Key("Down Return"));
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000004 | Товар № 4 | кг | 47.00000000 | 52 | 27.11.2026 00:00:00 | "
-                                              "S06 | Торговый дом Восток"))
+    EXPECT_TRUE(Shows("Текущая строка: ",
+                      "000004 | Товар № 4 | кг | 47.00000000 | 52 | 27.11.2026 00:00:00 | "
+                      "S06 | Торговый дом Восток",
+                      false))
         << Output();
     Shot("05_supplier_chosen");
     ExpectShown();
@@ -215,12 +207,12 @@ TEST_P(X11FormGridTaskBoth, AClerkEditsChoosesSortsFiltersSavesAndFindsTheSameVa
     // Sorted by price, the dearest first (two header clicks); the row
     // edited is still the one the clerk stands on once clicked again.
     ASSERT_TRUE(Click(Cell(kUnit, 6)));
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000007 | ")) << Output();
+    EXPECT_TRUE(Shows("Текущая строка: ", "000007 | ", false)) << Output();
     ASSERT_TRUE(Click(Header(kPrice)));
     EXPECT_TRUE(Shows("Сортировка:", " 4+")) << Output();
     ASSERT_TRUE(Click(Header(kPrice)));
     EXPECT_TRUE(Shows("Сортировка:", " 4-")) << Output();
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000007 | ")) << Output();
+    EXPECT_TRUE(Shows("Текущая строка: ", "000007 | ", false)) << Output();
     Shot("06_sorted");
     ExpectShown();
 
@@ -271,8 +263,10 @@ TEST_P(X11FormGridTaskBoth, AClerkEditsChoosesSortsFiltersSavesAndFindsTheSameVa
                                           "Северная мельница"))
         << Output();
     ASSERT_TRUE(Click(Cell(kCode, 3)));
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", "000004 | Товар № 4 | кг | 47.00000000 | 52 | 27.11.2026 00:00:00 | "
-                                              "S06 | Торговый дом Восток"))
+    EXPECT_TRUE(Shows("Текущая строка: ",
+                      "000004 | Товар № 4 | кг | 47.00000000 | 52 | 27.11.2026 00:00:00 | "
+                      "S06 | Торговый дом Восток",
+                      false))
         << Output();
     Shot("10_reopened");
     ExpectShown();
@@ -332,7 +326,7 @@ TEST_P(X11FormGridRefusal, IsRefusedWithAMessageAndTheValueKept)
         message = message || title != U(kTitle);
     EXPECT_TRUE(message) << "no message";
     ASSERT_TRUE(Key("Return Escape"));
-    EXPECT_TRUE(ShowsPart("Текущая строка: ", refused.kept)) << Output();
+    EXPECT_TRUE(Shows("Текущая строка: ", refused.kept, false)) << Output();
     EXPECT_TRUE(ProgramRunning());
 }
 
