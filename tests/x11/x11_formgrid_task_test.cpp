@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,6 +301,11 @@ struct Refused {
     const char* typed;
     const char* kept;
 };
+
+void PrintTo(const Refused& refused, std::ostream* out)
+{
+    *out << refused.name;
+}
 
 class X11FormGridRefusal : public X11FormGridTask, public ::testing::WithParamInterface<Refused> {};
 
