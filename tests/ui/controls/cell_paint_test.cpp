@@ -160,6 +160,7 @@ TEST(CellPaint, PrintedBordersShowOnAScaledDownPreview)
     f.At(600, 600, 1800, 600);
     f.info.leftBorder = f.info.rightBorder = f.info.topBorder = f.info.bottomBorder = kBlack;
     f.info.printing = true;
+    f.info.preview = true;
     CCell cell;
     for (int32_t side = 0; side < 4; ++side)
         cell.SetBorderStyle(side, 1);

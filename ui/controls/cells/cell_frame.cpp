@@ -152,11 +152,11 @@ void CCell::DrawBorders(HDC dc, const RECT* cell, const CCellPaintInfo* info, bo
     if (!dc || !cell || !info)
         return;
     // Printed lines are measured in units of the page's resolution; a
-    // preview draws the page scaled down onto the screen, where a unit can
-    // be less than a pixel. A line lies across the cell's edge and the
-    // cell's clip keeps its inner half: there it stays two pixels wide, so
-    // that one shows, as it prints.
-    const int pixel = scaleForPrinting ? LogicalPixel(dc) : 1;
+    // report's preview draws the page scaled down onto the screen, where a
+    // unit can be less than a pixel. A line lies across the cell's edge and
+    // the cell's clip keeps its inner half: there it stays two pixels wide,
+    // so that one shows, as it prints.
+    const int pixel = scaleForPrinting && info->preview ? LogicalPixel(dc) : 1;
     const int unit =
         scaleForPrinting ? std::max({1, GetDeviceCaps(dc, LOGPIXELSX) / 120, pixel > 1 ? 2 * pixel : 1}) : 1;
     const int x = cell->left, y = cell->top, w = cell->right - cell->left, h = cell->bottom - cell->top;
