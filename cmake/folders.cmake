@@ -45,7 +45,7 @@ endfunction()
 # clusters, office conversions) run as several ctest tests, each a share of
 # the program's tests (GoogleTest's sharding) in a process of its own with
 # servers of its own, so that ctest runs the shares side by side.
-set(TAVRO_TEST_SHARDS x11_tests=4 listview_tests=2 designer_tests=2)
+set(TAVRO_TEST_SHARDS x11_tests=5 listview_tests=2 designer_tests=2)
 
 # Adds the ctest test(s) of a GoogleTest program: one test named after the
 # program, or name_1of3, name_2of3, ... when it runs in shares. ARGN: the

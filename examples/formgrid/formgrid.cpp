@@ -1,7 +1,7 @@
 // formgrid [--connect TEXT [--object ID] [--make-demo]] [--demo-db FILE] [--rows N]
 //          [--form FILE.xml] [--fit] [--pagedown N] [--png FILE] [--seconds N] [--drive]
 //          [--print] [--copy] [--script FILE] [--parts] [--choosers] [--objects] [--controls]
-//          [--supplies]
+//          [--supplies] [--receipt]
 //
 // Opens the goods form with its data grid (the grid named "Goods"). The
 // grid runs its SELECT on the own branch of the database: the ODBC connect
@@ -46,6 +46,10 @@
 // --supplies opens supplies.xml instead: the goods with their supplier in
 // a reference cell (its select button opens the suppliers' selection
 // window, its clear button empties it) and the supplier's name beside it.
+// --receipt opens receipt.xml instead: the goods as a clerk receives them
+// (name, price, quantity, date of arrival and a supplier reference cell)
+// and a "Записать" button whose click script writes every row the grid
+// shows back into demo_goods and says how many in the label beside it.
 // --objects opens objects.xml instead: a goods-groups tree, a panel and a
 // label beside four buttons whose click scripts use the controls' objects:
 // "Заполнить" fills the tree from the groups query, expands its first
@@ -113,6 +117,7 @@ bool g_drive = false;
 bool g_parts = false;
 bool g_objects = false;
 bool g_controls = false;
+bool g_receipt = false;
 const char* g_scriptFile = nullptr;
 int g_pageDowns = 0;
 int g_shownTop = -1;
@@ -138,13 +143,14 @@ bool MakeDemoDatabase(const std::string& connect, int rows)
     const std::string fill =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
         ") INSERT INTO demo_goods SELECT printf('%06d', i), 'Товар № ' || i, CASE i % 3 WHEN 0 THEN 'шт' WHEN 1 "
-        "THEN 'кг' ELSE 'уп' END, 10 + (i * 37 % 1000) / 4.0, i * 13 % 250, 'S0' || (1 + i % 6) FROM n";
+        "THEN 'кг' ELSE 'уп' END, 10 + (i * 37 % 1000) / 4.0, i * 13 % 250, 'S0' || (1 + i % 6), "
+        "date('2026-12-01', '-' || (i % 28) || ' days') FROM n";
     for (const std::string& sql :
          {std::string("DROP TABLE IF EXISTS demo_goods"), std::string("DROP TABLE IF EXISTS param"),
           std::string("CREATE TABLE param (param varchar(40), value varchar(250))"),
           std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'DEMO')"),
           std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
-                      "qty integer, supplier varchar(10))"),
+                      "qty integer, supplier varchar(10), arrived date)"),
           fill, std::string("DROP TABLE IF EXISTS demo_groups"),
           std::string("CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10), "
                       "folder integer)"),
@@ -201,6 +207,20 @@ const ButtonScript kPartsClicks[] = {
     {"Sort", "THISFORM.Goods.sortcolumn[0, 0, 0] = 4"},
     {"Print", "THISFORM.Goods.printall()"},
     {"Auto", "THISFORM.Goods.autoupdateinterval = IIF(THISFORM.Goods.autoupdateinterval == 0, 3000, 0)"},
+};
+
+// The --receipt form's "Записать": every row the grid shows written back
+// by its code, the count into the label.
+const ButtonScript kReceiptClicks[] = {
+    {"Save",
+     "g = THISFORM.Goods; n = 0; g.gotop(); "
+     "WHILE (!g.eof) { QUERY(\"UPDATE demo_goods SET name = '\" + STRTRAN(ALLTRIM(g.name), \"'\", \"''\") + "
+     "\"', price = \" + ALLTRIM(STR(g.price, 20, 2)) + \", qty = \" + ALLTRIM(STR(g.qty)) + \", arrived = '\" + "
+     "STR(YEAR(g.arrived), 4) + '-' + RIGHT('0' + ALLTRIM(STR(MONTH(g.arrived))), 2) + '-' + "
+     "RIGHT('0' + ALLTRIM(STR(DAY(g.arrived))), 2) + \"', supplier = '\" + ALLTRIM(g.supplier) + \"' WHERE code = '\" "
+     "+ "
+     "ALLTRIM(g.code) + \"'\"); n += 1; g.skip(1); } "
+     "g.gotop(); THISFORM.Note.caption = 'Записано строк: ' + ALLTRIM(STR(n))"},
 };
 
 // For --parts, once the form stands: the grid's object as THISFORM.Goods
@@ -458,6 +478,11 @@ void ApplyOptions(CGridCtrl* grid)
         PrepareDrive(g_form, grid);
     if (g_parts)
         PrepareParts(g_form, grid);
+    if (g_receipt) {
+        static const char* const names[] = {"Goods", "Note"};
+        PutControlObjects(g_form, names);
+        AttachButtonScripts(g_form, kReceiptClicks, true);
+    }
     if (g_fit)
         grid->FitColumnsToWidth();
     for (int i = 0; i < g_pageDowns; ++i)
@@ -526,6 +551,9 @@ int main(int argc, char** argv)
         formFile = FORMGRID_CHOOSERS_FORM;
     if (HasExampleOption(argc, argv, "--supplies") && !formFile)
         formFile = FORMGRID_SUPPLIES_FORM;
+    g_receipt = HasExampleOption(argc, argv, "--receipt");
+    if (g_receipt && !formFile)
+        formFile = FORMGRID_RECEIPT_FORM;
     g_objects = HasExampleOption(argc, argv, "--objects");
     if (g_objects && !formFile)
         formFile = FORMGRID_OBJECTS_FORM;

@@ -190,6 +190,10 @@ LRESULT CInPlaceEdit::OnKeyDown(WPARAM wParam, LPARAM lParam)
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT: Leave(static_cast<int32_t>(wParam), true); return 0;
+    case VK_TAB:
+        // Its character ends the edit, and the grid then moves on once;
+        // handed on to the grid as well, the key moved it a second time.
+        return 0;
     case VK_LEFT:
     case VK_RIGHT:
         if (ctrl) {

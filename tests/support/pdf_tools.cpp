@@ -38,6 +38,20 @@ std::string PdfText(const std::string& path)
     return CommandOutput("pdftotext -layout -enc UTF-8 " + ShellQuoted(path) + " - 2>/dev/null");
 }
 
+std::vector<std::string> PdfFilesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    const std::string list = CommandOutput("ls -1 " + ShellQuoted(folder) + " 2>/dev/null");
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = list.find('\n', at);
+        const std::string name = list.substr(at, end - at);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+            out.push_back(folder + "/" + name);
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return out;
+}
+
 GrayImage PdfPageGray(const std::string& path, int page, int dpi)
 {
     // A binary PGM: "P5", width, height, maximum, one whitespace, pixels.

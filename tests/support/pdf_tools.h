@@ -16,6 +16,8 @@ int PdfPageCount(const std::string& path);
 std::string PdfPageSize(const std::string& path);
 // The text of the PDF's pages (pdftotext -layout), in UTF-8.
 std::string PdfText(const std::string& path);
+// The paths of the PDF files in a folder, by name; none when it is missing.
+std::vector<std::string> PdfFilesIn(const std::string& folder);
 
 // A page of a PDF rendered in gray (pdftoppm) at `dpi`: one byte a pixel,
 // rows top-down; empty when it cannot be rendered.

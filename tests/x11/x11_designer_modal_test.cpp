@@ -32,11 +32,8 @@ protected:
         X11ProgramTest::SetUp();
         if (IsSkipped())
             return;
-        dir = testsupport::TempDir();
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+        dir = UseOwnUserFolders();
         unsetenv("BLANKOVAR_PASSWORD");
-        testsupport::UseTestOdbcIni();
     }
     // The designer on a database of its own; a new template with two
     // cells side by side drawn with the text tool, as a person makes them;

@@ -63,12 +63,9 @@ protected:
         X11ProgramTest::SetUp();
         if (IsSkipped())
             return;
-        dir = testsupport::TempDir();
         // The designer's socket folder and registry are the test's own.
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+        dir = UseOwnUserFolders();
         unsetenv("BLANKOVAR_PASSWORD");
-        testsupport::UseTestOdbcIni();
         const testsupport::PgCluster& pg = testsupport::Postgres();
         connect = testsupport::PgConnect();
         user = pg.user;
@@ -172,30 +169,9 @@ protected:
         return view.SaveTemplate(name, "").GetText();
     }
     // A database of its own for a test, with no templates.
-    std::string FreshDatabase(const std::string& name)
-    {
-        std::string error;
-        const std::string db = testsupport::PgDatabaseConnect(name, &error);
-        EXPECT_FALSE(db.empty()) << error;
-        testsupport::OdbcSession sql(db);
-        EXPECT_TRUE(sql.Run("DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter").ok);
-        return db;
-    }
+    std::string FreshDatabase(const std::string& name) { return TemplateFreeDatabase(name); }
     // The PDF files printed into a folder.
-    static std::vector<std::string> PdfFiles(const std::string& folder)
-    {
-        std::vector<std::string> out;
-        std::string list;
-        testsupport::RunCommand("ls -1 '" + folder + "' 2>/dev/null", &list);
-        for (size_t at = 0; at < list.size();) {
-            const size_t end = list.find('\n', at);
-            const std::string name = list.substr(at, end - at);
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
-                out.push_back(folder + "/" + name);
-            at = end == std::string::npos ? list.size() : end + 1;
-        }
-        return out;
-    }
+    static std::vector<std::string> PdfFiles(const std::string& folder) { return testsupport::PdfFilesIn(folder); }
     std::string Registry() { return testsupport::ReadFileBytes(dir + "/registry/HKEY_CURRENT_USER.reg"); }
     std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
 

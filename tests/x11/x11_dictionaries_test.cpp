@@ -24,10 +24,7 @@ protected:
         X11ProgramTest::SetUp();
         if (IsSkipped())
             return;
-        dir = testsupport::TempDir();
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
-        testsupport::UseTestOdbcIni();
+        dir = UseOwnUserFolders();
         connect = testsupport::PgConnect();
     }
     std::optional<x11test::ScreenWindow> WaitForWindow(const char* title)

@@ -2,6 +2,7 @@
 #include "x11/x11_program.h"
 
 #include "platform/window/winuser.h"
+#include "support/odbc_query.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
@@ -96,6 +97,25 @@ void X11ProgramTest::TearDown()
     display = nullptr;
 }
 
+std::string X11ProgramTest::UseOwnUserFolders()
+{
+    const std::string dir = testsupport::TempDir();
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    setenv("TAVRO_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
+    testsupport::UseTestOdbcIni();
+    return dir;
+}
+
+std::string X11ProgramTest::TemplateFreeDatabase(const std::string& name)
+{
+    std::string error;
+    const std::string db = testsupport::PgDatabaseConnect(name, &error);
+    EXPECT_FALSE(db.empty()) << error;
+    testsupport::OdbcSession sql(db);
+    EXPECT_TRUE(sql.Run("DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter").ok);
+    return db;
+}
+
 bool X11ProgramTest::Shell(const std::string& command)
 {
     return std::system(("DISPLAY=" + server.name() + " " + command).c_str()) == 0;
@@ -136,6 +156,16 @@ std::string X11ProgramTest::OutputLine(const std::string& output, const std::str
         return {};
     const size_t begin = at + step.size() + 2;
     return out.substr(begin, out.find('\n', begin) - begin);
+}
+
+std::string X11ProgramTest::LastLine(const std::string& output, const std::string& start)
+{
+    const std::string text = testsupport::ReadFileBytes(output);
+    const size_t at = text.rfind(start);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = at + start.size(), end = text.find('\n', begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 bool X11ProgramTest::WaitFor(const std::function<bool()>& done, int seconds)

@@ -42,6 +42,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new folder of the test's own for the programs' per-user state: their
+    // socket folder (XDG_RUNTIME_DIR) and registry (TAVRO_REGISTRY_DIR, its
+    // "registry" folder), with the tests' ODBC drivers registered. Its path.
+    static std::string UseOwnUserFolders();
+    // A database of the test cluster named for a designer test, its stored
+    // templates removed; its connection string.
+    static std::string TemplateFreeDatabase(const std::string& name);
     // Runs a shell command with DISPLAY set to the private server.
     bool Shell(const std::string& command);
     // Starts a program (a shell command line) in the background on the
@@ -56,6 +63,9 @@ protected:
     // The rest of the line of the output file that starts with `step` and
     // ": " ("printed: FILE" gives FILE); empty when there is none.
     static std::string OutputLine(const std::string& output, const std::string& step);
+    // The rest of the last line of the output file that starts with
+    // `start`; empty when there is none.
+    static std::string LastLine(const std::string& output, const std::string& start);
     // Waits (`seconds` at most) until done answers true.
     static bool WaitFor(const std::function<bool()>& done, int seconds = 20);
     // The mapped top-level window whose title (UTF-8) is title, other than

@@ -71,6 +71,7 @@ bool CLVDocument::DrawPrintPage(HDC dc, int32_t pageNumber, int32_t dpiX, int32_
     auto toY = [&](int32_t v) { return MulDiv(v, dpiY, U); };
     CCellPaintInfo info;
     info.printing = true;
+    info.preview = preview;
     info.leftMargin = info.rightMargin = toX(50);
     info.leftBorder = info.rightBorder = info.topBorder = info.bottomBorder = kNoBorder;
     info.screenDpiX = dpiX;

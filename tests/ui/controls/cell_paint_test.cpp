@@ -152,6 +152,36 @@ TEST(CellPaint, BorderStyles)
     EXPECT_EQ(InkOf(none, blue).right, 0);
 }
 
+// A preview draws the printed page scaled down onto the screen (here a
+// sixth): each printed border still shows, one pixel wide, on every side.
+TEST(CellPaint, PrintedBordersShowOnAScaledDownPreview)
+{
+    PaintFixture f;
+    f.At(600, 600, 1800, 600);
+    f.info.leftBorder = f.info.rightBorder = f.info.topBorder = f.info.bottomBorder = kBlack;
+    f.info.printing = true;
+    f.info.preview = true;
+    CCell cell;
+    for (int32_t side = 0; side < 4; ++side)
+        cell.SetBorderStyle(side, 1);
+    Canvas preview(600, 300);
+    SetMapMode(preview.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(preview.dc, 600, 600, nullptr);
+    SetViewportExtEx(preview.dc, 100, 100, nullptr);
+    cell.Draw(preview.dc, 0, &f.info);
+    // The cell stands at (100, 100)-(400, 200) on the screen.
+    auto inkAt = [&](int x, int y) { return preview.At(x, y) == kBlack; };
+    bool left = false, right = false, top = false, bottom = false;
+    for (int d = -2; d <= 2; ++d) {
+        left = left || inkAt(100 + d, 150);
+        right = right || inkAt(400 + d, 150);
+        top = top || inkAt(250, 100 + d);
+        bottom = bottom || inkAt(250, 200 + d);
+    }
+    EXPECT_TRUE(left && right && top && bottom) << left << right << top << bottom;
+    EXPECT_FALSE(inkAt(250, 150));
+}
+
 TEST(CellPaint, TurnedText)
 {
     PaintFixture f;

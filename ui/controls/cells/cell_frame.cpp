@@ -1,6 +1,7 @@
 // What frames a cell: borders in their eight styles, the focus frame, the
 // selection's sizing handles, the background and the separator line.
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/controls/cells/cell.h"
 #include "ui/controls/cells/cellpaintinfo.h"
@@ -131,11 +132,33 @@ void CCell::DrawBorderLine(HDC dc, int32_t side, int at, int from, int to, int32
     }
 }
 
+namespace {
+
+// How many logical units of the DC one device pixel takes at most (1 on a
+// DC that maps its units to pixels), rounded up.
+int LogicalPixel(HDC dc)
+{
+    POINT p[2] = {{0, 0}, {100, 100}};
+    if (!DPtoLP(dc, p, 2))
+        return 1;
+    const int most = std::max(std::abs(p[1].x - p[0].x), std::abs(p[1].y - p[0].y));
+    return std::max(1, (most + 99) / 100);
+}
+
+}  // namespace
+
 void CCell::DrawBorders(HDC dc, const RECT* cell, const CCellPaintInfo* info, bool scaleForPrinting) const
 {
     if (!dc || !cell || !info)
         return;
-    const int unit = scaleForPrinting ? std::max(1, GetDeviceCaps(dc, LOGPIXELSX) / 120) : 1;
+    // Printed lines are measured in units of the page's resolution; a
+    // report's preview draws the page scaled down onto the screen, where a
+    // unit can be less than a pixel. A line lies across the cell's edge and
+    // the cell's clip keeps its inner half: there it stays two pixels wide,
+    // so that one shows, as it prints.
+    const int pixel = scaleForPrinting && info->preview ? LogicalPixel(dc) : 1;
+    const int unit =
+        scaleForPrinting ? std::max({1, GetDeviceCaps(dc, LOGPIXELSX) / 120, pixel > 1 ? 2 * pixel : 1}) : 1;
     const int x = cell->left, y = cell->top, w = cell->right - cell->left, h = cell->bottom - cell->top;
     const int32_t left = GetBorderStyle(0), right = GetBorderStyle(1), top = GetBorderStyle(2),
                   bottom = GetBorderStyle(3);

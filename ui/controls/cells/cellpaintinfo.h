@@ -23,6 +23,8 @@ struct CCellPaintInfo {
     COLORREF leftBorder = kNoBorder, rightBorder = kNoBorder, topBorder = kNoBorder, bottomBorder = kNoBorder;
     bool fillBackground = false;
     bool printing = false;
+    // A printed page drawn scaled down onto the screen (a report's preview).
+    bool preview = false;
     bool drawPictureDirectly = false;
     bool focusCell = false;
     int32_t x = 0, y = 0, width = 0, height = 0;  // the cell in device units

@@ -1,0 +1,416 @@
+// A report writer's whole task in the designer, step by step as a person
+// does it, on the plain display and under a window manager: a new template
+// with a label and a computed cell typed in Russian, a report parameter
+// added in the report settings, a section, saved, closed and opened again, run with
+// the parameter changed in its window, looked at in the preview, printed
+// onto the PDF printer and exported to the browser; then run unattended
+// with /pr and its PDF read back. After each step the test checks what a
+// person would (the window on top, the value, the caption) and that what X
+// shows is what the program drew. TAVRO_SHOTS=DIR keeps the screenshots.
+#include "support/odbc_query.h"
+#include "support/pdf_tools.h"
+#include "support/pg_cluster.h"
+#include "support/test_server.h"
+#include "x11/x11_program.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using x11test::U;
+
+const char* const kMainTitle = "Генератор отчетных форм Tavro";
+// From the main window's top left (its menu bar), a template window
+// maximised in it: the tool bars' "new template", label, cell and "run"
+// buttons, the "Файл" menu (without and with a document window, whose
+// window menu box then stands first) and its entries, and the two cells
+// drawn.
+constexpr POINT kNewButton{26, 36}, kLabelTool{53, 69}, kCellTool{81, 69}, kRunButton{472, 36};
+constexpr POINT kFileMenu{19, 9}, kFileMenuWithDocument{38, 9};
+constexpr int kMenuEntryX = 120;
+constexpr int kOpenEntry = 53, kCloseEntry = 75, kSaveEntry = 104, kPrintEntry = 156, kPreviewEntry = 178,
+              kExportEntry = 250, kSettingsEntry = 280;
+constexpr POINT kBrowserExport{421, 336};
+// The "Данные" menu and its "Управление секциями..." entry (a document
+// window maximised), and the strip above the template where a section's
+// band shows its name beside a dark blue mark.
+constexpr POINT kDataMenu{253, 9}, kSectionsEntry{331, 75};
+constexpr RECT kSectionBand{31, 113, 91, 125};
+constexpr RECT kLabelCell{350, 300, 500, 330}, kComputedCell{550, 300, 700, 330};
+
+class X11DesignerTask : public x11test::X11ProgramTest {
+protected:
+    void SetUp() override
+    {
+        X11ProgramTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"pdftotext", "xclip", "setxkbmap"})
+            if (!testsupport::OnPath(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        dir = UseOwnUserFolders();
+        unsetenv("BLANKOVAR_PASSWORD");
+        pdf = dir + "/pdf";
+        // The browser the export starts: it keeps the page it is given.
+        Shell("mkdir -p " + dir + "/bin");
+        std::ofstream(dir + "/bin/chromium") << "#!/bin/sh\ncp \"$1\" " << dir << "/exported.html\n";
+        Shell("chmod +x " + dir + "/bin/chromium");
+    }
+    // A database of the test's own with no templates.
+    std::string FreshDatabase(const std::string& name) { return TemplateFreeDatabase(name); }
+    // The designer on the database, printing onto the PDF printer only and
+    // exporting to the test's browser; its main window, its place kept.
+    std::optional<x11test::ScreenWindow> StartDesigner(const std::string& db)
+    {
+        out = dir + "/designer.txt";
+        log = dir + "/designer.log";
+        if (!StartProgram("PATH=" + dir + "/bin:$PATH CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + pdf +
+                              " " + TAVRO_BLANKOVAR + " '/c" + db + "' /e" + log,
+                          out))
+            return std::nullopt;
+        std::optional<x11test::ScreenWindow> main;
+        if (!WaitFor([&] { return (main = FindTitled(U(kMainTitle))).has_value(); }, 30))
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        main = FindTitled(U(kMainTitle));
+        if (main) {
+            origin = POINT{main->rect.left, main->rect.top};
+            mainWindow = main->id;
+        }
+        return main;
+    }
+    POINT At(POINT p) const { return POINT{origin.x + p.x, origin.y + p.y}; }
+    static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // A window that appeared, once it has the keyboard and stands still.
+    std::optional<x11test::ScreenWindow> Opened(const char* title)
+    {
+        std::optional<x11test::ScreenWindow> found = Settled(U(title));
+        if (!found)
+            found = FindTitled(U(title));
+        return found;
+    }
+    bool Gone(const char* title)
+    {
+        return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 20);
+    }
+    bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
+    bool Type(const std::string& utf8) { return Shell("xdotool type --delay 40 '" + utf8 + "'"); }
+    bool Click(POINT at)
+    {
+        return Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 click 1");
+    }
+    bool DoubleClick(POINT at)
+    {
+        return Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                     " sleep 0.2 click --repeat 2 --delay 80 1");
+    }
+    // Draws a cell with the object tool, as a person drags it out.
+    bool Draw(POINT tool, const RECT& cell)
+    {
+        const POINT from = At(POINT{cell.left, cell.top}), to = At(POINT{cell.right, cell.bottom});
+        const bool done =
+            Click(At(tool)) && Shell("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                                     " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(to.x - 20) + " " +
+                                     std::to_string(to.y - 5) + " sleep 0.1 mousemove " + std::to_string(to.x) + " " +
+                                     std::to_string(to.y) + " sleep 0.2 mouseup 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return done;
+    }
+    // "Файл" and one of its entries.
+    bool FileEntry(int y, bool withDocument = true)
+    {
+        const POINT menu = withDocument ? kFileMenuWithDocument : kFileMenu;
+        const bool opened = Click(At(menu));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return opened && Click(At(POINT{kMenuEntryX + (withDocument ? 20 : 0), y}));
+    }
+    // What another program reads from the clipboard as text.
+    std::string Clipboard()
+    {
+        std::string text;
+        testsupport::RunCommand("DISPLAY=" + server.name() + " timeout 5 xclip -selection clipboard -o -t UTF8_STRING",
+                                &text);
+        return text;
+    }
+    // The clipboard once it holds the text, or what it held last.
+    std::string ClipboardWith(const std::string& part)
+    {
+        std::string text;
+        WaitFor([&] { return (text = Clipboard()).find(part) != std::string::npos; }, 5);
+        return text;
+    }
+    // The window's title (UTF-8).
+    std::string TitleOf(Window id)
+    {
+        std::string text;
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, id, name, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after,
+                               &data) == Success &&
+            data)
+            text.assign(reinterpret_cast<char*>(data), items);
+        if (data)
+            XFree(data);
+        return text;
+    }
+    // The main window's caption names the program.
+    void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow).rfind(U(kMainTitle), 0), 0u) << TitleOf(mainWindow); }
+    // The PDF files printed so far.
+    std::vector<std::string> PdfFiles() { return testsupport::PdfFilesIn(pdf); }
+    void Shot(const std::string& name)
+    {
+        if (const char* shots = getenv("TAVRO_SHOTS"))
+            Shell("import -window root " + std::string(shots) + "/task_" + name + (windowManager ? "_wm" : "") +
+                  ".png");
+    }
+    std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
+    std::string Said() { return File(out) + File(log); }
+
+    std::string dir, pdf, out, log;
+    POINT origin{};
+    Window mainWindow = 0;
+};
+
+using X11DesignerTaskBoth = x11test::BothDisplays<X11DesignerTask>;
+INSTANTIATE_TEST_SUITE_P(, X11DesignerTaskBoth, ::testing::Values(false, true), x11test::PassName);
+
+TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExported)
+{
+    const std::string db = FreshDatabase(windowManager ? "designer_task_wm" : "designer_task");
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
+    const auto main = StartDesigner(db);
+    ASSERT_TRUE(main) << Said();
+    ExpectMainCaption();
+    ExpectShowsWhatWasDrawn(main->id);
+
+    // A new template; a label and a computed cell drawn with their tools.
+    ASSERT_TRUE(Click(At(kNewButton)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(Draw(kLabelTool, kLabelCell));
+    ASSERT_TRUE(Draw(kCellTool, kComputedCell));
+    Shot("01_cells");
+    // Each cell's text typed into its expression window, in Russian.
+    struct Typed {
+        const RECT& cell;
+        const char* text;
+    };
+    for (const Typed& typed : {Typed{kLabelCell, "Склад:"}, Typed{kComputedCell, "\"Склад: \" + Склад"}}) {
+        ASSERT_TRUE(Click(At(Centre(typed.cell))));
+        ASSERT_TRUE(DoubleClick(At(Centre(typed.cell))));
+        const auto expression = Opened("Ввод выражения.");
+        ASSERT_TRUE(expression) << Said();
+        EXPECT_TRUE(StandsAbove(expression->id, main->id));
+        ASSERT_TRUE(Type(U(typed.text)));
+        ExpectShowsWhatWasDrawn(expression->id);
+        ASSERT_TRUE(Key("ctrl+Return"));
+        ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+    }
+    Shot("02_typed");
+    ExpectShowsWhatWasDrawn(main->id);
+    // The cells hold what was typed: copied, they reach another program.
+    ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
+    ASSERT_TRUE(Key("ctrl+a ctrl+c"));
+    const std::string cells = ClipboardWith(U("Склад:"));
+    EXPECT_NE(cells.find(U("Склад:")), std::string::npos) << cells;
+    EXPECT_NE(cells.find(U("\"Склад: \" + Склад")), std::string::npos) << cells;
+
+    // The report settings, and in them the report's parameter "Склад" with
+    // its initial value, added with "+".
+    ASSERT_TRUE(FileEntry(kSettingsEntry));
+    const auto settings = Opened("Параметры отчета");
+    ASSERT_TRUE(settings) << Said();
+    EXPECT_TRUE(StandsAbove(settings->id, main->id));
+    ExpectShowsWhatWasDrawn(settings->id);
+    ASSERT_TRUE(Click(POINT{settings->rect.left + 297, settings->rect.bottom - 26}));
+    std::optional<x11test::ScreenWindow> params;
+    ASSERT_TRUE(WaitFor([&] { return (params = FindTitled(U("Параметры отчета"), settings->id)).has_value(); }))
+        << Said();
+    ASSERT_TRUE(WaitFor([&] { return HoldsFocus(params->id); }));
+    EXPECT_TRUE(StandsAbove(params->id, settings->id));
+    Shot("03_parameters");
+    ASSERT_TRUE(Type(U("Склад")));
+    ASSERT_TRUE(Click(POINT{params->rect.left + 305, params->rect.bottom - 336}));
+    ASSERT_TRUE(Type(U("\"Главный\"")));
+    ASSERT_TRUE(Click(POINT{params->rect.left + 28, params->rect.bottom - 223}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("04_parameter_added");
+    ExpectShowsWhatWasDrawn(params->id);
+    ASSERT_TRUE(Click(POINT{params->rect.left + 298, params->rect.bottom - 20}));
+    ASSERT_TRUE(WaitFor([&] { return !FindTitled(U("Параметры отчета"), settings->id); })) << Said();
+    ASSERT_TRUE(Click(POINT{settings->rect.left + 474, settings->rect.bottom - 22}));
+    ASSERT_TRUE(Gone("Параметры отчета")) << Said();
+
+    // A section over the cells' row, named in its parameters window: its
+    // band shows above the template.
+    ASSERT_TRUE(Click(At(Centre(kComputedCell))));
+    ASSERT_TRUE(Click(At(kDataMenu)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(Click(At(kSectionsEntry)));
+    const auto sections = Opened("Добавление / удаление секций");
+    ASSERT_TRUE(sections) << Said();
+    EXPECT_TRUE(StandsAbove(sections->id, main->id));
+    ASSERT_TRUE(Click(POINT{sections->rect.left + 30, sections->rect.bottom - 332}));
+    const auto section = Opened("Параметры секции");
+    ASSERT_TRUE(section) << Said();
+    EXPECT_TRUE(StandsAbove(section->id, sections->id));
+    ASSERT_TRUE(Click(POINT{section->rect.left + 433, section->rect.bottom - 400}));
+    ASSERT_TRUE(Type(U("Склады")));
+    Shot("05_section");
+    ExpectShowsWhatWasDrawn(section->id);
+    ASSERT_TRUE(Click(POINT{section->rect.left + 428, section->rect.bottom - 27}));
+    ASSERT_TRUE(Gone("Параметры секции")) << Said();
+    ExpectShowsWhatWasDrawn(sections->id);
+    ASSERT_TRUE(Click(POINT{sections->rect.left + 345, sections->rect.bottom - 22}));
+    ASSERT_TRUE(Gone("Добавление / удаление секций")) << Said();
+    const RECT band{At(POINT{kSectionBand.left, kSectionBand.top}).x, At(POINT{kSectionBand.left, kSectionBand.top}).y,
+                    At(POINT{kSectionBand.right, kSectionBand.bottom}).x,
+                    At(POINT{kSectionBand.right, kSectionBand.bottom}).y};
+    const auto mark = [](uint32_t p) { return p == 0x000080u; };
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
+
+    // Saved under a Russian name: the database holds it.
+    ASSERT_TRUE(FileEntry(kSaveEntry));
+    const auto save = Opened("Сохранение отчетной формы");
+    ASSERT_TRUE(save) << Said();
+    ASSERT_TRUE(Type(U("Остатки по складу")));
+    Shot("06_save");
+    ExpectShowsWhatWasDrawn(save->id);
+    ASSERT_TRUE(Key("Tab space"));
+    ASSERT_TRUE(Gone("Сохранение отчетной формы"));
+    testsupport::OdbcSession sql(db);
+    testsupport::QueryResult saved;
+    ASSERT_TRUE(WaitFor([&] {
+        saved = sql.Run("SELECT code, name FROM blankovar_templates");
+        return saved.ok && saved.rows.size() == 1;
+    })) << saved.error;
+    EXPECT_EQ(saved.rows[0][1], "Остатки по складу");
+    const std::string code = saved.rows[0][0];
+
+    // Closed (nothing changed since: no question) and opened again from
+    // the list of the templates.
+    ASSERT_TRUE(FileEntry(kCloseEntry));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_FALSE(FindTitled(U("Ввод текста"))) << "a question on closing a saved template";
+    Shot("07_closed");
+    ExpectShowsWhatWasDrawn(main->id);
+    ASSERT_TRUE(FileEntry(kOpenEntry, false));
+    const auto open = Opened("Открытие отчетной формы");
+    ASSERT_TRUE(open) << Said();
+    ASSERT_TRUE(Click(POINT{open->rect.left + 95, open->rect.bottom - 487}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Shot("08_open");
+    ExpectShowsWhatWasDrawn(open->id);
+    ASSERT_TRUE(DoubleClick(POINT{open->rect.left + 345, open->rect.bottom - 469}));
+    ASSERT_TRUE(Gone("Открытие отчетной формы"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Shot("09_opened");
+    ExpectMainCaption();
+    ExpectShowsWhatWasDrawn(main->id);
+    // The template came back with its section and both cells.
+    EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
+    ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
+    ASSERT_TRUE(Key("ctrl+a ctrl+c"));
+    const std::string reopened = ClipboardWith(U("Склад:"));
+    EXPECT_NE(reopened.find(U("\"Склад: \" + Склад")), std::string::npos) << reopened;
+
+    // Run: the parameter's window shows its initial value; the person
+    // gives another store.
+    ASSERT_TRUE(Click(At(kRunButton)));
+    const auto entry = Opened("Ввод текста");
+    ASSERT_TRUE(entry) << Said();
+    EXPECT_TRUE(StandsAbove(entry->id, main->id));
+    ASSERT_TRUE(Key("ctrl+a ctrl+c"));
+    const std::string script = ClipboardWith(U("Главный"));
+    EXPECT_NE(script.find(U("Склад='Главный'")), std::string::npos) << script;
+    ASSERT_TRUE(Key("ctrl+End Return"));
+    ASSERT_TRUE(Type(U("Склад=\"Южный\";")));
+    Shot("10_parameter_window");
+    ExpectShowsWhatWasDrawn(entry->id);
+    ASSERT_TRUE(Key("ctrl+Return"));
+    ASSERT_TRUE(Gone("Ввод текста")) << Said();
+    // The report shows the store given.
+    std::string report;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100}));
+            Key("ctrl+a ctrl+c");
+            report = ClipboardWith(U("Южный"));
+            return report.find(U("Склад: Южный")) != std::string::npos;
+        },
+        30))
+        << report << Said();
+    Shot("11_report");
+    ExpectMainCaption();
+    ExpectShowsWhatWasDrawn(main->id);
+    // Nothing selected any more: the whole report prints.
+    ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
+
+    // The preview stands above the main window and closes with Esc.
+    ASSERT_TRUE(FileEntry(kPreviewEntry));
+    const auto preview = Opened("Предварительный просмотр отчета");
+    ASSERT_TRUE(preview) << Said();
+    EXPECT_TRUE(StandsAbove(preview->id, main->id));
+    Shot("12_preview");
+    ExpectShowsWhatWasDrawn(preview->id);
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(Gone("Предварительный просмотр отчета"));
+
+    // Printed onto the PDF printer: the page reads the report.
+    ASSERT_TRUE(FileEntry(kPrintEntry));
+    const auto print = Opened("Праметры печати");
+    ASSERT_TRUE(print) << Said();
+    Shot("13_print");
+    ExpectShowsWhatWasDrawn(print->id);
+    ASSERT_TRUE(Click(POINT{print->rect.left + 83, print->rect.top + 80}));
+    ASSERT_TRUE(Gone("Праметры печати"));
+    ASSERT_TRUE(WaitFor([&] { return PdfFiles().size() == 1; }, 30)) << Said();
+    std::string printed;
+    WaitFor(
+        [&] { return (printed = testsupport::PdfText(PdfFiles()[0])).find(U("Склад: Южный")) != std::string::npos; });
+    EXPECT_NE(printed.find(U("Склад: Южный")), std::string::npos) << printed;
+
+    // Exported to the browser: the page it is given holds the report.
+    ASSERT_TRUE(FileEntry(kExportEntry));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Shot("14_export_menu");
+    ASSERT_TRUE(Click(At(kBrowserExport)));
+    ASSERT_TRUE(WaitFor([&] { return !File(dir + "/exported.html").empty(); }, 30)) << Said();
+    std::string exported;
+    testsupport::RunCommand("iconv -f CP1251 -t UTF-8 " + dir + "/exported.html", &exported);
+    EXPECT_NE(exported.find(U("Склад: Южный")), std::string::npos) << exported;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("15_exported");
+    ExpectShowsWhatWasDrawn(main->id);
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_EQ(File(log).find("rror"), std::string::npos) << File(log);
+    kill(programPid, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !ProgramRunning(); }, 30));
+
+    // Unattended, without a display: the initial value prints and the run
+    // says it went well.
+    const std::string unattended = dir + "/unattended";
+    const int status =
+        std::system(("env -u DISPLAY CUPS_SERVER=/nonexistent/cups.sock TAVRO_PDF_FOLDER=" + unattended +
+                     " timeout 60 " + TAVRO_BLANKOVAR + " '/c" + db + "' /rc" + code + " /pr >" + dir + "/pr.txt 2>&1")
+                        .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << File(dir + "/pr.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << File(dir + "/pr.txt");
+    const std::vector<std::string> files = testsupport::PdfFilesIn(unattended);
+    ASSERT_EQ(files.size(), 1u) << File(dir + "/pr.txt");
+    const std::string page = testsupport::PdfText(files[0]);
+    EXPECT_NE(page.find(U("Склад: Главный")), std::string::npos) << page;
+    EXPECT_EQ(page.find("+"), std::string::npos) << "the formula printed: " << page;
+}
+
+}  // namespace
