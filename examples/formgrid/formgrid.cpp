@@ -216,6 +216,7 @@ const ButtonScript kObjectsClicks[] = {
     {"Panel", "p = THISFORM.Today; p.expanded = IIF(p.expanded, FALSE, TRUE); p.docked = TRUE; p.refresh()"},
     {"Label", "l = THISFORM.Note; l.top = 170; l.left = 300; l.width = 230; l.fontbold = TRUE; "
               "l.forecolor = 255; l.anchor(8); l.refresh(); b = THISFORM.Actions; b.caption = 'Действия'; b.refresh()"},
+    {"Hint", "h = THISFORM.Info; h.left = THISFORM.left + 480; h.top = THISFORM.top + 250; h.show()"},
 };
 
 // For --objects, once the form stands: each button's click script under
@@ -226,7 +227,7 @@ void PrepareObjects(CForm* form)
         return;
     // The controls' objects on the form's object under their names, so
     // that the scripts reach them as THISFORM.Groups and so on.
-    static const char* const names[] = {"Groups", "Today", "Note", "Actions"};
+    static const char* const names[] = {"Groups", "Today", "Note", "Actions", "Info"};
     PutControlObjects(form, names);
     AttachButtonScripts(form, kObjectsClicks, true);
     PrintText("Объекты готовы\n");
