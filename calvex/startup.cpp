@@ -161,6 +161,7 @@ private:
 
     static inline CGWinApp* s_app = nullptr;
     CGWinApp m_app;
+    // Once made: taken off the thread registry and known to Answers.
     CGWinApp* m_known = s_app = Unthreaded(&m_app);
     // After the object: traced once it exists, and before it goes.
     Entry m_entry{"application object", nullptr, Answers};

@@ -32,7 +32,8 @@ const char* ReadExeName(const CGWinApp* app)
 }
 
 // What window code asks of the calling thread's object. A thread without
-// one (another thread than the one that made the application object) lets
+// one (another thread than the one that made the application object, or
+// any thread of a library whose application object is no thread's) lets
 // its windows see their messages first, as a program without an
 // application object does.
 BOOL LinkPumpMessage()
