@@ -144,6 +144,8 @@ HRESULT CoIControlObject::FireForResult(int event, VARIANT* result, int32_t argu
     CGWnd* receiver = control && IsLiveObject(control->m_ownerForm) ? control->m_ownerForm : nullptr;
     if (!receiver)
         return S_FALSE;
+    // An event that does not run leaves no result, not an earlier one.
+    receiver->m_eventResult.Clear();
     if (text)
         FireTextEvent(receiver, event, control->GetWindowObject(), control->m_objectName.GetText(), text);
     else if (argument >= 0)

@@ -115,13 +115,18 @@ void CoIDataSource::AttachDataSource(CDataSource* source)
         delete m_wrapped;
     m_wrapped = source;
     m_borrowed = true;
-    // The object's lists evaluate their folder conditions on the attached
+    PointEvaluatorAt(source ? source->GetDatabase() : nullptr);
+}
+
+void CoIDataSource::PointEvaluatorAt(CDatabase* database)
+{
+    // The object's lists evaluate their folder conditions on its own
     // database. An evaluator lent by the environment is not repointed: the
     // object takes one of its own.
     if (!OwnsEvaluator())
         SetEvaluator(nullptr);
     if (CEvaluate* evaluator = GetEvaluator())
-        evaluator->m_database = source ? source->GetDatabase() : nullptr;
+        evaluator->m_database = database;
 }
 
 CDataSource* CoIDataSource::TakeOwnDataSource()
@@ -264,7 +269,9 @@ HRESULT CoIDataSource::Connect(DISPPARAMS* params, VARIANT* result)
         s.SetPassword(password);
     if (type >= 0)
         s.m_kind = type;
-    SetVariantBool(result, s.BuildConnectString());
+    const bool connected = s.BuildConnectString();
+    PointEvaluatorAt(connected ? s.GetDatabase() : nullptr);
+    SetVariantBool(result, connected);
     return S_OK;
 }
 

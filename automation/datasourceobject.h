@@ -11,6 +11,7 @@
 #include "automation/object.h"
 
 class CDataSource;
+class CDatabase;
 
 extern const IID IID_IDataSource;
 
@@ -37,6 +38,9 @@ protected:
     HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override;
 
 private:
+    // Points the object's evaluator at the database (none for null), taking
+    // one of its own first when it was lent one.
+    void PointEvaluatorAt(CDatabase* database);
     HRESULT Connect(DISPPARAMS* params, VARIANT* result);
     HRESULT Query(DISPPARAMS* params, VARIANT* result);
     HRESULT DataCollecting(DISPPARAMS* params, VARIANT* result);

@@ -278,3 +278,11 @@ HRESULT CoIWidgetCtrl::Method(CWidgetCtrl* panel, DISPID id, const MemberArgs& a
     default: return S_OK;
     }
 }
+
+HRESULT CoIWidgetCtrl::WindowMethod(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result)
+{
+    if (id == 1017)
+        if (CWidgetCtrl* panel = Panel(); panel && IsLiveObject(panel))
+            panel->RecreateInfoWindow();
+    return CoIControlObject::WindowMethod(id, flags, params, result);
+}

@@ -36,6 +36,9 @@ protected:
     const MemberName* OwnNames(int32_t* count) const override;
     bool TakesText(DISPID id) const override { return id == 200 || id == 208; }
     HRESULT InvokeOwn(DISPID id, WORD flags, DISPPARAMS* params, const ControlPut& put, VARIANT* result) override;
+    // `show` of an info window that went while its form keeps it makes its
+    // window again first; the rest as every window's.
+    HRESULT WindowMethod(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override;
 
 private:
     CWidgetCtrl* Panel() const;

@@ -462,6 +462,8 @@ HRESULT IWindow::EventMethod(DISPID id, DISPPARAMS* params, VARIANT* result)
     CGWnd* receiver = wnd->m_ownerForm;
     if (!receiver || event < 0)
         return S_FALSE;
+    // An event that does not run leaves no result, not an earlier one.
+    receiver->m_eventResult.Clear();
     IDispatch* sender = this;
     const char* name = wnd->m_objectName;
     const HWND hwnd = wnd->GetSafeHwnd();

@@ -16,11 +16,14 @@
 
 #include "calvex/exports.h"
 #include "core/base/object.h"
+#include "core/base/process.h"
 #include "exchange/pop3client.h"
+#include "platform/kernel/strtable.h"
 #include "script/langtables.h"
 #include "ui/controls/cells/cell.h"
 #include "ui/controls/cells/cellpaintinfo.h"
 #include "ui/editor/lexer.h"
+#include "ui/framework/app.h"
 #include "ui/framework/imagelist.h"
 #include "ui/framework/wnd.h"
 #include "ui/framework/wndclass.h"
@@ -127,6 +130,43 @@ bool LexerAnswers(int id, const char* name)
     return lexer && lexer->name && std::strcmp(lexer->name, name) == 0 && FindLexerModuleByName(name) == lexer;
 }
 
+// The library's application object (constructed without a name): the
+// application of the library's windows (their texts, title, settings and
+// log file). The library links its own copy of the framework, whose symbols
+// stay hidden, so a host's own application object stays the host's. It is
+// no thread's object: the threads and their message loops are the host's,
+// and the library's windows run in them as views inside a host's window do
+// (the print-setup window finds the printers itself, modal loops pump with
+// the framework's own pre-translation).
+class ApplicationEntry {
+public:
+    ApplicationEntry() = default;
+    ~ApplicationEntry() { s_app = nullptr; }
+    ApplicationEntry(const ApplicationEntry&) = delete;
+    ApplicationEntry& operator=(const ApplicationEntry&) = delete;
+
+private:
+    // It is the library's application, no thread's, and its texts load.
+    static bool Answers()
+    {
+        char text[64] = {};
+        return s_app && GetApp() == s_app && !CurrentWinApp() &&
+               LoadStringA(nullptr, CG_IDS_ALL_FILES, text, sizeof text) > 0;
+    }
+    static CGWinApp* Unthreaded(CGWinApp* app)
+    {
+        UnregisterThreadObject(app);
+        return app;
+    }
+
+    static inline CGWinApp* s_app = nullptr;
+    CGWinApp m_app;
+    // Once made: taken off the thread registry and known to Answers.
+    CGWinApp* m_known = s_app = Unthreaded(&m_app);
+    // After the object: traced once it exists, and before it goes.
+    Entry m_entry{"application object", nullptr, Answers};
+};
+
 struct StartupTables {
     Entry imageList{"shared image list", [] { GetSharedImageList(); }, [] { return GetSharedImageList() != nullptr; }};
     Entry windowMap{"window-handle map", [] { CGWnd::FromHandle(nullptr); },
@@ -148,6 +188,7 @@ struct StartupTables {
     Entry socketGuards[3] = {Entry("socket-library guard 1", nullptr, SocketsAnswer),
                              Entry("socket-library guard 2", nullptr, SocketsAnswer),
                              Entry("socket-library guard 3", nullptr, SocketsAnswer)};
+    ApplicationEntry application;
     Owned<std::array<Pop3MessageFilter, kCalvexPop3FilterCount>> pop3Filters{"POP3 message-filter table"};
     Entry blob{"calvex_blob", [] { calvex_blob.Clear(); }, [] { return calvex_blob.GetLength() == 0; },
                [] { calvex_blob.Clear(); }};

@@ -51,14 +51,17 @@
 // and a "Записать" button whose click script writes every row the grid
 // shows back into demo_goods and says how many in the label beside it.
 // --objects opens objects.xml instead: a goods-groups tree, a panel and a
-// label beside four buttons whose click scripts use the controls' objects:
+// label beside five buttons whose click scripts use the controls' objects:
 // "Заполнить" fills the tree from the groups query, expands its first
 // groups and marks the first group's subtree, "Обойти" walks every node
 // with beginscan/scan and writes the count into the label, "Панель"
 // collapses or expands the panel, docks it and refreshes its cells, and
 // "Надпись" moves the label below the panel, makes it bold and red,
-// anchors it and captions the buttons' group box. The tree's node and mark counts, the panel's state and the
-// label's text and place are printed when they change.
+// anchors it and captions the buttons' group box; "Подсказка" pops the
+// panel "Info" up as an information window under the buttons (Esc or a
+// click elsewhere closes it; pressed again, it pops up again). The tree's
+// node and mark counts, the panel's state, the label's text and place and
+// where the information window stands are printed when they change.
 // --controls opens controls.xml instead: a page control with a text box,
 // a spinner, a list box and a selection box on the page "Ввод" and a code
 // editor and a progress bar on the page "Код", beside four buttons whose
@@ -245,6 +248,7 @@ const ButtonScript kObjectsClicks[] = {
     {"Panel", "p = THISFORM.Today; p.expanded = IIF(p.expanded, FALSE, TRUE); p.docked = TRUE; p.refresh()"},
     {"Label", "l = THISFORM.Note; l.top = 170; l.left = 300; l.width = 230; l.fontbold = TRUE; "
               "l.forecolor = 255; l.anchor(8); l.refresh(); b = THISFORM.Actions; b.caption = 'Действия'; b.refresh()"},
+    {"Hint", "h = THISFORM.Info; h.left = THISFORM.left + 480; h.top = THISFORM.top + 250; h.show()"},
 };
 
 // For --objects, once the form stands: each button's click script under
@@ -255,7 +259,7 @@ void PrepareObjects(CForm* form)
         return;
     // The controls' objects on the form's object under their names, so
     // that the scripts reach them as THISFORM.Groups and so on.
-    static const char* const names[] = {"Groups", "Today", "Note", "Actions"};
+    static const char* const names[] = {"Groups", "Today", "Note", "Actions", "Info"};
     PutControlObjects(form, names);
     AttachButtonScripts(form, kObjectsClicks, true);
     PrintText("Объекты готовы\n");
@@ -368,9 +372,19 @@ void ReportObjects(CForm* form)
         return;
     const int marked = CountMarked(tree->GetRoot());
     const RECT r = label->GetRect();
-    const std::string now = "Узлы: " + std::to_string(tree->GetNodeCount()) + ", отмечено: " + std::to_string(marked) +
-                            "\nНадпись: " + label->GetText().GetText() + " @ " + std::to_string(r.left) + " " +
-                            std::to_string(r.top) + "\n";
+    std::string now = "Узлы: " + std::to_string(tree->GetNodeCount()) + ", отмечено: " + std::to_string(marked) +
+                      "\nНадпись: " + label->GetText().GetText() + " @ " + std::to_string(r.left) + " " +
+                      std::to_string(r.top) + "\n";
+    // The info panel: where it stands on the screen while it is up.
+    CFormControl* info = form->GetControls()->FindByName("Info");
+    CGWnd* panel = info ? info->GetWindow() : nullptr;
+    const HWND infoWnd = panel && IsLiveObject(panel) ? panel->GetSafeHwnd() : nullptr;
+    RECT p{};
+    if (infoWnd && IsWindowVisible(infoWnd) && GetWindowRect(infoWnd, &p))
+        now += "Подсказка: " + std::to_string(p.left) + " " + std::to_string(p.top) + " " + std::to_string(p.right) +
+               " " + std::to_string(p.bottom) + "\n";
+    else
+        now += "Подсказка: нет\n";
     if (now == shown)
         return;
     shown = now;

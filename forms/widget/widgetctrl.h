@@ -100,6 +100,11 @@ public:
     void Expand();
     void Collapse();
     void Dock();
+    // An info window whose window went (Esc, the focus elsewhere) while its
+    // form keeps the object: makes the window again, hidden, where the
+    // panel stands now, so that showing it pops it up again. False when
+    // there is nothing to make again or it cannot be made.
+    BOOL RecreateInfoWindow();
     void Undock();
     void SetInterval(int32_t ms);
     void SetCaptionHeight(int32_t height);

@@ -367,3 +367,22 @@ void CWidgetCtrl::PostNcDestroy()
     if (m_infoWindow && !IsLiveObject(m_ownerForm))
         delete this;
 }
+
+BOOL CWidgetCtrl::RecreateInfoWindow()
+{
+    if (!m_infoWindow || m_hWnd || !IsLiveObject(m_ownerForm) || !m_ownerForm->GetSafeHwnd())
+        return FALSE;
+    if (m_left != kUnsetCoordinate)
+        m_createLeft = m_left;
+    if (m_top != kUnsetCoordinate)
+        m_createTop = m_top;
+    if (m_width != kUnsetCoordinate)
+        m_createWidth = m_width;
+    if (m_height != kUnsetCoordinate)
+        m_createHeight = m_height;
+    // The forms' default style when the description gave none.
+    m_windowStyle = (m_windowStyle ? m_windowStyle : 0x56010000u) & ~static_cast<DWORD>(WS_VISIBLE);
+    m_active = false;
+    m_hotIndex = -1;
+    return CreateInForm(m_ownerForm, m_ownerForm, FALSE);
+}

@@ -2,12 +2,18 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
+// Rows point into texts, copies kept for the life of the process: a text
+// found stays readable after its row is replaced, and after the shared
+// library that registered it is unloaded. The same text is kept once.
 struct Table {
     std::mutex lock;
     std::unordered_map<UINT, const char*> rows;
+    std::unordered_set<std::string> texts;
 };
 
 // Created on first use so that registrations from any static initialiser
@@ -27,7 +33,7 @@ bool RegisterStringResources(const StringResource* rows, int count)
     std::lock_guard<std::mutex> guard(t.lock);
     for (int i = 0; i < count; ++i) {
         if (rows[i].id >= 1 && rows[i].id <= 0xFFFF && rows[i].text)
-            t.rows[rows[i].id] = rows[i].text;
+            t.rows[rows[i].id] = t.texts.insert(rows[i].text).first->c_str();
     }
     return true;
 }

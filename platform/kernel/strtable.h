@@ -9,11 +9,14 @@
 
 struct StringResource {
     UINT id;
-    const char* text;  // code page 1251, kept by pointer (static storage)
+    const char* text;  // code page 1251; the table keeps a copy
 };
 
 // Adds rows to the table; a later row with the same id replaces an earlier
-// one. Rows with ids outside 1..0xFFFF or a null text are ignored. Returns true.
+// one. Rows with ids outside 1..0xFFFF or a null text are ignored. The texts
+// are copied and the copies kept for the life of the process, so a text
+// found stays valid after its row is replaced or the library that
+// registered it is unloaded. Returns true.
 bool RegisterStringResources(const StringResource* rows, int count);
 
 // Copies the text of resource id into buf (at most size - 1 characters and a

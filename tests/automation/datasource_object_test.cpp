@@ -306,14 +306,11 @@ TEST_F(ScriptedSource, CursorsLoadSortFilterAndUploadInBatches)
     EXPECT_NE(Eval(ev, "c.errorsql").find("no_such_table"), std::string::npos);
 }
 
-}  // namespace
-
-TEST_F(ScriptedSource, AnAttachedSourceFillsListsWithItsDatabase)
+// Dictionary D07 under the viewpoint VP: its tree TD07 has folder 100,
+// whose items must cost more than the limit its script reads from the
+// database.
+void MakeGoodsTree(OdbcSession& s)
 {
-    // Dictionary D07 under the viewpoint VP: its tree TD07 has folder 100,
-    // whose items must cost more than the limit its script reads from the
-    // database.
-    OdbcSession s(testsupport::PgConnect());
     for (const char* sql : {
              "DROP TABLE IF EXISTS d07_goods",
              "CREATE TABLE d07_goods (identity_column int, code varchar(10), name varchar(20), price int, "
@@ -337,7 +334,15 @@ TEST_F(ScriptedSource, AnAttachedSourceFillsListsWithItsDatabase)
     const testsupport::PgCluster& pg = testsupport::Postgres();
     Exec(s, "DELETE FROM username WHERE code = '" + pg.user + "'");
     Exec(s, "INSERT INTO username (code, group_) VALUES ('" + pg.user + "', 'G')");
+}
 
+}  // namespace
+
+TEST_F(ScriptedSource, AnAttachedSourceFillsListsWithItsDatabase)
+{
+    OdbcSession s(testsupport::PgConnect());
+    MakeGoodsTree(s);
+    const testsupport::PgCluster& pg = testsupport::Postgres();
     const std::string server = pg.host + ";PORT=" + pg.port;
     CDataSource source(server.c_str(), pg.database.c_str(), pg.user.c_str(), pg.password.c_str(), 1,
                        testsupport::kPgDriverAlias);
@@ -365,5 +370,23 @@ TEST_F(ScriptedSource, AnAttachedSourceFillsListsWithItsDatabase)
     // Detached again (a null source): no database.
     object->AttachDataSource(nullptr);
     EXPECT_EQ(object->GetEvaluator()->m_database, nullptr);
+    Exec(s, "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')");
+}
+
+// A source a script made and connected runs its folder conditions on its
+// own database, as an attached one does.
+TEST_F(ScriptedSource, AConnectedSourceFillsListsWithItsDatabase)
+{
+    OdbcSession s(testsupport::PgConnect());
+    MakeGoodsTree(s);
+    EXPECT_EQ(Eval(ev, "c = o.createobject('КУРСОР'); ds.filllistfromspr('H01', 'D07', '01', 0, 'все', '*', '', '', "
+                       "'', c)"),
+              "11:Истина")
+        << Eval(ev, "ds.errorstring");
+    EXPECT_EQ(Eval(ev, "c.gotop(); s = ''; WHILE (!c.eof()) { s += ALLTRIM(c.code) + ' '; c.skip(); } s"), "30:D O * ");
+    // A condition of the caller's narrows the list further.
+    EXPECT_EQ(Eval(ev, "ds.filllistfromspr('H01', 'D07', '01', 0, '', '', 'code', 'price > 1', '', c)"), "11:Истина")
+        << Eval(ev, "ds.errorstring");
+    EXPECT_EQ(Eval(ev, "c.gotop(); c.code + STR(c.reccount(), 1)"), "30:D1");
     Exec(s, "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')");
 }

@@ -1,10 +1,13 @@
 // The change events the text box and list box objects raise on their form,
 // counted by the form's EVENT_PROGRAMMATICCHANGE and
-// EVENT_INTERACTIVECHANGE scripts from the script store.
+// EVENT_INTERACTIVECHANGE scripts from the script store; and the results
+// of the event members (the window's on... methods and a control's own
+// event methods): none when the event does not run.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "automation/buttonobject.h"
 #include "automation/factory.h"
 #include "automation/listboxobject.h"
 #include "automation/textboxobject.h"
@@ -116,4 +119,32 @@ TEST_F(ChangeEvents, ListBoxSelectionMovesAreProgrammatic)
     EXPECT_EQ(Seen(), "p");
     EXPECT_EQ(Method("clear"), S_OK);
     EXPECT_EQ(Seen(), "p");
+}
+
+TEST_F(ChangeEvents, EventMembersGiveNoResultWhenTheirEventDoesNotRunNotAnEarlierOne)
+{
+    AddScriptRow("CTL", "EVENT_CLICK", "'click'");
+    AddScriptRow("CTL", "EVENT_KEYPRESS", "'key' + ALLTRIM(STR(keycode))");
+    AddScriptRow("CTL", "EVENT_EXCLICK", "'exclick'");
+    ASSERT_NE(Make(IID_IButton, 1), nullptr);
+    struct Case {
+        const char* member;  // a window member or the button's own
+        std::vector<VARIANT> args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"onclick", {}, "click"},
+        {"onkeypress", {Long(65), Long(0)}, "key65"},
+        {"onexclick", {}, "exclick"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Method(c.member, c.args), S_OK) << c.member;
+        EXPECT_EQ(TextOf(v), c.result) << c.member;
+        // Without the form's evaluator the event does not run: no value,
+        // not the one the form kept from the event before.
+        m_form.m_evaluator = nullptr;
+        EXPECT_EQ(Method(c.member, c.args), S_OK) << c.member;
+        EXPECT_EQ(v.vt, VT_EMPTY) << c.member << " gave " << TextOf(v);
+        m_form.m_evaluator = &m_eval;
+    }
 }

@@ -1,7 +1,8 @@
 // The widget panel object with its cell and cell-style objects: cells
 // added, removed and refreshed, the optimal rectangle, the style members,
-// bindings that go stale, and the style put's mended faults (a source
-// whose cell is gone, display formats shared by two styles).
+// bindings that go stale, the style put's mended faults (a source whose
+// cell is gone, display formats shared by two styles), and an information
+// window that went being made again when shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -293,6 +294,50 @@ TEST_F(WidgetObjectTest, IntervalTicksRefreshTheCellsAndTheStatePutsChangeTheWin
     GetWindowRect(panel->GetSafeHwnd(), &again);
     EXPECT_EQ(again.bottom - again.top, open.bottom - open.top);
     panel->DestroyWindow();
+    host.DestroyWindow();
+}
+
+// An information window goes (Esc, the focus elsewhere) while its form
+// keeps the object; `show` makes its window again where the panel stands
+// now, and pops it up with the focus. A panel that is no information
+// window is not made again.
+TEST_F(WidgetObjectTest, AnInformationWindowThatWentIsMadeAgainWhenShown)
+{
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    CGWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0));
+    panel->m_infoWindow = true;
+    panel->m_windowStyle = WS_POPUP | WS_CLIPSIBLINGS;
+    panel->m_createLeft = 40;
+    panel->m_createTop = 30;
+    panel->m_createWidth = 150;
+    panel->m_createHeight = 100;
+    ASSERT_TRUE(panel->CreateInForm(&host, &host, FALSE));
+    EXPECT_FALSE(IsWindowVisible(panel->GetSafeHwnd()));
+    EXPECT_EQ(Method(o, "show"), S_OK);
+    HWND shown = panel->GetSafeHwnd();
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetFocus(), shown);
+
+    panel->DestroyWindow();
+    ASSERT_TRUE(IsLiveObject(panel)) << "its form keeps it";
+    EXPECT_EQ(panel->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(Put(o, "left", Long(70)), S_OK);
+    EXPECT_EQ(Method(o, "show"), S_OK);
+    shown = panel->GetSafeHwnd();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetFocus(), shown);
+    RECT at{};
+    GetWindowRect(shown, &at);
+    EXPECT_EQ(at.left, 70);
+    EXPECT_EQ(at.top, 30);
+    EXPECT_EQ(at.right - at.left, 150);
+
+    panel->DestroyWindow();
+    panel->m_infoWindow = false;
+    EXPECT_EQ(Method(o, "show"), S_OK);
+    EXPECT_EQ(panel->GetSafeHwnd(), nullptr);
     host.DestroyWindow();
 }
 

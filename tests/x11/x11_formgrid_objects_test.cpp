@@ -2,7 +2,9 @@
 // as a person sees it: formgrid --objects, its buttons pressed with the
 // mouse. The tree fills and marks a subtree, the walk's count lands in the
 // label, the label moves and turns red, the group box gets its caption,
-// the panel collapses and docks.
+// the panel collapses and docks. The panel "Info" pops up as an information
+// window over the form and goes on Esc or a click elsewhere, and pops up
+// again, with and without a window manager.
 // Screenshots go to $TAVRO_SHOTS when it is set.
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
@@ -50,17 +52,38 @@ protected:
             return red > 150 && green < 90 && blue < 90;
         });
     }
+    // How many times a line starting with the label was printed, and the
+    // four numbers after its last one.
+    int Printings(const char* label, RECT* last = nullptr) const
+    {
+        const std::string text = Output(), key = U(label);
+        int count = 0;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            ++count;
+            int l = 0, t = 0, r = 0, b = 0;
+            if (last && std::sscanf(text.c_str() + at + key.size(), "%d %d %d %d", &l, &t, &r, &b) == 4)
+                *last = RECT{l, t, r, b};
+        }
+        return count;
+    }
+    bool StartObjects(const char* database)
+    {
+        const std::string dir = testsupport::TempDir();
+        output = dir + "/formgrid_objects.txt";
+        const std::string connect = testsupport::SqliteConnect(dir + "/" + database);
+        return StartProgram(std::string(TAVRO_FORMGRID) + " --objects --connect '" + connect +
+                                "' --make-demo --rows 50 --seconds 90",
+                            output);
+    }
     std::string output;
 };
 
+using X11FormGridObjectsBoth = x11test::BothDisplays<X11FormGridObjects>;
+INSTANTIATE_TEST_SUITE_P(, X11FormGridObjectsBoth, ::testing::Values(false, true), x11test::PassName);
+
 TEST_F(X11FormGridObjects, ButtonScriptsFillWalkAndMarkTheTreeMoveTheLabelAndCollapseThePanel)
 {
-    const std::string dir = testsupport::TempDir();
-    output = dir + "/formgrid_objects.txt";
-    const std::string connect = testsupport::SqliteConnect(dir + "/objects.db");
-    ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --objects --connect '" + connect +
-                                 "' --make-demo --rows 50 --seconds 60",
-                             output));
+    ASSERT_TRUE(StartObjects("objects.db"));
     std::optional<x11test::ScreenWindow> form;
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Группы: объекты"))).has_value(); }, 30)) << Output();
     ASSERT_TRUE(WaitFor([&] { return Printed("Объекты готовы") && Printed("Узлы: 0"); }, 20)) << Output();
@@ -114,6 +137,51 @@ TEST_F(X11FormGridObjects, ButtonScriptsFillWalkAndMarkTheTreeMoveTheLabelAndCol
     ASSERT_TRUE(WaitFor([&] { return Other(cells, background) == 0; }, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("formgrid_objects_panel");
+    EXPECT_TRUE(ProgramRunning());
+}
+
+// "Подсказка" pops the panel up as an information window: a popup over the
+// form, its caption active (light) and its cells on their cream; Esc closes
+// it, it pops up again, and a click elsewhere on the form closes it again.
+TEST_P(X11FormGridObjectsBoth, TheInfoPanelPopsUpAndGoesOnEscOrAClickElsewhere)
+{
+    ASSERT_TRUE(StartObjects("info.db"));
+    std::optional<x11test::ScreenWindow> form;
+    ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Группы: объекты"))).has_value(); }, 30)) << Output();
+    ASSERT_TRUE(WaitFor([&] { return Printed("Объекты готовы") && Printed("Подсказка: нет"); }, 20)) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint32_t cream = 0xFCFAEB;  // the panel's cell background, RGB(252, 250, 235)
+    const char* const pass = windowManager ? "_openbox" : "";
+    for (int round = 0; round < 2; ++round) {
+        const int closedBefore = Printings("Подсказка: нет");
+        const int shownBefore = Printings("Подсказка: ");
+        Press("Hint");
+        RECT at{};
+        ASSERT_TRUE(WaitFor([&] { return Printings("Подсказка: ", &at) > shownBefore && at.right > at.left; }, 10))
+            << Output();
+        // Its cells' cream low in the body, clear of the text; the caption
+        // band active (light) and on top, where the form is white.
+        const int bodyX = at.right - 12, bodyY = at.bottom - 10;
+        ASSERT_TRUE(WaitFor([&] { return (ScreenPixel(bodyX, bodyY) & 0xFFFFFF) == cream; }, 10))
+            << std::hex << ScreenPixel(bodyX, bodyY) << " round " << round;
+        const uint32_t caption = ScreenPixel(at.left + 8, at.top + 8);
+        EXPECT_GT((caption >> 16) & 0xFF, 0xE0u) << std::hex << caption;  // not the inactive dark blue
+        EXPECT_NE(caption & 0xFFFFFF, cream) << std::hex << caption;
+        // It did not go at once: the focus it took stays with it.
+        EXPECT_EQ(Printings("Подсказка: нет"), closedBefore);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shot((std::string("formgrid_infopanel_shown") + pass + std::to_string(round)).c_str());
+        if (round == 0) {
+            ASSERT_TRUE(Shell("xdotool key Escape"));
+        } else {
+            // A click on the form's tree, away from the panel.
+            ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(form->rect.left + 100) + " " +
+                              std::to_string(form->rect.top + 150) + " sleep 0.2 click 1"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Printings("Подсказка: нет") > closedBefore; }, 10)) << Output();
+        ASSERT_TRUE(WaitFor([&] { return (ScreenPixel(bodyX, bodyY) & 0xFFFFFF) != cream; }, 10)) << round;
+        Shot((std::string("formgrid_infopanel_closed") + pass + std::to_string(round)).c_str());
+    }
     EXPECT_TRUE(ProgramRunning());
 }
 

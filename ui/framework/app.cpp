@@ -7,6 +7,7 @@
 #include "platform/kernel/strtable.h"
 #include "ui/framework/sqlerrorwnd.h"
 #include "ui/framework/wnd.h"
+#include "ui/framework/wnd_dispatch.h"
 #include "ui/framework/wndclass.h"
 
 #include <string>
@@ -30,16 +31,22 @@ const char* ReadExeName(const CGWinApp* app)
     return app->m_strExeName;
 }
 
-// What window code asks of the calling thread's object.
+// What window code asks of the calling thread's object. A thread without
+// one (another thread than the one that made the application object, or
+// any thread of a library whose application object is no thread's) lets
+// its windows see their messages first, as a program without an
+// application object does.
 BOOL LinkPumpMessage()
 {
     if (CGWinThread* thread = GetCurrentThreadApp())
         return thread->PumpMessage();
-    MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0))
+    MSG* msg = GetWndThreadLink().currentMessage();
+    if (!GetMessageA(msg, nullptr, 0, 0))
         return FALSE;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (WalkPreTranslateTree(nullptr, msg))
+        return TRUE;
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
     return TRUE;
 }
 

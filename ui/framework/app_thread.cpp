@@ -21,9 +21,20 @@ struct ThreadEntry {
     uint32_t sequence;
 };
 
-std::mutex g_registryLock;
-std::vector<ThreadEntry> g_entries;
-uint32_t g_nextSequence = 1;
+struct ThreadRegistry {
+    std::mutex lock;
+    std::vector<ThreadEntry> entries;
+    uint32_t nextSequence = 1;
+};
+
+// Made on first use, so that it outlives an application object that a
+// shared library's start-up makes before this file's statics exist (and
+// destroys after they would be gone).
+ThreadRegistry& Registry()
+{
+    static ThreadRegistry registry;
+    return registry;
+}
 
 bool IsKeyboardMessage(UINT m)
 {
@@ -51,22 +62,25 @@ void RegisterThreadObject(CGWinThread* thread)
     if (!thread)
         return;
     const DWORD id = GetCurrentThreadId();
-    std::lock_guard<std::mutex> guard(g_registryLock);
-    std::erase_if(g_entries, [&](const ThreadEntry& e) { return e.thread == thread && e.threadId == id; });
-    g_entries.insert(g_entries.begin(), ThreadEntry{id, thread, g_nextSequence++});
+    ThreadRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    std::erase_if(r.entries, [&](const ThreadEntry& e) { return e.thread == thread && e.threadId == id; });
+    r.entries.insert(r.entries.begin(), ThreadEntry{id, thread, r.nextSequence++});
 }
 
 void UnregisterThreadObject(CGWinThread* thread)
 {
-    std::lock_guard<std::mutex> guard(g_registryLock);
-    std::erase_if(g_entries, [&](const ThreadEntry& e) { return e.thread == thread; });
+    ThreadRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    std::erase_if(r.entries, [&](const ThreadEntry& e) { return e.thread == thread; });
 }
 
 CGWinThread* GetCurrentThreadApp()
 {
     const DWORD id = GetCurrentThreadId();
-    std::lock_guard<std::mutex> guard(g_registryLock);
-    for (const auto& e : g_entries)
+    ThreadRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (const auto& e : r.entries)
         if (e.threadId == id)
             return e.thread;
     return nullptr;

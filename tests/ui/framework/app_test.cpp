@@ -359,6 +359,42 @@ TEST_F(Application, PreTranslationRoutesThreadCommandsAndForeignWindows)
     app.m_pMainWnd = nullptr;
 }
 
+// A thread with no object of its own, while an application object lives
+// (another thread, or a shared library's application that is no thread's):
+// the framework's pump still lets the windows see their messages first (a
+// form's Tab, Esc and Ctrl+Enter), and keeps the message it took as the
+// current one.
+TEST_F(Application, AThreadWithoutAnObjectStillPreTranslates)
+{
+    class Recording : public CGWnd {
+    public:
+        int preTranslated = 0;
+        BOOL PreTranslateMessage(MSG* msg) override
+        {
+            preTranslated += msg->message == WM_KEYDOWN ? 1 : 0;
+            return msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE;
+        }
+        LRESULT OnKeyDown(WPARAM key, LPARAM l) override
+        {
+            reached += key == VK_ESCAPE ? 1 : 0;
+            return CGWnd::OnKeyDown(key, l);
+        }
+        int reached = 0;
+    };
+    CGWinApp app;
+    UnregisterThreadObject(&app);
+    ASSERT_EQ(GetCurrentThreadApp(), nullptr);
+    Recording w;
+    ASSERT_TRUE(CreateAt(w, {0, 0, 100, 100}));
+    DrainQueue();
+    PostMessageA(w.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(GetWndThreadLink().pumpMessage());
+    EXPECT_EQ(w.preTranslated, 1);
+    EXPECT_EQ(w.reached, 0) << "taken by the window's pre-translation";
+    EXPECT_EQ(GetWndThreadLink().currentMessage()->hwnd, w.m_hWnd);
+    EXPECT_EQ(GetWndThreadLink().currentMessage()->message, static_cast<UINT>(WM_KEYDOWN));
+}
+
 TEST_F(Application, RecentFilesOnlyThroughTheirHooks)
 {
     class List : public CGRecentFileList {
