@@ -17,6 +17,12 @@
 
 namespace {
 
+// A script and the value it gives (type:text).
+struct Case {
+    const char* script;
+    const char* result;
+};
+
 class GridScript : public FormsPg {
 protected:
     void SetUp() override
@@ -68,10 +74,6 @@ protected:
 
 TEST_F(GridScript, ScriptsWalkReadAndStoreTheGridsRows)
 {
-    struct Case {
-        const char* script;
-        const char* result;
-    };
     const Case cases[] = {
         {"G.reccount", "3:3"},
         {"G.NAME", "30:чай"},
@@ -116,10 +118,6 @@ TEST_F(GridScript, NamesResolvedInALoopStayTheLoopsAcrossTheGridsCalls)
     // inside them (evaluate) both are the grid's fields. The loop's names,
     // resolved before a call, must still be its own after it.
     grid->m_evaluator = &ev;
-    struct Case {
-        const char* script;
-        const char* result;
-    };
     const Case cases[] = {
         {"s = 0; i = 0; WHILE (i < 3) { s = s + qty + G.evaluate('qty'); i += 1; } s", "3:3027"},
         {"name = 'v'; r = ''; i = 0; WHILE (i < 2) { r = r + name + G.evaluate('name'); i += 1; } r", "30:vчайvчай"},
