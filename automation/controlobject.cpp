@@ -17,11 +17,6 @@
 #include "forms/metadata.h"
 #include "ui/framework/wnd.h"
 
-bool IsWindowDispid(DISPID id)
-{
-    return id < 100 || (id >= 1001 && id <= 1099) || id >= IObject::kDynamicBase;
-}
-
 const DispatchNameIndex& CoIControlObject::FixedNames() const
 {
     if (!m_fixedNames) {

@@ -74,4 +74,7 @@ inline bool IsTextArgument(const VARIANT& v)
 }
 
 // Whether a dispid belongs to the window object (the shared members).
-bool IsWindowDispid(DISPID id);
+inline bool IsWindowDispid(DISPID id)
+{
+    return id < 100 || (id >= 1001 && id <= 1099) || id >= IObject::kDynamicBase;
+}

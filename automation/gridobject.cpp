@@ -12,45 +12,10 @@
 #include "core/value/oleobject.h"
 #include "forms/automationtext.h"
 #include "forms/grid/gridctrl.h"
+#include "script/currenttable.h"
 #include "script/evaluate.h"
 
 const IID IID_IGridCtrl = {0xF92D5CF8, 0xDDB6, 0x4DEE, {0xA5, 0x24, 0x48, 0x8E, 0xDD, 0x9C, 0xEF, 0x4B}};
-
-namespace {
-
-// Makes the grid's cursor the evaluator's current table for one call and
-// puts back the table it found when the call ends, whatever the exit.
-class CurrentTableSwap {
-public:
-    CurrentTableSwap(CEvaluate* evaluator, CDataCursor* cursor) : m_evaluator(evaluator)
-    {
-        if (m_evaluator)
-            m_previous = m_evaluator->ExchangeCurrentTable(cursor, nullptr, &m_alias);
-    }
-    ~CurrentTableSwap()
-    {
-        if (m_evaluator && !m_keep)
-            m_evaluator->ExchangeCurrentTable(m_previous, m_alias.GetText());
-    }
-    // The table set stays after the call.
-    void Keep() { m_keep = true; }
-    // A table found that was this cursor does not come back.
-    void DropIf(const CDataCursor* cursor)
-    {
-        if (m_previous && m_previous == cursor)
-            m_previous = nullptr;
-    }
-    CurrentTableSwap(const CurrentTableSwap&) = delete;
-    CurrentTableSwap& operator=(const CurrentTableSwap&) = delete;
-
-private:
-    CEvaluate* m_evaluator;
-    CDataCursor* m_previous = nullptr;
-    CString m_alias;
-    bool m_keep = false;
-};
-
-}  // namespace
 
 CoIGridCtrl::CoIGridCtrl()
 {
@@ -85,7 +50,8 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         for (UINT i = 0; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
         char ascii[DispatchNameIndex::kMaxName + 1];
-        const DISPID fixed = FixedNames().Find(names[0], ascii);
+        int32_t entry = -1;
+        const DISPID fixed = FixedNames().Find(names[0], ascii, &entry);
         if (fixed != DISPID_UNKNOWN && !IsWindowDispid(fixed)) {
             ids[0] = fixed;  // the grid's own
             return S_OK;
@@ -93,9 +59,10 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         // A field of the grid's data hides a window or base member of the
         // same name, never one of the grid's own.
         CGridCtrl* grid = Grid();
-        if (grid && grid->GetDataCursor()) {
-            const std::string converted = ascii[0] ? std::string() : AnsiFromBSTR(names[0]);
-            const int field = grid->GetDataCursor()->FindField(ascii[0] ? ascii : converted.c_str());
+        if (CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr) {
+            const int field = fixed != DISPID_UNKNOWN
+                                  ? FieldHidingName(cursor, entry, ascii)
+                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str());
             if (field >= 0) {
                 ids[0] = kFieldBase + field;
                 return S_OK;
@@ -109,6 +76,27 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     } catch (...) {
         return E_INVALIDARG;
     }
+}
+
+int CoIGridCtrl::FieldHidingName(const CDataCursor* cursor, int32_t entry, const char* ascii)
+{
+    // Fixed names are ASCII, and a field name matches one without regard to
+    // case: the answer is the same however the name is written, so it is
+    // kept by the name's place in the index while the fields stay.
+    const uint32_t stamp = cursor->GetFieldsStamp();
+    if (m_hidingStamp != stamp || m_hiding.empty()) {
+        m_hiding.assign(FixedNames().GetCount(), kHidingUnknown);
+        m_hidingStamp = stamp;
+    }
+    if (entry < 0 || static_cast<size_t>(entry) >= m_hiding.size())
+        return cursor->FindField(ascii);
+    int16_t& known = m_hiding[static_cast<size_t>(entry)];
+    if (known != kHidingUnknown)
+        return known;
+    const int field = cursor->FindField(ascii);
+    if (field < 0x7FFF)
+        known = static_cast<int16_t>(field);
+    return field;
 }
 
 const void* CoIGridCtrl::FixedNamesKey() const
@@ -140,12 +128,11 @@ HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPA
 {
     // column() and cell() only make a part object and the window
     // properties are the window's: they evaluate nothing, so the current
-    // table stays (switching it drops the evaluator's name caches twice per
-    // call).
+    // table stays as it is.
     if (id == 960 || id == 1211 || IWindow::IsSharedPropertyId(id))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = Cursor();
-    CurrentTableSwap swap(GetEvaluator(), cursor);
+    CCurrentTableScope swap(GetEvaluator(), cursor);
     m_contextAction = 0;
     const HRESULT hr = CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     if (m_contextAction == 1) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "automation/controlobject.h"
 
@@ -52,6 +53,10 @@ private:
     // has.
     HRESULT NotBuilt(DISPID id);
     CDataCursor* Cursor() const;
+    // The field of the cursor whose name is the fixed name at `entry` of
+    // FixedNames() (written as `ascii`), -1 when none: a window or base
+    // member that field hides.
+    int FieldHidingName(const CDataCursor* cursor, int32_t entry, const char* ascii);
     HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);
@@ -91,4 +96,9 @@ private:
     int32_t m_contextAction = 0;
     // The cursor setcontext left as the current table; only compared.
     CDataCursor* m_contextCursor = nullptr;
+    // FieldHidingName's answers by the fixed name's place, for the fields
+    // of the stamp (GetFieldsStamp); kHidingUnknown not asked yet.
+    static constexpr int16_t kHidingUnknown = -2;
+    std::vector<int16_t> m_hiding;
+    uint32_t m_hidingStamp = 0;
 };

@@ -294,8 +294,8 @@ HRESULT CoIGridCtrl::NotBuilt(DISPID id)
 HRESULT CoIGridCtrl::WindowProperty(DISPID id, const PutValue* put, int32_t item, VARIANT* result)
 {
     // The window's read-only flag is the grid's own.
-    CGridCtrl* grid = Grid();
-    if (id == 76 && grid) {
+    CGridCtrl* grid = id == 76 ? Grid() : nullptr;
+    if (grid) {
         if (put)
             grid->SetReadOnly(put->flag);
         else

@@ -1,6 +1,7 @@
 #include "automation/nameindex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -21,16 +22,16 @@ inline char UpperAscii(uint32_t c)
     return static_cast<char>(c - 'a' < 26u ? c - 'a' + 'A' : c);
 }
 
-// ASCII in upper case, by code.
-constexpr struct UpperTable {
-    char at[128];
-    constexpr UpperTable() : at()
-    {
-        for (uint32_t c = 0; c < 128; ++c)
-            at[c] = static_cast<char>(c - 'a' < 26u ? c - 'a' + 'A' : c);
-    }
-    char operator[](uint32_t c) const { return at[c]; }
-} kUpper;
+// Eight ASCII characters (bytes below 0x80) of a word in upper case at
+// once: a byte from 'a' to 'z' loses 0x20. No byte carries into the next.
+inline uint64_t UpperWord(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t fromA = word + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+    const uint64_t pastZ = word + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
+    return word - (((fromA & ~pastZ) & kHigh) >> 2);
+}
 
 // The hash of a folded name as little-endian words, padded with zeros.
 uint64_t HashFolded(const uint64_t* words, size_t n, uint64_t seed)
@@ -155,40 +156,51 @@ void DispatchNameIndex::Build()
 }
 
 template <typename Char>
-DISPID DispatchNameIndex::Lookup(const Char* name, char* ascii) const
+DISPID DispatchNameIndex::Lookup(const Char* name, char* ascii, int32_t* found) const
 {
     if (ascii)
         ascii[0] = '\0';
+    if (found)
+        *found = -1;
     if (!name)
         return DISPID_UNKNOWN;
-    // Folded eight characters to a word, each word put together in a
-    // register and stored whole, then hashed and compared a word a step.
+    // Read eight characters to a word as written, the word folded whole
+    // (and copied out as written when asked), then hashed and compared a
+    // word a step.
     constexpr size_t kWords = 8;
     static_assert(kMaxName <= kWords * 8);
     uint64_t words[kWords] = {};
-    uint64_t word = 0;
     size_t n = 0;
-    for (;;) {
-        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(name[n]));
-        if (c - 1 >= 0x7F)  // the end, or not ASCII
-            break;
-        word |= static_cast<uint64_t>(static_cast<unsigned char>(kUpper[c])) << ((n & 7) * 8);
-        if ((++n & 7) == 0) {
-            words[n / 8 - 1] = word;
-            word = 0;
-            if (n >= kMaxName - 4)
-                return DISPID_UNKNOWN;  // longer than any name held
+    for (size_t w = 0;; ++w) {
+        if (n >= kMaxName - 4) {
+            if (ascii)
+                ascii[0] = '\0';
+            return DISPID_UNKNOWN;  // longer than any name held
         }
+        uint64_t word = 0;
+        uint32_t seen = 0;  // every character's bits: non-ASCII shows above 0x7F
+        size_t b = 0;
+        for (; b < 8; ++b) {
+            const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(name[n + b]));
+            if (c == 0)
+                break;
+            seen |= c;
+            word |= static_cast<uint64_t>(c) << (b * 8);
+        }
+        if (seen > 0x7F) {
+            if (ascii)
+                ascii[0] = '\0';
+            return DISPID_UNKNOWN;  // not ASCII: no name held is
+        }
+        if (ascii)
+            std::memcpy(ascii + n, &word, 8);
+        words[w] = UpperWord(word);
+        n += b;
+        if (b < 8)
+            break;
     }
-    if (name[n] != 0)
-        return DISPID_UNKNOWN;
-    if (n & 7)
-        words[n / 8] = word;
-    if (ascii) {
-        for (size_t i = 0; i < n; ++i)
-            ascii[i] = static_cast<char>(name[i]);
+    if (ascii)
         ascii[n] = '\0';
-    }
     if (m_slots.empty())
         return DISPID_UNKNOWN;
     const int32_t entry = m_slots[SlotOf(HashFolded(words, n, m_seed))].entry;
@@ -200,20 +212,22 @@ DISPID DispatchNameIndex::Lookup(const Char* name, char* ascii) const
     for (size_t w = 0; w * 8 < n; ++w)
         if (words[w] != held.words[w])
             return DISPID_UNKNOWN;
+    if (found)
+        *found = entry;
     return held.id;
 }
 
 DISPID DispatchNameIndex::Find(const WCHAR* name) const
 {
-    return Lookup(name, nullptr);
+    return Lookup(name, nullptr, nullptr);
 }
 
 DISPID DispatchNameIndex::Find(const char* name) const
 {
-    return Lookup(name, nullptr);
+    return Lookup(name, nullptr, nullptr);
 }
 
-DISPID DispatchNameIndex::Find(const WCHAR* name, char* ascii) const
+DISPID DispatchNameIndex::Find(const WCHAR* name, char* ascii, int32_t* entry) const
 {
-    return Lookup(name, ascii);
+    return Lookup(name, ascii, entry);
 }

@@ -40,7 +40,9 @@ public:
     // as written: an ASCII name short enough to be held is copied whether
     // found or not, so that a caller looking further (fields, variables)
     // needs no conversion; a longer or non-ASCII name leaves `ascii` empty.
-    DISPID Find(const WCHAR* name, char* ascii) const;
+    // `entry`, when given, gets the found name's place in the index (0 ..
+    // GetCount() - 1, one per name however it is written), -1 when none.
+    DISPID Find(const WCHAR* name, char* ascii, int32_t* entry = nullptr) const;
 
     size_t GetCount() const { return m_names.size(); }
 
@@ -55,7 +57,7 @@ private:
         uint64_t hash;
     };
     template <typename Char>
-    DISPID Lookup(const Char* name, char* ascii) const;
+    DISPID Lookup(const Char* name, char* ascii, int32_t* entry) const;
     static size_t BucketOf(uint64_t hash, size_t buckets);
     size_t SlotOf(uint64_t hash) const;
 

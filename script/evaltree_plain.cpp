@@ -120,6 +120,29 @@ public:
         }
     }
 
+    // The node's truth as a condition takes it: 1 or 0, -1 when a name is
+    // no field now. A comparison of two numbers is worked out without a
+    // value being made.
+    int Condition(Node* node)
+    {
+        if (node->kind == Kind::kCompare) {
+            CTreeRunner::Number a;
+            CTreeRunner::Number b;
+            const int got = Numbers(node, a, b);
+            if (got < 0)
+                return -1;
+            if (got > 0) {
+                const int holds = CTreeRunner::CompareNumbers(node->op, a, b);
+                if (holds >= 0)
+                    return holds;
+            }
+        }
+        CEvalValue value;
+        if (!Eval(node, &value))
+            return -1;
+        return ConditionTruth(value) ? 1 : 0;
+    }
+
 private:
     // A constant where it lies, anything else worked out into scratch.
     const CEvalValue* Operand(Node* node, CEvalValue* scratch)
@@ -254,34 +277,63 @@ private:
     bool m_rowRead = false;
 };
 
-}  // namespace
-
-bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result)
+// The plain root of a program that may be worked out now, else null.
+Node* PlainRoot(CEvaluate& ev, CEvalProgram* program)
 {
     if (!program || program->m_activeRuns > 0 || ev.m_debug.on || ev.m_walkThrough || ev.m_tokensOnly ||
         ev.IsStopRequested())
-        return false;
+        return nullptr;
     CEvalTree* tree = CEvalTree::Of(program);
     evaltree::Block* root = tree ? tree->Root() : nullptr;
     if (!root || root->tokens || !root->single)
-        return false;
+        return nullptr;
     if (root->plainValue < 0)
         root->plainValue = IsPlainNode(root->single, 0) ? 1 : 0;
-    if (root->plainValue == 0)
+    return root->plainValue ? root->single : nullptr;
+}
+
+}  // namespace
+
+bool ConditionTruth(const CEvalValue& value)
+{
+    if (value.IsLogical())
+        return value.IsTrue();
+    if (value.IsNumeric())
+        return value.GetInt() != 0;
+    return false;
+}
+
+bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result)
+{
+    Node* node = PlainRoot(ev, program);
+    if (!node)
         return false;
     // A failed Eval leaves its value untouched: the result is worked out
     // in place.
     CPlainValue plain(ev.m_contexts.objectCursor);
     if (result) {
-        if (!plain.Eval(root->single, result))
+        if (!plain.Eval(node, result))
             return false;
     } else {
         CEvalValue unused;
-        if (!plain.Eval(root->single, &unused))
+        if (!plain.Eval(node, &unused))
             return false;
     }
     // The end of an outermost evaluation, as a run ends it.
     if (!ev.m_inEvaluation)
         ev.FlushErrorReset();
     return true;
+}
+
+int RunPlainCondition(CEvaluate& ev, CEvalProgram* program)
+{
+    Node* node = PlainRoot(ev, program);
+    if (!node)
+        return -1;
+    const int holds = CPlainValue(ev.m_contexts.objectCursor).Condition(node);
+    if (holds < 0)
+        return -1;
+    if (!ev.m_inEvaluation)
+        ev.FlushErrorReset();
+    return holds;
 }

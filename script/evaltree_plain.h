@@ -14,3 +14,12 @@ class CEvaluate;
 // walk-through, a stop request, the program running already): the full
 // road runs it then.
 bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result);
+
+// The same for a condition: its truth (ConditionTruth) as 1 or 0, a
+// comparison of numbers worked out without a value being made; -1, with
+// nothing done, where RunPlainValue would answer false.
+int RunPlainCondition(CEvaluate& ev, CEvalProgram* program);
+
+// A condition's truth: a logical's own, a number's when it is not 0
+// (as a whole number); false for any other value.
+bool ConditionTruth(const CEvalValue& value);

@@ -13,6 +13,7 @@
 #include "script/concepts.h"
 #include "script/evalcontext.h"
 #include "script/evalstate.h"
+#include "script/evaltree_plain.h"
 #include "script/keptprograms.h"
 #include "script/tokens.h"
 #include "script/unwind.h"

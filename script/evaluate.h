@@ -195,8 +195,10 @@ public:
     CArrayDict* GetArrays() const { return m_arrays; }
     // Replaces the current variables and arrays by empty dictionaries.
     void ResetVariables();
-    // Tells the token caches that variables, arrays or functions went away.
-    void InvalidateCaches() { ++m_generation; }
+    // Tells the token caches that variables, arrays or functions went away:
+    // a generation never used before (CCurrentTableScope may put an
+    // earlier one back).
+    void InvalidateCaches() { m_generation = ++m_generationsMade; }
 
     // ---- built-ins ----
     bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);
@@ -550,6 +552,7 @@ public:
     }
 
 private:
+    friend class CCurrentTableScope;
     friend class CRunScope;
     friend class CTreeRunner;
     friend class CVariableSlots;
@@ -692,6 +695,7 @@ private:
     // and the generation of variables it last saw.
     CEvalProgram* m_rootProgram = nullptr;
     uint32_t m_generation = 0;
+    uint32_t m_generationsMade = 0;  // the last generation handed out
     uint32_t m_rootGeneration = 0;
 
     CEvalPackageStates m_packages;

@@ -4,6 +4,7 @@
 #include "core/logs/errorlog.h"
 #include "core/text/textutil.h"
 #include "core/value/evalvalue.h"
+#include "script/evaltree_plain.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 
@@ -50,14 +51,16 @@ bool GridProgram::Holds(CEvaluate* evaluator)
 {
     if (m_blank)
         return true;
+    // A condition over the current row (the usual one) needs no value.
+    if (m_program && m_compiledBy == evaluator && evaluator) {
+        const int plain = RunPlainCondition(*evaluator, m_program.get());
+        if (plain >= 0)
+            return plain > 0;
+    }
     CEvalValue value;
     if (!Run(evaluator, &value))
         return false;
-    if (value.IsLogical())
-        return value.IsTrue();
-    if (value.IsNumeric())
-        return value.GetInt() != 0;
-    return false;
+    return ConditionTruth(value);
 }
 
 CString GridErrorText(CEvaluate* evaluator)

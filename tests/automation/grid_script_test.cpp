@@ -17,6 +17,12 @@
 
 namespace {
 
+// A script and the value it gives (type:text).
+struct Case {
+    const char* script;
+    const char* result;
+};
+
 class GridScript : public FormsPg {
 protected:
     void SetUp() override
@@ -68,10 +74,6 @@ protected:
 
 TEST_F(GridScript, ScriptsWalkReadAndStoreTheGridsRows)
 {
-    struct Case {
-        const char* script;
-        const char* result;
-    };
     const Case cases[] = {
         {"G.reccount", "3:3"},
         {"G.NAME", "30:чай"},
@@ -108,6 +110,45 @@ TEST_F(GridScript, AFailedPutChangesNothingAndRestoresTheTable)
     EXPECT_EQ(std::string(grid->m_sql.statement.GetText()), "select 1");
     EXPECT_EQ(Eval(ev, "qty"), "3:999");
     EXPECT_EQ(Eval(ev, "G.errordescription"), "30:Ошибка в параметрах.");
+}
+
+TEST_F(GridScript, NamesResolvedInALoopStayTheLoopsAcrossTheGridsCalls)
+{
+    // Outside the grid's calls qty is OTHER's field and name a variable;
+    // inside them (evaluate) both are the grid's fields. The loop's names,
+    // resolved before a call, must still be its own after it.
+    grid->m_evaluator = &ev;
+    const Case cases[] = {
+        {"s = 0; i = 0; WHILE (i < 3) { s = s + qty + G.evaluate('qty'); i += 1; } s", "3:3027"},
+        {"name = 'v'; r = ''; i = 0; WHILE (i < 2) { r = r + name + G.evaluate('name'); i += 1; } r", "30:vчайvчай"},
+        {"G.gridlinecolor = 7; x = 5; s = 0; i = 0; WHILE (i < 3) { s = s + x + G.gridlinecolor; i += 1; } s", "3:36"},
+        {"s = 0; i = 0; WHILE (i < 2) { s = s + qty + G.width; i += 1; } s", "3:2198"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(ev, c.script), c.result) << c.script << " " << LastText(ev);
+}
+
+TEST_F(GridScript, AFieldHidesAWindowMemberOnlyWhileTheCursorHasIt)
+{
+    EXPECT_EQ(Eval(ev, "G.Width"), "3:100");
+    // New fields without it: the window's width answers (its number, not a
+    // field's); then a field of that name in other letters hides it again.
+    auto* plain = new CDataCursor;
+    ASSERT_EQ(plain->Create("plain(id int)"), 0);
+    plain->AppendBlank();
+    plain->Go(0);
+    grid->SetDataCursor(plain, true);
+    const std::string window = Eval(ev, "G.width");
+    EXPECT_NE(window, "3:100");
+    EXPECT_EQ(Eval(ev, "G.id"), "3:0");
+    auto* wide = new CDataCursor;
+    ASSERT_EQ(wide->Create("wide(WIDTH int)"), 0);
+    wide->AppendBlank();
+    wide->Go(0);
+    wide->SetInt(0, 77);
+    grid->SetDataCursor(wide, true);
+    EXPECT_EQ(Eval(ev, "G.wIdTh"), "3:77");
+    EXPECT_EQ(Eval(ev, "G.WIDTH"), "3:77");
 }
 
 }  // namespace

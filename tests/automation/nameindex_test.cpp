@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +77,39 @@ TEST(DispatchNameIndex, CopiesAnAsciiNameForTheCallerAsWritten)
     EXPECT_STREQ(ascii, "Qty") << "copied whether found or not";
     EXPECT_EQ(index.Find(u"\u0446\u0435\u043d\u0430", ascii), DISPID_UNKNOWN);
     EXPECT_STREQ(ascii, "") << "a name that is not ASCII is for the caller to convert";
+}
+
+TEST(DispatchNameIndex, GivesEachNameOnePlaceWhateverItsLetters)
+{
+    DispatchNameIndex index;
+    const char* names[] = {"width", "menutransparentcolor", "gridlinecolor", "x"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        index.Add(names[i], static_cast<DISPID>(10 + i));
+    index.Build();
+    char ascii[DispatchNameIndex::kMaxName];
+    std::vector<bool> seen(index.GetCount(), false);
+    for (const char* name : names) {
+        int32_t lower = -2;
+        int32_t upper = -2;
+        std::string shouted = name;
+        for (char& c : shouted)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_NE(index.Find(Wide(name).c_str(), ascii, &lower), DISPID_UNKNOWN);
+        EXPECT_NE(index.Find(Wide(shouted).c_str(), ascii, &upper), DISPID_UNKNOWN);
+        EXPECT_EQ(lower, upper) << name;
+        ASSERT_GE(lower, 0);
+        ASSERT_LT(static_cast<size_t>(lower), seen.size());
+        EXPECT_FALSE(seen[static_cast<size_t>(lower)]) << name << ": a place of its own";
+        seen[static_cast<size_t>(lower)] = true;
+    }
+    int32_t entry = -2;
+    EXPECT_EQ(index.Find(u"menutransparentcolour", ascii, &entry), DISPID_UNKNOWN);
+    EXPECT_EQ(entry, -1);
+    EXPECT_STREQ(ascii, "menutransparentcolour");
+    // Not ASCII after a whole word of ASCII: nothing found, nothing copied.
+    EXPECT_EQ(index.Find(u"gridlineцolor", ascii, &entry), DISPID_UNKNOWN);
+    EXPECT_EQ(entry, -1);
+    EXPECT_STREQ(ascii, "");
 }
 
 TEST(DispatchNameIndex, RefusesNamesItCannotHold)

@@ -123,6 +123,39 @@ TEST(PlainValueTest, OnlyPlainValuesOfFieldsAreWorkedOutStraight)
     EXPECT_FALSE(RunPlainValue(ev, &program, nullptr));
 }
 
+// As a condition, a plain value gives the truth of what Evaluate gives on
+// every row (a comparison of numbers without a value being made); what
+// RunPlainValue leaves to the full road, RunPlainCondition leaves too.
+TEST(PlainValueTest, ConditionsHoldWhereTheirValuesAreTrue)
+{
+    const char* texts[] = {
+        "qty > 5", "qty * price > 100", "price < 5 AND done", "NOT done OR qty = 0", "-qty + 3",     "price / qty",
+        "qty % 3", "name = 'first'",    "name + 'x'",         "qty + name",          "price >= 2.5", "qty <> 10",
+        "0.4",     "qty > limit",       "nosuch > 1",
+    };
+    CEvaluate ev;
+    ev.Execute("limit = 5");
+    CDataCursor goods;
+    FillGoods(goods);
+    ev.SetObjectCursor(&goods, "G");
+    for (const char* text : texts) {
+        CEvalProgram program;
+        ASSERT_TRUE(ev.Compile(text, &program)) << text;
+        for (int row = 0; row <= 3; ++row) {
+            goods.Go(row);
+            CEvalValue plain;
+            const bool isPlain = RunPlainValue(ev, &program, &plain);
+            const int holds = RunPlainCondition(ev, &program);
+            EXPECT_EQ(holds >= 0, isPlain) << text << " row " << row;
+            if (holds < 0)
+                continue;
+            CEvalValue value;
+            ASSERT_TRUE(ev.Evaluate(text, &value)) << text;
+            EXPECT_EQ(holds, ConditionTruth(value) ? 1 : 0) << text << " row " << row;
+        }
+    }
+}
+
 // A kept program reads the field of its name wherever the cursor in place
 // holds it, and the variable when it holds none; it is run again in full
 // when the name is no field.
