@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,8 +74,20 @@ public:
     std::string m_path;
     bool m_writable;
     bool m_deleteOnClose;
+    // A terminal a person reads (a pseudo-terminal): text written to it
+    // goes out in UTF-8. Files, pipes and serial lines take the bytes as
+    // they are (code page 1251).
+    bool m_terminal = false;
     std::pair<dev_t, ino_t> m_id{};
 };
+
+bool IsReadersTerminal(int fd)
+{
+    if (!isatty(fd))
+        return false;
+    char name[64] = {};
+    return ttyname_r(fd, name, sizeof name) == 0 && std::strncmp(name, "/dev/pts/", 9) == 0;
+}
 
 class FindObject : public KernelObject {
 public:
@@ -429,6 +443,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (deleteOnClose && dwShareMode == 0 && unlink(native.c_str()) == 0)
         deleteOnClose = false;
     auto file = std::make_shared<FileObject>(fd, native, writing, deleteOnClose);
+    file->m_terminal = writing && IsReadersTerminal(fd);
     HANDLE handle = RegisterHandle(std::move(file));
     if (!handle) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
@@ -486,6 +501,24 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
     if (!lpBuffer && nNumberOfBytesToWrite)
         return Fail(ERROR_NOACCESS);
     const char* in = static_cast<const char*>(lpBuffer);
+    if (file->m_terminal && !lpOverlapped && nNumberOfBytesToWrite) {
+        // The caller's text whole in UTF-8; its own bytes count as written.
+        const std::string text = Cp1251ToUtf8(std::string_view(in, nNumberOfBytesToWrite));
+        size_t sent = 0;
+        int failure = 0;
+        while (sent < text.size()) {
+            const ssize_t n = write(file->m_fd, text.data() + sent, text.size() - sent);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : EIO;
+                break;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        return FinishTransfer(failure ? 0 : nNumberOfBytesToWrite, failure, IoError(failure), lpNumberOfBytesWritten,
+                              lpOverlapped);
+    }
     const off_t offset = OverlappedOffset(lpOverlapped);
     DWORD done = 0;
     int err = 0;
