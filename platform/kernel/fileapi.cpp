@@ -501,29 +501,20 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
     if (!lpBuffer && nNumberOfBytesToWrite)
         return Fail(ERROR_NOACCESS);
     const char* in = static_cast<const char*>(lpBuffer);
-    if (file->m_terminal && !lpOverlapped && nNumberOfBytesToWrite) {
-        // The caller's text whole in UTF-8; its own bytes count as written.
-        const std::string text = Cp1251ToUtf8(std::string_view(in, nNumberOfBytesToWrite));
-        size_t sent = 0;
-        int failure = 0;
-        while (sent < text.size()) {
-            const ssize_t n = write(file->m_fd, text.data() + sent, text.size() - sent);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failure = n < 0 ? errno : EIO;
-                break;
-            }
-            sent += static_cast<size_t>(n);
-        }
-        return FinishTransfer(failure ? 0 : nNumberOfBytesToWrite, failure, IoError(failure), lpNumberOfBytesWritten,
-                              lpOverlapped);
+    DWORD size = nNumberOfBytesToWrite;
+    // A terminal takes the caller's text whole in UTF-8; the caller's own
+    // bytes count as written.
+    const bool converted = file->m_terminal && !lpOverlapped && nNumberOfBytesToWrite;
+    const std::string text = converted ? Cp1251ToUtf8(std::string_view(in, nNumberOfBytesToWrite)) : std::string();
+    if (converted) {
+        in = text.data();
+        size = static_cast<DWORD>(text.size());
     }
     const off_t offset = OverlappedOffset(lpOverlapped);
     DWORD done = 0;
     int err = 0;
-    while (done < nNumberOfBytesToWrite) {
-        size_t want = nNumberOfBytesToWrite - done;
+    while (done < size) {
+        size_t want = size - done;
         ssize_t n =
             lpOverlapped ? pwrite(file->m_fd, in + done, want, offset + done) : write(file->m_fd, in + done, want);
         if (n < 0 && errno == EINTR)
@@ -534,6 +525,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
         }
         done += static_cast<DWORD>(n);
     }
+    if (converted)
+        done = err ? 0 : nNumberOfBytesToWrite;
     // A file size limit reached is a full disk to the caller.
     const DWORD error = err == EFBIG ? ERROR_DISK_FULL : IoError(err);
     return FinishTransfer(done, err, error, lpNumberOfBytesWritten, lpOverlapped);
