@@ -10,6 +10,7 @@
 #include "forms/formresources.h"
 #include "forms/metadata.h"
 #include "formwindow/form.h"
+#include "platform/window/msgboxwnd.h"
 #include "script/evaluate.h"
 #include "ui/framework/app.h"
 
@@ -19,10 +20,6 @@ struct CodeLook {
     const char* text;
     int32_t image;
 };
-
-// The words a button shows when the form resources have no text for its
-// code's resource name.
-const char* const kPlainWords[] = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 
 const CodeLook kCodes[] = {
     {"@Sys_ButtonOk", 0},      {"@Sys_ButtonCancel", 2}, {"@Sys_ButtonAbort", 2}, {"@Sys_ButtonRetry", 0},
@@ -157,7 +154,8 @@ int32_t ShowMessageBoxForm(CGWnd* owner, const char* caption, const char* messag
     const AutomationEnvironment& environment = GetAutomationEnvironment();
     CMetaData* metadata = owner ? owner->m_metadata : environment.metadata;
     // A button without a text of its own shows its resource text, or the
-    // code's plain word when the resources have none.
+    // word the system's own message boxes show for the code when the
+    // resources have none.
     MessageBoxButtons shown = buttons;
     CFormResources* resources = metadata ? metadata->GetResources() : nullptr;
     for (int32_t i = 0; i < 4; ++i) {
@@ -166,7 +164,7 @@ int32_t ShowMessageBoxForm(CGWnd* owner, const char* caption, const char* messag
             continue;
         CString loaded;
         if (!resources || !resources->LoadText(MessageBoxDefaultText(code) + 1, &loaded))
-            shown.texts[i] = kPlainWords[code - 1];
+            shown.texts[i] = MessageBoxButtonWord(code);
     }
     const std::string description = BuildMessageBoxForm(caption, message, detail, shown);
     CEvaluate* evaluator = owner ? owner->m_evaluator : environment.evaluator;

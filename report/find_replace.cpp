@@ -141,7 +141,10 @@ CR_GetString::CR_GetString(CGWnd* parent, const char* title, const char* prompt,
       m_title(title ? title : "Ввод данных"),
       m_prompt(prompt ? prompt : "Введите строку данных"),
       m_width(std::clamp(width, 300, 600))
-{}
+{
+    // One line to type: Enter presses "Ввод".
+    m_enterAccepts = 1;
+}
 
 CR_GetString::~CR_GetString()
 {

@@ -63,7 +63,8 @@ private:
 };
 
 // "Ввод данных": one line of text under a prompt; the width is clamped to
-// 300..600 pixels. DoModal answers 1 with the value entered.
+// 300..600 pixels; Enter presses "Ввод". DoModal answers 1 with the value
+// entered.
 class CR_GetString : public CGDialog {
 public:
     static constexpr UINT kTemplateId = 177;

@@ -127,7 +127,9 @@ BOOL CR_Images::OnInitDialog()
     m_list = MakeDialogList(this, kListId, 15, 60, 265, 210, 2);
     m_change = MakeDialogButton(this, kChangeId, "", "Изменить рисунок", kPictureChange, 15, 35, 24, 24);
     m_delete = MakeDialogButton(this, kDeleteId, "", "Удалить рисунок", kPictureDelete, 40, 35, 24, 24);
-    m_clip = FitRadio(this, kClipId, "Clip", "Выводить картинку обрезая края", 295, 50);
+    // Wider than 50: the caption is drawn after the radio mark and would be
+    // cut; the room up to "Isometric" takes it whole.
+    m_clip = FitRadio(this, kClipId, "Clip", "Выводить картинку обрезая края", 295, 62);
     m_isometric =
         FitRadio(this, kIsometricId, "Isometric", "Выводить картинку изометрически сжимая/растягивая ее", 360, 100);
     m_stretch = FitRadio(this, kStretchId, "Stretch", "Выводить картинку сжимая/растягивая по размеру ячейки", 455, 80);

@@ -55,7 +55,10 @@ CG_END_MESSAGE_MAP()
 CR_ItemListDialog::CR_ItemListDialog(UINT templateId, const char* title, const Texts& texts, CGWnd* parent)
     : CGDialog((RegisterDesignerTemplate(templateId, title), templateId), parent),
       m_texts(texts)
-{}
+{
+    // Enter presses "Записать", as in a Windows list dialog.
+    m_enterAccepts = 1;
+}
 
 CR_ItemListDialog::~CR_ItemListDialog()
 {

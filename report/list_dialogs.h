@@ -32,7 +32,7 @@ std::unique_ptr<CCListBox> MakeDialogList(CGWnd* owner, int id, int x, int y, in
 
 // The frame of the three list dialogs: label, frame, list 41001, the
 // picture buttons 41002 add, 41003 change, 41004 delete, OK "Записать" and
-// Cancel; a double click on a row changes it.
+// Cancel; a double click on a row changes it, Enter presses "Записать".
 class CR_ItemListDialog : public CGDialog {
     CG_DECLARE_MESSAGE_MAP()
 

@@ -163,26 +163,53 @@ void CR_PageBreakSettings::DoDataExchange(void* context)
 {
     auto* dx = static_cast<CGDataExchange*>(context);
     if (dx->m_bSaveAndValidate) {
+        m_current = m_currentBox->IsChecked() ? 1 : 0;
+        // With the previous settings in force the controls only show them:
+        // the break keeps no page of its own.
+        if (m_current) {
+            m_page.paper = 0;
+            return;
+        }
         m_page.portrait = m_portraitButton->IsChecked() ? 1 : 0;
         m_page.landscape = m_landscapeButton->IsChecked() ? 1 : 0;
-        m_current = m_currentBox->IsChecked() ? 1 : 0;
         m_page.paper = std::max(0, m_paperList->GetCurSel());
-    } else {
-        m_portraitButton->SetChecked(m_page.portrait);
-        m_landscapeButton->SetChecked(m_page.landscape);
-        m_paperList->SetCurSel(m_page.paper >= 0 && m_page.paper <= kCustomPaper ? m_page.paper : 0);
+        DDX_TextInt(dx, kWidthId, m_page.width);
+        DDX_TextInt(dx, kHeightId, m_page.height);
+        for (int i = 0; i < 4; ++i) {
+            DDX_TextInt(dx, kBorderIds + i, m_page.borders[i]);
+            DDX_TextInt(dx, kMarginIds + i, m_page.margins[i]);
+        }
+        return;
     }
-    DDX_TextInt(dx, kWidthId, m_page.width);
-    DDX_TextInt(dx, kHeightId, m_page.height);
+    m_current = m_page.paper == 0 ? 1 : 0;
+    m_currentBox->SetChecked(m_current);
+    ApplyCurrent();
+}
+
+void CR_PageBreakSettings::ReadControls()
+{
+    m_page.portrait = m_portraitButton->IsChecked() ? 1 : 0;
+    m_page.landscape = m_landscapeButton->IsChecked() ? 1 : 0;
+    m_page.paper = std::max(0, m_paperList->GetCurSel());
+    m_page.width = ReadBox(kWidthId);
+    m_page.height = ReadBox(kHeightId);
     for (int i = 0; i < 4; ++i) {
-        DDX_TextInt(dx, kBorderIds + i, m_page.borders[i]);
-        DDX_TextInt(dx, kMarginIds + i, m_page.margins[i]);
+        m_page.borders[i] = ReadBox(kBorderIds + i);
+        m_page.margins[i] = ReadBox(kMarginIds + i);
     }
-    if (!dx->m_bSaveAndValidate) {
-        m_current = m_page.paper == 0 ? 1 : 0;
-        m_currentBox->SetChecked(m_current);
-        ApplyCurrent();
+}
+
+void CR_PageBreakSettings::ShowPage(const Page& p)
+{
+    m_paperList->SetCurSel(p.paper >= 0 && p.paper <= kCustomPaper ? p.paper : 0);
+    SetBox(kWidthId, p.width);
+    SetBox(kHeightId, p.height);
+    for (int i = 0; i < 4; ++i) {
+        SetBox(kBorderIds + i, p.borders[i]);
+        SetBox(kMarginIds + i, p.margins[i]);
     }
+    m_portraitButton->SetChecked(p.portrait);
+    m_landscapeButton->SetChecked(p.landscape);
 }
 
 void CR_PageBreakSettings::SetBox(int id, int value)
@@ -207,6 +234,7 @@ void CR_PageBreakSettings::RedrawSample()
 
 void CR_PageBreakSettings::ApplyCurrent()
 {
+    const bool wasCurrent = m_current != 0;
     m_current = m_currentBox->IsChecked() ? 1 : 0;
     const bool on = !m_current;
     m_paperList->EnableWindow(on);
@@ -216,25 +244,19 @@ void CR_PageBreakSettings::ApplyCurrent()
     m_landscapeButton->EnableWindow(on);
     for (DialogLabel& l : m_labels)
         l.enabled = on;
-    if (on && m_paperList->GetCurSel() <= 0) {
-        const Page& p = m_previous;
-        m_paperList->SetCurSel(p.paper >= 0 && p.paper <= kCustomPaper ? p.paper : 0);
-        SetBox(kWidthId, p.width);
-        SetBox(kHeightId, p.height);
-        for (int i = 0; i < 4; ++i) {
-            SetBox(kBorderIds + i, p.borders[i]);
-            SetBox(kMarginIds + i, p.margins[i]);
-        }
-        m_portraitButton->SetChecked(p.portrait);
-        m_landscapeButton->SetChecked(p.landscape);
-        m_page.portrait = p.portrait;
-        m_page.landscape = p.landscape;
-        m_page.width = p.width;
-        m_page.height = p.height;
-        std::copy(std::begin(p.margins), std::end(p.margins), m_page.margins);
-    }
-    if (on)
+    if (m_current) {
+        // What the user set here is kept for clearing the box again; the
+        // controls show the settings in force before the break.
+        if (!wasCurrent)
+            ReadControls();
+        ShowPage(m_previous);
+    } else {
+        // A break without a page of its own starts from the previous one.
+        if (m_page.paper <= 0)
+            m_page = m_previous;
+        ShowPage(m_page);
         ApplyPaper();
+    }
     Invalidate();
 }
 

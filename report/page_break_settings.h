@@ -81,6 +81,10 @@ public:
 
 private:
     void SetOrientation(bool landscape);
+    // The controls into m_page, as far as they read.
+    void ReadControls();
+    // A page's values into the controls.
+    void ShowPage(const Page& page);
     void SetBox(int id, int value);
     int ReadBox(int id) const;
     void RedrawSample();

@@ -289,11 +289,11 @@ void SavePictureCell(Calvex& lib, const std::string& args)
     std::printf("  loaded: %s, cells: %d, saved: %s\n", loaded ? "yes" : "no", count(), save(out, n) ? "yes" : "no");
 }
 
-// "msgbox TEXT": the forms engine's Yes/No box; the code of the button
-// (6 Yes, 7 No, 0 closed).
+// "msgbox TEXT": the forms engine's Yes/No box asking the question; the
+// code of the button (6 Yes, 7 No, 0 closed).
 void MessageBoxCommand(Calvex& lib, const std::string& text)
 {
-    std::printf("  answer: %d\n", lib.comShowMessageBox("Question", text.c_str(), ""));
+    std::printf("  answer: %d\n", lib.comShowMessageBox("Вопрос", FromTerminal(text).c_str(), ""));
 }
 
 // "form FILE": a form description run modally; its "MessageBoxResult".

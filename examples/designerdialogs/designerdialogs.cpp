@@ -705,7 +705,8 @@ int main(int argc, char** argv)
     g_png = options.png;
     if (const char* connect = ExampleOptionValue(argc, argv, "--connect")) {
         if (!g_host.database.OpenEx(connect, kOpenNoOdbcDialog))
-            std::fprintf(stderr, "designerdialogs: no connection: %s\n", g_host.database.GetErrorText().GetText());
+            std::fprintf(stderr, "designerdialogs: no connection: %s\n",
+                         Cp1251ToUtf8(g_host.database.GetErrorText().GetText()).c_str());
     }
     InitFramework(nullptr, nullptr, "", SW_SHOW);
     // The questions and hints of the dialogs as windows on the display.

@@ -188,7 +188,8 @@ int main(int argc, char** argv)
     std::unique_ptr<CMetaData> metadata;
     if (connect) {
         if (!database.OpenEx(connect, kOpenNoOdbcDialog)) {
-            std::fprintf(stderr, "formdemo: no connection: %s\n", database.GetErrorText().GetText());
+            std::fprintf(stderr, "formdemo: no connection: %s\n",
+                         Cp1251ToUtf8(database.GetErrorText().GetText()).c_str());
             return 1;
         }
         source = std::make_unique<CDataSource>(database.GetHandle());
@@ -211,7 +212,8 @@ int main(int argc, char** argv)
     if (text && !layer.empty()) {
         // The file first, its layer when the window is created.
         if (!form.ApplyDescription(text, 0)) {
-            std::fprintf(stderr, "formdemo: %s: %s\n", file, form.GetDescriptionError().GetText());
+            std::fprintf(stderr, "formdemo: %s: %s\n", file,
+                         Cp1251ToUtf8(form.GetDescriptionError().GetText()).c_str());
             return 1;
         }
         text = layer.c_str();

@@ -616,7 +616,7 @@ int main(int argc, char** argv)
 
     CDatabase database;
     if (!database.OpenEx(connect.c_str(), kOpenNoOdbcDialog)) {
-        std::fprintf(stderr, "formgrid: no connection: %s\n", database.GetErrorText().GetText());
+        std::fprintf(stderr, "formgrid: no connection: %s\n", Cp1251ToUtf8(database.GetErrorText().GetText()).c_str());
         return 1;
     }
     CDataSource source(database.GetHandle());

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     if (!evaluator.Evaluate(text.c_str(), &result)) {
         if (CErrorLog* log = evaluator.GetErrorLog())
             for (int i = 0; i < log->GetCount(); ++i)
-                std::fprintf(stderr, "%s: %s\n", log->GetAt(i)->code.GetText(),
+                std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(log->GetAt(i)->code.GetText()).c_str(),
                              Cp1251ToUtf8(log->GetAt(i)->text.GetText()).c_str());
         return 1;
     }

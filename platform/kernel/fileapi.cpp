@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,8 +74,20 @@ public:
     std::string m_path;
     bool m_writable;
     bool m_deleteOnClose;
+    // A terminal a person reads (a pseudo-terminal): text written to it
+    // goes out in UTF-8. Files, pipes and serial lines take the bytes as
+    // they are (code page 1251).
+    bool m_terminal = false;
     std::pair<dev_t, ino_t> m_id{};
 };
+
+bool IsReadersTerminal(int fd)
+{
+    if (!isatty(fd))
+        return false;
+    char name[64] = {};
+    return ttyname_r(fd, name, sizeof name) == 0 && std::strncmp(name, "/dev/pts/", 9) == 0;
+}
 
 class FindObject : public KernelObject {
 public:
@@ -429,6 +443,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     if (deleteOnClose && dwShareMode == 0 && unlink(native.c_str()) == 0)
         deleteOnClose = false;
     auto file = std::make_shared<FileObject>(fd, native, writing, deleteOnClose);
+    file->m_terminal = writing && IsReadersTerminal(fd);
     HANDLE handle = RegisterHandle(std::move(file));
     if (!handle) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
@@ -486,11 +501,20 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
     if (!lpBuffer && nNumberOfBytesToWrite)
         return Fail(ERROR_NOACCESS);
     const char* in = static_cast<const char*>(lpBuffer);
+    DWORD size = nNumberOfBytesToWrite;
+    // A terminal takes the caller's text whole in UTF-8; the caller's own
+    // bytes count as written.
+    const bool converted = file->m_terminal && !lpOverlapped && nNumberOfBytesToWrite;
+    const std::string text = converted ? Cp1251ToUtf8(std::string_view(in, nNumberOfBytesToWrite)) : std::string();
+    if (converted) {
+        in = text.data();
+        size = static_cast<DWORD>(text.size());
+    }
     const off_t offset = OverlappedOffset(lpOverlapped);
     DWORD done = 0;
     int err = 0;
-    while (done < nNumberOfBytesToWrite) {
-        size_t want = nNumberOfBytesToWrite - done;
+    while (done < size) {
+        size_t want = size - done;
         ssize_t n =
             lpOverlapped ? pwrite(file->m_fd, in + done, want, offset + done) : write(file->m_fd, in + done, want);
         if (n < 0 && errno == EINTR)
@@ -501,6 +525,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, DWOR
         }
         done += static_cast<DWORD>(n);
     }
+    if (converted)
+        done = err ? 0 : nNumberOfBytesToWrite;
     // A file size limit reached is a full disk to the caller.
     const DWORD error = err == EFBIG ? ERROR_DISK_FULL : IoError(err);
     return FinishTransfer(done, err, error, lpNumberOfBytesWritten, lpOverlapped);

@@ -23,13 +23,19 @@ struct BoxButton {
 
 std::vector<BoxButton> ButtonsOf(UINT type)
 {
+    auto box = [](std::initializer_list<int> ids) {
+        std::vector<BoxButton> buttons;
+        for (int id : ids)
+            buttons.push_back({id, MessageBoxButtonWord(id)});
+        return buttons;
+    };
     switch (type & 0x0Fu) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Отмена"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Прервать"}, {IDRETRY, "Повтор"}, {IDIGNORE, "Пропустить"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Да"}, {IDNO, "Нет"}, {IDCANCEL, "Отмена"}};
-    case MB_YESNO: return {{IDYES, "Да"}, {IDNO, "Нет"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Повтор"}, {IDCANCEL, "Отмена"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return box({IDOK, IDCANCEL});
+    case MB_ABORTRETRYIGNORE: return box({IDABORT, IDRETRY, IDIGNORE});
+    case MB_YESNOCANCEL: return box({IDYES, IDNO, IDCANCEL});
+    case MB_YESNO: return box({IDYES, IDNO});
+    case MB_RETRYCANCEL: return box({IDRETRY, IDCANCEL});
+    default: return box({IDOK});
     }
 }
 
@@ -132,6 +138,12 @@ int WindowBoxHandler(HWND owner, const char* text, const char* caption, UINT typ
 }
 
 }  // namespace
+
+const char* MessageBoxButtonWord(int id)
+{
+    static const char* const kWords[] = {"OK", "Отмена", "Прервать", "Повтор", "Пропустить", "Да", "Нет"};
+    return id >= IDOK && id <= IDNO ? kWords[id - IDOK] : "";
+}
 
 int ShowMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type)
 {

@@ -13,6 +13,11 @@
 #define MB_DEFBUTTON3 0x00000200u
 #define MB_SYSTEMMODAL 0x00001000u
 
+// The word a box's button shows for a result code (IDOK ... IDNO: "OK",
+// "Отмена", "Прервать", "Повтор", "Пропустить", "Да", "Нет"); empty for
+// any other code.
+const char* MessageBoxButtonWord(int id);
+
 // Runs the box modally over the owner (none: centred on the screen) and
 // answers the button pressed (IDOK ... IDNO); IDCANCEL when it cannot be
 // shown.

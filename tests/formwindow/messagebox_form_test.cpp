@@ -247,14 +247,15 @@ TEST_F(MessageBoxForm, TheInitScriptLaysTheBoxOut)
         EXPECT_EQ(b1.right + 2, b2.left);
         // The row lies inside the client area.
         EXPECT_LE(b1.bottom, client.bottom);
-        // Without text resources the buttons show the codes' own words.
+        // Without text resources the buttons show the words of the
+        // system's message boxes.
         auto caption = [box](const char* name) {
             auto* button = dynamic_cast<CCButton*>(box->FindControl(name)->GetWindow());
             return button ? std::string(button->GetCaption().GetText()) : std::string("(no button)");
         };
-        EXPECT_EQ(caption("Button1"), "Yes");
-        EXPECT_EQ(caption("Button2"), "No");
-        EXPECT_EQ(caption("Button3"), "Cancel");
+        EXPECT_EQ(caption("Button1"), "Да");
+        EXPECT_EQ(caption("Button2"), "Нет");
+        EXPECT_EQ(caption("Button3"), "Отмена");
         PostMessageA(box->GetSafeHwnd(), WM_CLOSE, 0, 0);
     };
     MessageBoxButtons three;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,6 +92,57 @@ TEST_F(FileApiTest, CreationDispositions)
             EXPECT_EQ(ReadText("f.dat"), c.contentAfter);
         }
     }
+}
+
+// Text written to a terminal a person reads comes out in UTF-8; a file
+// keeps the system's code page 1251 bytes.
+TEST_F(FileApiTest, ATerminalGetsUtf8AndAFileTheBytes)
+{
+    const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет"
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    {
+        // Raw: the line discipline passes the bytes as they are.
+        const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios mode{};
+        tcgetattr(fd, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(fd, TCSANOW, &mode);
+        close(fd);
+    }
+    const struct {
+        std::string path;
+        bool terminal;
+    } cases[] = {{slave, true}, {Path("text.txt"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HANDLE h = Open(c.path, GENERIC_WRITE, c.terminal ? OPEN_EXISTING : CREATE_ALWAYS);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(h, cp1251.data(), static_cast<DWORD>(cp1251.size()), &written, nullptr));
+        EXPECT_EQ(written, cp1251.size());
+        if (c.terminal) {
+            std::string got;
+            char buffer[64];
+            pollfd ready{master, POLLIN, 0};
+            while (got.size() < utf8.size() && poll(&ready, 1, 2000) > 0) {
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                ASSERT_GT(n, 0);
+                got.append(buffer, static_cast<size_t>(n));
+            }
+            EXPECT_EQ(got, utf8);
+        }
+        CloseHandle(h);
+        if (!c.terminal) {
+            EXPECT_EQ(ReadText("text.txt"), cp1251);
+        }
+    }
+    close(master);
 }
 
 TEST_F(FileApiTest, OpenErrorsTellMissingFolderFromMissingFile)

@@ -139,11 +139,10 @@ TEST_F(FindReplaceDialog, InputWidthIsClampedAndTheValueComesBackOnOkOnly)
         EXPECT_EQ(Caption(f.m_hWnd), "Новая папка");
         HWND box = GetDlgItem(f.m_hWnd, CR_GetString::kValueId);
         SetWindowTextA(box, "Отчеты");
-        // Enter moves on like Tab; Ctrl+Enter confirms.
+        // Enter in the box presses "Ввод" (else Esc ends the dialog).
         SetFocus(box);
         PressKey(f, box, VK_RETURN);
-        EXPECT_TRUE(IsWindow(f.m_hWnd));
-        PressKey(f, box, VK_RETURN, true);
+        PostMessageA(f.m_hWnd, WM_COMMAND, IDCANCEL, 0);
     };
     EXPECT_EQ(d.DoModal(), IDOK);
     EXPECT_EQ(d.m_value, CString("Отчеты"));

@@ -244,4 +244,26 @@ TEST_F(ImagesDialog, LoadClearAndTheFromCellSlot)
     EXPECT_EQ(table[1].stretch, 2);
 }
 
+// The fit captions are drawn whole inside their radio buttons.
+TEST_F(ImagesDialog, FitModeCaptionsAreNotCut)
+{
+    std::vector<LVImage> table(64);
+    table[0].name = "Логотип";
+    table[0].picture.Assign(good.data() + 14, static_cast<int>(good.size() - 14));
+    PlayedImages d(&owner, table.data(), 64);
+    d.step = [](PlayedImages& p) {
+        for (int id : {CR_Images::kClipId, CR_Images::kIsometricId, CR_Images::kStretchId}) {
+            auto* radio = ControlOf<CCButton>(p.m_hWnd, id);
+            ASSERT_NE(radio, nullptr) << id;
+            RedrawWindow(radio->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            RECT client{};
+            GetClientRect(radio->m_hWnd, &client);
+            EXPECT_GT(radio->m_captionRect.right, radio->m_captionRect.left) << id;
+            EXPECT_LE(radio->m_captionRect.right, client.right) << id;
+        }
+        Command(p.m_hWnd, IDCANCEL);
+    };
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
 }  // namespace

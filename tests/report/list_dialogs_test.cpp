@@ -157,6 +157,25 @@ TEST_F(ListDialogs, GroupingDeletionsRecordCopiedInItemsOnlyAndTheOrderIsTheList
     EXPECT_EQ(RenumberReference(d.GetDeletedNumbers(), 3), 2);
 }
 
+// Enter on the list presses "Записать": the rows are taken back.
+TEST_F(ListDialogs, EnterOnTheGroupingListWritesTheRows)
+{
+    auto groupings = Expressions({"Склад"});
+    Groupings d(&owner);
+    d.SetExpressionNames(groupings);
+    d.answers = {"Товар"};
+    d.step = [](Groupings& g) {
+        Command(g.m_hWnd, CR_DataGrouping::kAddId);
+        SetFocus(g.List()->m_hWnd);
+        PressKey(g, g.List()->m_hWnd, VK_RETURN);
+        // Should the key leave the dialog open, Esc ends it.
+        PostMessageA(g.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(d.CopyExpressionsTo(groupings), 2);
+    EXPECT_EQ(d.edited.size(), 1u);  // the key opened no editor after the add
+}
+
 TEST_F(ListDialogs, ChangeAndDeleteWithoutARowDoNothingAndCancelDropsEverything)
 {
     auto groupings = Expressions({});

@@ -494,6 +494,72 @@ TEST_F(SectionDialogs, PageBreakWithoutItsOwnSettingsOffersTheReports)
     EXPECT_EQ(own.margins[3], 1300);
 }
 
+// While "Текущие настройки" is ticked the locked controls show the settings
+// in force (the report's), never the -1 of a break without its own; OK
+// with the box ticked leaves the break without settings of its own, and
+// the user's own values come back when the box is cleared again.
+TEST_F(SectionDialogs, TickedCurrentSettingsShowTheReportsAndKeepNoPageOfTheBreak)
+{
+    using P = CR_PageBreakSettings;
+    LVPageBreak own;  // a break with an A3 portrait page of its own
+    own.paperType = 1;
+    own.paperWidth = 29700;
+    own.paperHeight = 42000;
+    own.orientation = 0;
+    for (int i = 0; i < 4; ++i) {
+        own.borders[i] = 1;
+        own.margins[i] = 500;
+    }
+    const struct {
+        const char* what;
+        LVPageBreak start;
+    } cases[] = {{"without settings", LVPageBreak{}}, {"with its own A3", own}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LVPageBreak result = c.start;
+        ScriptedPageBreak d(&owner);
+        d.Load(c.start, ReportPage());
+        const bool startsTicked = c.start.paperType < 0;
+        d.step = [startsTicked](ScriptedPageBreak& s) {
+            HWND h = s.m_hWnd;
+            const auto Checked = [](HWND dialog, int id) { return ControlOf<CCButton>(dialog, id)->IsChecked(); };
+            if (!startsTicked) {
+                EXPECT_EQ(Text(h, P::kPaperId), "A3");
+                Click(s, P::kCurrentId);
+            }
+            ASSERT_EQ(s.m_current, 1);
+            // The report's landscape A5 with its margins, locked.
+            EXPECT_EQ(Text(h, P::kPaperId), "A5");
+            EXPECT_EQ(Text(h, P::kWidthId), "14800");
+            EXPECT_EQ(Text(h, P::kHeightId), "21000");
+            EXPECT_EQ(Text(h, P::kBorderIds), "0");
+            const char* margins[] = {"1000", "1100", "1200", "1300"};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(Text(h, P::kMarginIds + i), margins[i]) << i;
+            EXPECT_EQ(Checked(h, P::kLandscapeId), 1);
+            EXPECT_EQ(Checked(h, P::kPortraitId), 0);
+            EXPECT_FALSE(Enabled(h, P::kMarginIds));
+            if (!startsTicked) {
+                // Cleared again: the break's own A3 comes back.
+                Click(s, P::kCurrentId);
+                EXPECT_EQ(Text(h, P::kPaperId), "A3");
+                EXPECT_EQ(Text(h, P::kMarginIds), "500");
+                EXPECT_EQ(Checked(h, P::kPortraitId), 1);
+                Click(s, P::kCurrentId);
+            }
+            Command(h, IDOK);
+        };
+        ASSERT_EQ(d.DoModal(), IDOK);
+        d.Store(result);
+        EXPECT_EQ(result.paperType, -1);
+        if (startsTicked) {
+            // Untouched: returned as it came.
+            EXPECT_EQ(result.paperWidth, -1);
+            EXPECT_EQ(result.margins[0], -1);
+        }
+    }
+}
+
 TEST_F(SectionDialogs, SectionPageBreakHidesTextsInRestrictedModeAndComesBackOnOk)
 {
     struct Properties : Played<Properties, CR_SectionProperties> {

@@ -12,8 +12,12 @@
 #include "platform/x11/x11display.h"
 #include "report/cell_reports_dialog.h"
 #include "report/extended_cp_dialog.h"
+#include "report/find_replace.h"
+#include "report/list_dialogs.h"
+#include "report/page_break_settings.h"
 #include "report/params_source_dialog.h"
 #include "report/report_params_dialog.h"
+#include "report/template_model.h"
 #include "tests/ui/framework/scripted_dialog.h"
 #include "ui/controls/button/button.h"
 #include "ui/controls/listbox/listbox.h"
@@ -65,6 +69,21 @@ protected:
         int differing = -1;
         EXPECT_TRUE(PumpUntil([&] { return (differing = DifferingPixels(dialog, false)) >= 0 && differing <= 40; }))
             << differing << " pixels differ";
+    }
+    // Enter as a person presses it, once the dialog's own loop waits for
+    // the user again (that loop gives the dialog the key first); a dialog
+    // the key leaves open is cancelled after a while.
+    static void PressEnterLater(HWND dialog)
+    {
+        ASSERT_TRUE(Shell("(sleep 0.5; xdotool key Return) >/dev/null 2>&1 &"));
+        SetTimer(dialog, 77, 8000, [](HWND h, UINT, UINT_PTR, DWORD) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    }
+    // The text of a control.
+    static std::string ControlText(HWND dialog, int id)
+    {
+        char text[128] = {};
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        return text;
     }
     // Typed into the box that has the focus.
     static void Type(const char* cp1251)
@@ -170,4 +189,69 @@ TEST_F(X11DesignerDialogsTest, AdditionalAttributesClicked)
     EXPECT_EQ(d.m_values.dependent, 0);
     EXPECT_EQ(d.m_values.position, 3);
     EXPECT_TRUE(d.m_changes.position);
+}
+
+// A page break without settings of its own opens with "Текущие настройки"
+// ticked: the locked boxes show the report's page (A5 landscape), not -1;
+// cleared, they become the break's own.
+TEST_F(X11DesignerDialogsTest, CurrentPageSettingsShowTheReportsPage)
+{
+    using P = CR_PageBreakSettings;
+    LVPageBreak report;
+    report.paperType = 2;  // A5
+    report.orientation = 1;
+    report.paperWidth = 21000;
+    report.paperHeight = 14800;
+    for (int i = 0; i < 4; ++i) {
+        report.borders[i] = 0;
+        report.margins[i] = 1000;
+    }
+    LVPageBreak own;
+    ScriptedDialog<P> d(nullptr);
+    d.Load(own, report);
+    d.step = [](ScriptedDialog<P>& s) {
+        Focus(s.m_hWnd);
+        ExpectShown(s.m_hWnd);
+        Shot(s.m_hWnd, "designer-pagebreak-current.png");
+        EXPECT_EQ(ControlText(s.m_hWnd, P::kPaperId), "A5");
+        EXPECT_EQ(ControlText(s.m_hWnd, P::kWidthId), "14800");
+        EXPECT_EQ(ControlText(s.m_hWnd, P::kMarginIds + 2), "1000");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(s.m_hWnd, P::kMarginIds)));
+        ClickControl(s.m_hWnd, P::kCurrentId);
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(s.m_hWnd, P::kMarginIds)) != FALSE; }));
+        EXPECT_EQ(ControlText(s.m_hWnd, P::kWidthId), "14800");
+        ExpectShown(s.m_hWnd);
+        Shot(s.m_hWnd, "designer-pagebreak-own.png");
+        ClickControl(s.m_hWnd, IDOK);
+    };
+    ASSERT_EQ(d.DoModal(), IDOK);
+    d.Store(own);
+    EXPECT_EQ(own.paperType, 2);
+    EXPECT_EQ(own.orientation, 1);
+}
+
+// Enter presses "Записать" in "Группировка данных" (the list has the
+// focus) and "Ввод" in "Описание функции" (after typing a declaration).
+TEST_F(X11DesignerDialogsTest, EnterPressesTheDefaultButton)
+{
+    ScriptedDialog<CR_DataGrouping> grouping(nullptr);
+    grouping.SetExpressionNames(std::vector<CString>{"Склад", "Товар"});
+    grouping.step = [](ScriptedDialog<CR_DataGrouping>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_DataGrouping::kListId);
+        PressEnterLater(s.m_hWnd);
+    };
+    EXPECT_EQ(grouping.DoModal(), IDOK);
+    EXPECT_EQ(grouping.ExpressionTexts().size(), 2u);
+
+    ScriptedDialog<CR_GetString> function(nullptr, "Описание функции", "Введите описание функции", 400);
+    function.step = [](ScriptedDialog<CR_GetString>& s) {
+        Focus(s.m_hWnd);
+        ClickControl(s.m_hWnd, CR_GetString::kValueId);
+        Type("Итог(А)");
+        Shot(s.m_hWnd, "designer-function-enter.png");
+        PressEnterLater(s.m_hWnd);
+    };
+    EXPECT_EQ(function.DoModal(), IDOK);
+    EXPECT_EQ(function.m_value, CString("Итог(А)"));
 }

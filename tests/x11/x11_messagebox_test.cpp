@@ -1,7 +1,8 @@
 // The forms engine's Yes/No box from the extension library's host
-// program, as a person answers it: the box comes up over the host window,
-// a click on Yes closes it and the host prints the code 6; No gives 7 and
-// the close box 0.
+// program, as a person answers it: the box asks its Russian question under
+// a Russian caption, comes up over the host window, a click on "Да" closes
+// it and the host prints the code 6; "Нет" gives 7 and the close box 0.
+#include "platform/kernel/codepage.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 #include "x11/x11_program.h"
@@ -16,15 +17,18 @@ namespace {
 
 class X11MessageBox : public x11test::X11ProgramTest {};
 
+// The caption as X holds window names, in UTF-8.
+const std::string kCaption = Cp1251ToUtf8("Вопрос");
+
 TEST_F(X11MessageBox, APersonClicksYes)
 {
     const std::string dir = testsupport::TempDir();
     const std::string script = dir + "/ask.txt";
-    std::ofstream(script) << "msgbox Delete the row?\n";
+    std::ofstream(script) << Cp1251ToUtf8("msgbox Удалить строку?\n");
     const std::string output = dir + "/calvexhost.txt";
     ASSERT_TRUE(StartProgram(std::string(TAVRO_CALVEXHOST) + " " + script, output));
     std::optional<x11test::ScreenWindow> box;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled(kCaption)).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (const char* shots = getenv("TAVRO_SHOTS"))
@@ -50,11 +54,11 @@ TEST_F(X11MessageBox, NoAndTheCloseBoxAnswerSevenAndZero)
 {
     const std::string dir = testsupport::TempDir();
     const std::string script = dir + "/ask.txt";
-    std::ofstream(script) << "msgbox Delete the row?\nmsgbox Delete it anyway?\n";
+    std::ofstream(script) << Cp1251ToUtf8("msgbox Удалить строку?\nmsgbox Удалить всё равно?\n");
     const std::string output = dir + "/calvexhost.txt";
     ASSERT_TRUE(StartProgram(std::string(TAVRO_CALVEXHOST) + " " + script, output));
     std::optional<x11test::ScreenWindow> box;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled(kCaption)).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // No is the rightmost button, its middle about 18 pixels in.
@@ -64,7 +68,7 @@ TEST_F(X11MessageBox, NoAndTheCloseBoxAnswerSevenAndZero)
     ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(output).find("answer: 7") != std::string::npos; }, 20))
         << testsupport::ReadFileBytes(output);
     // The second box: the close box at the right end of its caption.
-    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled("Question")).has_value(); }, 30))
+    ASSERT_TRUE(WaitFor([&] { return (box = FindTitled(kCaption)).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     f = box->rect;

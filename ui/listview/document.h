@@ -36,6 +36,10 @@ std::string MakeClipboardHtml(const std::string& fragment);
 // A report name as a sheet name: at most 31 characters, blanks in place of
 // the characters : \ / ? * [ ] of a name.
 std::string ExportSheetName(const char* documentName);
+// Removes what the exports left for the outside programs (pages, the
+// documents made of them, the office's private profile); runs by itself
+// when the process ends.
+void RemoveExportLeftovers();
 
 // The print-setup data as the grid gives and takes it: the dialog flags,
 // the margins (left, right, top, bottom), the paper by its own sides

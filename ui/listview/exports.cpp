@@ -4,12 +4,14 @@
 // written as HTML into a temporary file that stays for the program.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/files/filepath.h"
 #include "core/formats/dataformat.h"
@@ -19,6 +21,7 @@
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/msgbox.h"
 #include "platform/kernel/shellexec.h"
+#include "platform/kernel/thread.h"
 #include "ui/listview/document.h"
 #include "ui/listview/excelref.h"
 #include "ui/listview/officescript.h"
@@ -27,6 +30,8 @@ namespace {
 
 constexpr const char* kExportTitle = "Выгрузка отчета во внешнее приложение.";
 constexpr const char* kNoExcel = "Класс Excel.Application не зарегистрирован в системе";
+// How long a program shown a file is watched for failing at its start.
+constexpr int kStartCheckMs = 1500;
 
 // The view's wait notice while it lives.
 class WaitBox {
@@ -100,28 +105,50 @@ std::string JsonText(const std::string& text)
     return "\"" + std::string(JsonEscapeString(Cp1251ToUtf8(text).c_str()).GetText()) + "\"";
 }
 
+// What the exports leave for the outside programs (the pages, the
+// documents made of them, the office's private profile): removed when the
+// process ends, since the program shown a file may still read it until
+// then.
+struct ExportLeftovers {
+    std::mutex lock;
+    std::set<std::string> paths;  // native paths
+    ~ExportLeftovers() { RemoveAll(); }
+    void Add(const std::string& path)
+    {
+        std::lock_guard g(lock);
+        paths.insert(PathToNative(path.c_str()));
+    }
+    void RemoveAll()
+    {
+        std::lock_guard g(lock);
+        std::error_code ignored;
+        for (const std::string& path : paths)
+            std::filesystem::remove_all(path, ignored);
+        paths.clear();
+    }
+};
+
+ExportLeftovers& Leftovers()
+{
+    static ExportLeftovers leftovers;
+    return leftovers;
+}
+
+// Removes files an export made at once (a failed export leaves nothing).
+void RemoveFiles(std::initializer_list<std::string> paths)
+{
+    for (const std::string& path : paths)
+        if (!path.empty())
+            std::remove(PathToNative(path.c_str()).c_str());
+}
+
 // The office's private profile of this process in the temporary folder,
 // as a file URL. Kept for the process's later exports (a new profile takes
-// the office a while to make); every profile made is removed when the
-// process ends.
+// the office a while to make); removed with the other leftovers.
 std::string OfficeProfile()
 {
-    struct RemovedAtExit {
-        std::mutex lock;
-        std::set<std::string> folders;
-        ~RemovedAtExit()
-        {
-            std::error_code ignored;
-            for (const std::string& folder : folders)
-                std::filesystem::remove_all(folder, ignored);
-        }
-    };
-    static RemovedAtExit profiles;
     const std::string folder = FolderOf(MakeTempFileName().GetText()) + "/tavro-office-" + std::to_string(getpid());
-    {
-        std::lock_guard g(profiles.lock);
-        profiles.folders.insert(folder);
-    }
+    Leftovers().Add(folder);
     return "file://" + folder;
 }
 
@@ -145,13 +172,31 @@ void CLVDocument::ShowExportError(const char* message)
         View().ShowExportMessage(message, kExportTitle);
 }
 
+void RemoveExportLeftovers()
+{
+    Leftovers().RemoveAll();
+}
+
 bool LVDocumentView::ShowExternalFile(const char* program, const char* path)
 {
     CShellStart start;
     start.file = program;
     const std::string parameters = Quoted(path);
     start.parameters = parameters.c_str();
-    return ShellStartProcess(start, false) != 0;
+    const int32_t pid = ShellStartProcess(start, true);
+    if (!pid)
+        return false;
+    // A program that ends at once with an error code did not start (no
+    // display, a broken installation); one that hands the file to a
+    // running instance ends at once with 0.
+    for (int waited = 0; waited < kStartCheckMs; waited += 50) {
+        const int32_t state = ShellPollProcess(pid);
+        if (state != static_cast<int32_t>(STILL_ACTIVE))
+            return state == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::thread([pid] { ShellWaitProcess(pid); }).detach();
+    return true;
 }
 
 namespace {
@@ -205,9 +250,28 @@ bool PrepareHtmlExport(CLVDocument& grid, std::initializer_list<const char*> pro
         if (program->empty() && candidate && *candidate)
             *program = Utf8ToCp1251(FindProgramOnPath(candidate));
     if (program->empty()) {
+        RemoveFiles({*html});
         grid.ShowExportError(missing);
         return false;
     }
+    return true;
+}
+
+// Hands a finished file to the program; on failure the export's files are
+// removed and `failure` is reported, else they stay until the process ends.
+bool ShowExported(CLVDocument& grid, const std::string& program, const std::string& file,
+                  std::initializer_list<std::string> made, const char* failure)
+{
+    grid.m_exportedFile = file.c_str();
+    if (!grid.View().ShowExternalFile(program.c_str(), file.c_str())) {
+        grid.m_exportedFile.Empty();
+        RemoveFiles(made);
+        grid.ShowExportError(failure);
+        return false;
+    }
+    for (const std::string& path : made)
+        if (!path.empty())
+            Leftovers().Add(path);
     return true;
 }
 
@@ -288,12 +352,11 @@ bool CLVDocument::ExportToExcelTemplate()
         "{\"mode\":\"fill\",\"office\":" + JsonText(office) + ",\"profile\":" + JsonText(OfficeProfile()) +
         ",\"input\":" + JsonText(file) + ",\"output\":" + JsonText(output) + ",\"outfilter\":" + JsonText(outFilter) +
         ",\"sheet\":" + JsonText(CString(sheet.c_str()).Upper().GetText()) + ",\"items\":[\n" + items + "]}";
-    switch (RunOfficeScript(job)) {
-    case kOfficeDone:
-        m_exportedFile = output.c_str();
-        if (!View().ShowExternalFile(office.c_str(), output.c_str()))
-            ShowExportError("Ошибка запуска приложения");
-        break;
+    const int code = RunOfficeScript(job);
+    if (code != kOfficeDone)
+        RemoveFiles({output});
+    switch (code) {
+    case kOfficeDone: ShowExported(*this, office, output, {output}, "Ошибка запуска приложения"); break;
     case kOfficeNoSheet: ShowExportError("Не найден лист в рабочей книге Excel"); break;
     case kOfficeNoDocument: ShowExportError("Не найдена рабочая книга Excel"); break;
     case kOfficeNoStart: ShowExportError("Ошибка запуска приложения"); break;
@@ -321,6 +384,10 @@ bool CLVDocument::ExportToExcel()
         ",\"outfilter\":\"Calc Office Open XML\",\"sheetname\":" + JsonText(ExportSheetName(m_documentName)) + "}";
     const int code = RunOfficeScript(job);
     start.Close();
+    // The page was only the way to the workbook.
+    RemoveFiles({html});
+    if (code != kOfficeDone)
+        RemoveFiles({output});
     switch (code) {
     case kOfficeDone: break;
     case kOfficeNoStart: ShowExportError("Ошибка запуска Microsoft Excel."); return false;
@@ -328,12 +395,7 @@ bool CLVDocument::ExportToExcel()
     case kOfficeNotStored: ShowExportError(("Ошибка открытия документа (open - " + html + ")").c_str()); return false;
     default: ShowExportError(kNoExcel); return false;
     }
-    m_exportedFile = output.c_str();
-    if (!View().ShowExternalFile(office.c_str(), output.c_str())) {
-        ShowExportError("Ошибка открытия документа (application).");
-        return false;
-    }
-    return true;
+    return ShowExported(*this, office, output, {output}, "Ошибка открытия документа (application).");
 }
 
 bool CLVDocument::ExportToOpenOffice(const char* filter)
@@ -352,19 +414,17 @@ bool CLVDocument::ExportToOpenOffice(const char* filter)
                                    " --headless --norestore --infilter=" + Quoted(filter) + " --convert-to " + kind +
                                    " --outdir " + Quoted(FolderOf(html)) + " " + Quoted(html));
         shown = StemOf(html) + "." + kind;
+        // The page was only the way to the document.
+        RemoveFiles({html});
         if (code != 0 || !FileExists(shown)) {
+            RemoveFiles({shown});
             wait.Close();
             ShowExportError("Ошибка запуска приложения OpenOffice.");
             return false;
         }
     }
     wait.Close();
-    m_exportedFile = shown.c_str();
-    if (!View().ShowExternalFile(office.c_str(), shown.c_str())) {
-        ShowExportError("Ошибка запуска приложения OpenOffice.");
-        return false;
-    }
-    return true;
+    return ShowExported(*this, office, shown, {shown}, "Ошибка запуска приложения OpenOffice.");
 }
 
 bool CLVDocument::ExportToInternetExplorer()
@@ -376,10 +436,5 @@ bool CLVDocument::ExportToInternetExplorer()
     if (!PrepareHtmlExport(*this, m_browserProgram.IsEmpty() ? defaults : browsers,
                            "Класс InternetExplorer.Application не зарегистрирован в системе", &html, &browser))
         return false;
-    m_exportedFile = html.c_str();
-    if (!View().ShowExternalFile(browser.c_str(), html.c_str())) {
-        ShowExportError("Ошибка запуска приложения.");
-        return false;
-    }
-    return true;
+    return ShowExported(*this, browser, html, {html}, "Ошибка запуска приложения.");
 }

@@ -152,8 +152,12 @@ void CCListView::UpdateScrollBars()
          &m_vBarShown},
     };
     for (Bar& b : bars) {
-        *b.maximum = b.total - b.visible > 0 ? (b.total + b.visible / 2) / kScrollStep : 0;
+        // The range covers the document and no more: the last position
+        // shows its end at the window's edge (to within a step), and a
+        // document that fits shows no bar.
+        const int32_t over = b.total - b.visible;
         *b.page = b.visible / kScrollStep;
+        *b.maximum = over > 0 ? std::max<int32_t>(1, (over + kScrollStep - 1) / kScrollStep + *b.page - 1) : 0;
         if (*b.maximum == 0) {
             const bool moved = *b.scroll != 0;
             *b.scroll = 0;

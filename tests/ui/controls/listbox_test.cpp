@@ -277,6 +277,25 @@ TEST_F(ListBoxTest, NoticesOfKeysAndClicks)
     EXPECT_EQ(owner.codes, std::vector<int>{LBN_SELCANCEL});
 }
 
+// The release that ends a double click in a window which closed on its
+// second press (a file chosen in the open dialog) reaches the list that
+// is under the pointer then: it selects nothing there. A click does.
+TEST_F(ListBoxTest, AReleaseWithoutAPressHereKeepsTheSelection)
+{
+    for (int i = 0; i < 20; ++i)
+        list.AddItem(std::to_string(i).c_str());
+    list.SetCurSel(1, false);
+    Pump();
+    owner.codes.clear();
+    const int top = list.GetTopIndex();
+    InjectMouse(WM_LBUTTONUP, RowPoint(3));
+    Pump();
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_TRUE(owner.codes.empty());
+    Click(RowPoint(2));
+    EXPECT_EQ(list.GetCurSel(), top + 2);
+}
+
 TEST_F(ListBoxTest, WheelScrollsLinesOrPages)
 {
     for (int i = 0; i < 40; ++i)

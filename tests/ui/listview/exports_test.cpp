@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fakeview.h"
 #include "platform/kernel/codepage.h"
@@ -155,6 +157,48 @@ TEST(ListViewExports, WithoutTheProgramsEachRouteSaysSo)
     v.Doc().m_officeProgram = "sh";  // any program: the file is looked for first
     EXPECT_TRUE(v.ExportToExcelTemplate());
     EXPECT_STREQ(v.Doc().m_lastExportError, "Не найден файл шаблона документа");
+}
+
+// The names in a folder.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A viewer that fails at its start is reported, and the export leaves
+// nothing in the temporary folder: the page, and the document made of it,
+// go too.
+TEST(ListViewExports, AViewerThatDoesNotStartIsSaidAndLeavesNothing)
+{
+    const std::string temp = testsupport::TempDir() + "/viewer-fails";
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    testsupport::UsePrivateHome();
+    FakeView v;  // the real start of the program
+    v.Doc().m_noPrompts = 1;
+    const CellId id = v.Add(0, 0, 1500, 500);
+    v.SetCellText(id, "Итого", false);
+    v.Doc().m_browserProgram = "false";  // ends at once with 1
+    EXPECT_FALSE(v.ExportToInternetExplorer());
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Ошибка запуска приложения.");
+    EXPECT_STREQ(v.Doc().m_exportedFile, "");
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{});
+    v.Doc().m_officeProgram = "false";
+    EXPECT_FALSE(v.ExportToOpenOffice(nullptr));
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Ошибка запуска приложения OpenOffice.");
+    EXPECT_FALSE(v.ExportToOpenOffice("HTML (StarCalc)"));
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Ошибка запуска приложения OpenOffice.");
+    EXPECT_FALSE(v.ExportToExcel());
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{});
+    // A viewer that starts keeps its page until the leftovers go.
+    v.Doc().m_browserProgram = "true";
+    ASSERT_TRUE(v.ExportToInternetExplorer()) << v.Doc().m_lastExportError.GetText();
+    EXPECT_EQ(FilesIn(temp).size(), 1u);
+    RemoveExportLeftovers();
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{});
 }
 
 TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)

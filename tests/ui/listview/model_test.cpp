@@ -213,14 +213,31 @@ TEST(ListViewModel, ScrollBarsInSteps)
     v.client = SIZE{400, 300};
     v.UpdateScrollBars();
     const int32_t visibleX = 400 * 2540 / 120, visibleY = 300 * 2540 / 120;
-    EXPECT_EQ(v.m_hScrollMax, (17000 + visibleX / 2) / 400);
+    // The range ends where the document's end meets the window's edge.
+    const auto steps = [](int32_t over) { return (over + 399) / 400; };
     EXPECT_EQ(v.m_hScrollPage, visibleX / 400);
-    EXPECT_EQ(v.m_vScrollMax, (24700 + visibleY / 2) / 400);
+    EXPECT_EQ(v.m_hScrollMax, steps(17000 - visibleX) + v.m_hScrollPage - 1);
+    EXPECT_EQ(v.m_vScrollMax, steps(24700 - visibleY) + v.m_vScrollPage - 1);
     EXPECT_TRUE(v.bars[SB_VERT].shown);
     v.OnVScroll(SB_PAGEDOWN, 0, nullptr);
     EXPECT_EQ(v.m_scrollY, v.m_vScrollPage * 400);
+    // Ctrl+End's bottom: the page's end at the window's bottom, not past it.
     v.OnVScroll(SB_BOTTOM, 0, nullptr);
     EXPECT_EQ(v.m_scrollY / 400, v.m_vScrollMax - v.m_vScrollPage + 1);
+    EXPECT_GE(v.m_scrollY + visibleY, 24700);
+    EXPECT_LT(v.m_scrollY + visibleY, 24700 + 400);
+    v.OnHScroll(SB_BOTTOM, 0, nullptr);
+    EXPECT_GE(v.m_scrollX + visibleX, 17000);
+    EXPECT_LT(v.m_scrollX + visibleX, 17000 + 400);
+    // A page a little wider than the window scrolls by that little.
+    v.client = SIZE{790, 300};
+    v.UpdateScrollBars();
+    v.OnHScroll(SB_TOP, 0, nullptr);
+    const int32_t wide = 790 * 2540 / 120;
+    ASSERT_LT(17000 - wide, 400);
+    EXPECT_EQ(v.m_hScrollMax - v.m_hScrollPage + 1, 1);
+    v.OnHScroll(SB_BOTTOM, 0, nullptr);
+    EXPECT_EQ(v.m_scrollX, 400);
     ASSERT_FALSE(v.ruler.empty());
     EXPECT_EQ(v.ruler.back().first, 1127u);
     EXPECT_EQ(v.ruler.back().second.second, v.m_scrollY);

@@ -275,6 +275,10 @@ private:
     bool m_autoScrollTimer = false;
     bool m_scrollBarVisible = false;
     bool m_dragPending = false;
+    // The left button went down on this list; a release without that
+    // press (the end of a click in a window that closed on it) selects
+    // nothing.
+    bool m_pressedHere = false;
     POINT m_dragStartPoint{};
     std::vector<int> m_columnWidths{0};
     CString m_selectionText;

@@ -161,6 +161,7 @@ void CCListBox::OnLButtonDown(UINT, int x, int y)
         if (!IsLiveObject(this) || !PrimaryButtonDown())
             return;
         SafeSetCapture();
+        m_pressedHere = true;
         if (!m_autoScrollTimer && m_hWnd) {
             SetTimer(m_hWnd, kAutoScrollTimer, 200, nullptr);
             m_autoScrollTimer = true;
@@ -207,12 +208,16 @@ void CCListBox::OnMouseMove(UINT flags, int x, int y)
 void CCListBox::OnLButtonUp(UINT, int x, int y)
 {
     m_dragPending = false;
+    const bool pressedHere = m_pressedHere;
+    m_pressedHere = false;
     if (!m_dropDownMode) {
         if (GetCapture() == m_hWnd)
             ReleaseCapture();
         if (m_autoScrollTimer && m_hWnd)
             KillTimer(m_hWnd, kAutoScrollTimer);
         m_autoScrollTimer = false;
+        if (!pressedHere)
+            return;
     }
     if (IsInItemArea(x, y)) {
         const int item = ItemFromPoint(x, y);
@@ -233,6 +238,7 @@ void CCListBox::OnLButtonUp(UINT, int x, int y)
 
 void CCListBox::OnLButtonDblClk(UINT, int, int)
 {
+    m_pressedHere = !m_dropDownMode;
     ToggleCheck(false);
     Notify(LBN_DBLCLK);
 }
