@@ -315,7 +315,8 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
     if (q.active == hWnd) {
         // Activation passes to the owner, or to the next visible top-level
         // window; never to a disabled one (the owner of a modal window),
-        // which would come up over the window that has the input.
+        // which would come up over the window that has the input, nor to
+        // one that is never activated (a tooltip).
         HWND next = w->owner && IsWindowVisible(w->owner) && IsWindowEnabled(w->owner) ? w->owner : nullptr;
         if (!next) {
             std::vector<HWND> top;
@@ -325,6 +326,7 @@ void ReleaseInputBeforeDestroy(HWND hWnd)
             }
             for (HWND t : top)
                 if (t != hWnd && IsWindowVisible(t) && IsWindowEnabled(t) &&
+                    !(GetWindowLongA(t, GWL_EXSTYLE) & WS_EX_NOACTIVATE) &&
                     GetWindowThreadProcessId(t, nullptr) == q.thread) {
                     next = t;
                     break;

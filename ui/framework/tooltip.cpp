@@ -36,9 +36,9 @@ CTTip::CTTip(CGWnd* owner) : m_tipOwner(owner), m_textColour(GetSysColor(COLOR_I
     m_colors.SetColor(1, static_cast<CGColorValue>(kBackground));
     m_colors.SetColor(2, static_cast<CGColorValue>(m_textColour));
     if (!SharedWindow())
-        g_shared.window =
-            CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CG_WNDCLASS_CONTROLBAR, "", WS_POPUP | WS_CLIPSIBLINGS, 0,
-                            0, 0, 0, nullptr, nullptr, GetFrameworkStartup().instance, nullptr);
+        g_shared.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, CG_WNDCLASS_CONTROLBAR,
+                                          "", WS_POPUP | WS_CLIPSIBLINGS, 0, 0, 0, 0, nullptr, nullptr,
+                                          GetFrameworkStartup().instance, nullptr);
     ++g_shared.live;
 }
 
