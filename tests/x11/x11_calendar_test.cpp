@@ -14,11 +14,6 @@ namespace {
 
 class X11Calendar : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
 };
 
 TEST_F(X11Calendar, AClickOnADayChoosesIt)

@@ -19,11 +19,6 @@ namespace {
 class X11CalvexHost : public x11test::X11ProgramTest {
 protected:
     static bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
 };
 
 using X11CalvexHostBoth = x11test::BothDisplays<X11CalvexHost>;

@@ -2,7 +2,7 @@
 // a person uses them: Russian typed with xdotool searches the list and
 // shows the tip, clicks choose a combo box row and close its list, a click
 // on a check box button toggles it, a click switches tabs; the screen's
-// pixels show the highlight. TAVRO_X11_SHOTS names a folder for pictures.
+// pixels show the highlight. TAVRO_SHOTS names a folder for pictures.
 #include "x11_fixture.h"
 
 #include "platform/kernel/codepage.h"
@@ -78,15 +78,7 @@ protected:
         return p;
     }
     static bool Click(POINT p) { return Shell("xdotool mousemove " + Quoted(p) + " click 1"); }
-    void Shot(const char* name)
-    {
-        const char* dir = std::getenv("TAVRO_X11_SHOTS");
-        if (!dir)
-            return;
-        HDC dc = GetWindowDC(top_.m_hWnd);
-        WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
-        ReleaseDC(top_.m_hWnd, dc);
-    }
+    void Shot(const char* name) { X11Test::Shot(top_.m_hWnd, name); }
 
     CGWnd top_;
     CCListBox list_;
@@ -109,7 +101,7 @@ TEST_F(X11ControlsTest, RussianTypingSearchesTheList)
     const uint32_t plain = ScreenPixel(Screen(list_, 150, 3 + (4 - list_.GetTopIndex()) * row + row / 2));
     EXPECT_EQ(plain, Rgb(GetSysColor(COLOR_WINDOW)));
     EXPECT_NE(tinted, plain);
-    Shot("listbox-search.png");
+    Shot("listbox-search");
     // Down arrow moves on and tells the owner.
     ASSERT_TRUE(Shell("xdotool key Down"));
     ASSERT_TRUE(PumpUntil([&] { return list_.GetCurSel() == 4; }));
@@ -120,7 +112,7 @@ TEST_F(X11ControlsTest, ComboBoxCheckBoxAndTabsByMouse)
     ASSERT_TRUE(Click(Screen(box_, 60, 12)));
     ASSERT_TRUE(PumpUntil([&] { return box_.IsOpen(); }));
     Settle();
-    Shot("combobox-open.png");
+    Shot("combobox-open");
     const int row = box_.GetList()->GetRowHeight();
     ASSERT_TRUE(Click(Screen(*box_.GetList(), 40, 3 + 2 * row + row / 2)));
     ASSERT_TRUE(PumpUntil([&] { return !box_.IsOpen(); }));
@@ -142,7 +134,7 @@ TEST_F(X11ControlsTest, ComboBoxCheckBoxAndTabsByMouse)
     ASSERT_TRUE(PumpUntil([&] { return tabs_.GetCurSel() == 1; }));
     Settle();
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
-    Shot("controls.png");
+    Shot("controls");
 }
 
 }  // namespace

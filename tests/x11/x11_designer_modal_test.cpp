@@ -83,11 +83,6 @@ protected:
     {
         return Shell("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 click 1");
     }
-    void Shot(const std::string& name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + (windowManager ? "_wm" : "") + ".png");
-    }
     std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
 
     std::string dir, out;

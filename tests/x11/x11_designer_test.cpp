@@ -132,11 +132,6 @@ protected:
     {
         return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 30);
     }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
     bool Type(const std::string& utf8) { return Shell("xdotool type --delay 40 '" + utf8 + "'"); }
     bool Click(int x, int y)

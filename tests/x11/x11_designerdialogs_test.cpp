@@ -1,7 +1,7 @@
 // The designer's parameter, value source, linked reports and additional
 // attributes dialogs on an X display, used as a person would: the mouse
 // clicks their buttons, radio buttons and boxes, Russian is typed into the
-// boxes, and OK hands the values back. TAVRO_X11_SHOTS names a folder for
+// boxes, and OK hands the values back. TAVRO_SHOTS names a folder for
 // pictures.
 #include "x11_fixture.h"
 
@@ -112,7 +112,7 @@ TEST_F(X11DesignerDialogsTest, ParametersAddedNamedAndTakenBack)
         ClickControl(s.m_hWnd, CR_ReportParams::kIntervalRadio);
         ASSERT_TRUE(PumpUntil([&] { return s.Params()[1]->paramType == kParamInterval; }));
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-params.png");
+        Shot(s.m_hWnd, "designer-params");
         ClickControl(s.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -137,7 +137,7 @@ TEST_F(X11DesignerDialogsTest, AValueListTypedRowByRow)
         Type("02");
         ASSERT_TRUE(PumpUntil([&] { return s.m_count == 2 && s.m_values[1]->code == CString("02"); }));
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-source.png");
+        Shot(s.m_hWnd, "designer-source");
         ClickControl(s.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -161,7 +161,7 @@ TEST_F(X11DesignerDialogsTest, ALinkedQueryAddedAndNamed)
         ClickControl(s.m_hWnd, CR_CellReports::kQueryRadio);
         ASSERT_TRUE(PumpUntil([&] { return s.Items()[0].kind == 1; }));
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-links.png");
+        Shot(s.m_hWnd, "designer-links");
         ClickControl(s.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -181,7 +181,7 @@ TEST_F(X11DesignerDialogsTest, AdditionalAttributesClicked)
             PumpUntil([&] { return IsWindowEnabled(GetDlgItem(s.m_hWnd, CR_ExtendedCP::kDependent)) == FALSE; }));
         ClickControl(s.m_hWnd, CR_ExtendedCP::kSectionSize);
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-extras.png");
+        Shot(s.m_hWnd, "designer-extras");
         ClickControl(s.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -212,7 +212,7 @@ TEST_F(X11DesignerDialogsTest, CurrentPageSettingsShowTheReportsPage)
     d.step = [](ScriptedDialog<P>& s) {
         Focus(s.m_hWnd);
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-pagebreak-current.png");
+        Shot(s.m_hWnd, "designer-pagebreak-current");
         EXPECT_EQ(ControlText(s.m_hWnd, P::kPaperId), "A5");
         EXPECT_EQ(ControlText(s.m_hWnd, P::kWidthId), "14800");
         EXPECT_EQ(ControlText(s.m_hWnd, P::kMarginIds + 2), "1000");
@@ -221,7 +221,7 @@ TEST_F(X11DesignerDialogsTest, CurrentPageSettingsShowTheReportsPage)
         ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(s.m_hWnd, P::kMarginIds)) != FALSE; }));
         EXPECT_EQ(ControlText(s.m_hWnd, P::kWidthId), "14800");
         ExpectShown(s.m_hWnd);
-        Shot(s.m_hWnd, "designer-pagebreak-own.png");
+        Shot(s.m_hWnd, "designer-pagebreak-own");
         ClickControl(s.m_hWnd, IDOK);
     };
     ASSERT_EQ(d.DoModal(), IDOK);
@@ -249,7 +249,7 @@ TEST_F(X11DesignerDialogsTest, EnterPressesTheDefaultButton)
         Focus(s.m_hWnd);
         ClickControl(s.m_hWnd, CR_GetString::kValueId);
         Type("Итог(А)");
-        Shot(s.m_hWnd, "designer-function-enter.png");
+        Shot(s.m_hWnd, "designer-function-enter");
         PressEnterLater(s.m_hWnd);
     };
     EXPECT_EQ(function.DoModal(), IDOK);

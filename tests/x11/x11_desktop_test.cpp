@@ -38,16 +38,9 @@ struct Picture {
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
 };
 
-class X11Desktop : public x11test::X11ProgramTest {
+class X11Desktop : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/out.txt";
-    }
+    X11Desktop() : X11OutputTest("out.txt") {}
     // Starts the program and waits for its window.
     ScreenWindow Start(const std::string& program, const std::string& title)
     {
@@ -142,9 +135,6 @@ protected:
     {
         return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-
-    std::string dir, output;
 };
 
 // The steps that depend on who frames the windows and hands out the

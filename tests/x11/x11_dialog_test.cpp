@@ -142,8 +142,7 @@ TEST_F(X11DialogTest, TypingTabbingAndEscapeWorkAsAPersonUsesThem)
         for (int y = box.top + 2; y < box.bottom - 2; ++y)
             dark += ScreenPixel(POINT{x, y}) < 0x404040 ? 1 : 0;
     EXPECT_GT(dark, 20);
-    if (const char* shots = std::getenv("TAVRO_SCREENSHOTS"))
-        WriteWindowToPng(dialog_, (std::string(shots) + "/x11_dialog.png").c_str());
+    Shot(dialog_, "x11_dialog");
 
     ASSERT_TRUE(Shell("xdotool key Escape"));
     ASSERT_TRUE(Until([&] { return !g_commands.empty(); }));

@@ -37,11 +37,6 @@ protected:
     {
         return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 30);
     }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     bool Click(const x11test::ScreenWindow& w, int x, int y, int clicks = 1)
     {
         return Shell("xdotool mousemove " + std::to_string(w.rect.left + x) + " " + std::to_string(w.rect.top + y) +

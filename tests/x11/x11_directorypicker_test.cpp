@@ -21,11 +21,6 @@ namespace {
 
 class X11DirectoryPicker : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     static void SetSetting(const char* name, const std::string& value)
     {
         HKEY key = nullptr;

@@ -2,7 +2,7 @@
 // typing through xdotool with the colours on the screen, indentation after
 // Enter, the completion list chosen with the keys, a call tip after an
 // opening parenthesis, a fold shut by a click in the margin, and a call tip
-// while the mouse rests on a word. TAVRO_X11_SHOTS names a folder for
+// while the mouse rests on a word. TAVRO_SHOTS names a folder for
 // pictures of the window.
 #include "x11_fixture.h"
 
@@ -89,15 +89,7 @@ protected:
             }
         return n;
     }
-    void Shot(const char* name)
-    {
-        const char* dir = std::getenv("TAVRO_X11_SHOTS");
-        if (!dir)
-            return;
-        HDC dc = GetWindowDC(top_);
-        WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
-        ReleaseDC(top_, dc);
-    }
+    void Shot(const char* name) { X11Test::Shot(top_, name); }
     static void LoadWords()
     {
         CTable rows;
@@ -137,7 +129,7 @@ TEST_F(X11EditorTest, RussianTypingIsColouredAndIndented)
     // The line-number margin is grey on the screen.
     EXPECT_EQ(ScreenPixel(Screen(3, 2)), Rgb(RGB(208, 208, 208)));
     EXPECT_EQ(DifferingPixels(top_, false), 0);
-    Shot("editor-typed.png");
+    Shot("editor-typed");
     // The text goes to other programs through the clipboard.
     ASSERT_TRUE(Shell("xdotool key ctrl+a ctrl+c"));
     std::string seen;
@@ -166,14 +158,14 @@ TEST_F(X11EditorTest, CompletionCallTipAndFolding)
     POINT below = Screen(Ed().PointFromPosition(Text().size()).x,
                          Ed().PointFromPosition(Text().size()).y + Ed().LineHeight() + 4);
     EXPECT_GT(PixelsNear(below, 60, 30, RGB(255, 255, 255)), 200);
-    Shot("editor-completion.png");
+    Shot("editor-completion");
     ASSERT_TRUE(Shell("xdotool key Down Return"));
     ASSERT_TRUE(PumpUntil([&] { return Text() == "if a\r\n{\r\n\tx = ABSOLUTE"; })) << Text();
     ASSERT_TRUE(Shell("xdotool type --delay 5 '('"));
     ASSERT_TRUE(PumpUntil([&] { return Ed().CallTipActive(); }));
     EXPECT_EQ(Ed().CallTipText(), "ABSOLUTE(Число)\nАбсолютное значение числа.");
     Settle();
-    Shot("editor-calltip.png");
+    Shot("editor-calltip");
     ASSERT_TRUE(Shell("xdotool type --delay 5 '1)'"));
     ASSERT_TRUE(PumpUntil([&] { return !Ed().CallTipActive(); }));
     ASSERT_TRUE(Shell("xdotool key Return"));
@@ -191,7 +183,7 @@ TEST_F(X11EditorTest, CompletionCallTipAndFolding)
     POINT second = Screen(Ed().TextLeft(), Ed().LineHeight() + 1);
     EXPECT_EQ(PixelsNear(second, 80, Ed().LineHeight() - 2, RGB(0, 0, 0)), 0);
     EXPECT_EQ(DifferingPixels(top_, false), 0);
-    Shot("editor-folded.png");
+    Shot("editor-folded");
 }
 
 TEST_F(X11EditorTest, ACallTipWhileTheMouseRests)
@@ -208,7 +200,7 @@ TEST_F(X11EditorTest, ACallTipWhileTheMouseRests)
     ASSERT_TRUE(PumpUntil([&] { return Ed().CallTipActive(); }));
     EXPECT_EQ(Ed().CallTipText(), "ACOS(Число)\nАбсолютное значение числа.");
     Settle();
-    Shot("editor-dwell.png");
+    Shot("editor-dwell");
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted({over.x + 200, over.y + 100})));
     ASSERT_TRUE(PumpUntil([&] { return !Ed().CallTipActive(); }));
 }

@@ -227,14 +227,15 @@ bool X11Test::HasXFocus(HWND top)
     return w == X11WindowOf(top);
 }
 
-void X11Test::Shot(HWND top, const char* name)
+void X11Test::Shot(HWND top, const std::string& name)
 {
-    const char* dir = std::getenv("TAVRO_X11_SHOTS");
-    if (!dir)
-        return;
-    HDC dc = GetWindowDC(top);
-    WriteDCToPng(dc, (std::string(dir) + "/" + name).c_str());
-    ReleaseDC(top, dc);
+    if (const std::string path = ShotPath(name); !path.empty())
+        WriteWindowToPng(top, path.c_str());
+}
+
+void X11Test::ScreenShot(const std::string& name, const RECT* crop)
+{
+    x11test::ScreenShot(ServerName(), name, crop);
 }
 
 }  // namespace x11test

@@ -12,6 +12,7 @@
 #include "platform/x11/x11display.h"
 #include "support/test_server.h"
 #include "support/xvfb.h"
+#include "x11/x11_shots.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -78,8 +79,12 @@ protected:
     static bool ClickAt(POINT screen);
     // Whether the server's input focus is on the top-level window.
     static bool HasXFocus(HWND top);
-    // With TAVRO_X11_SHOTS naming a folder: a picture of the window there.
-    static void Shot(HWND top, const char* name);
+    // The top-level window as it drew itself, as the screenshot `name`
+    // (x11_shots.h), when screenshots are wanted.
+    static void Shot(HWND top, const std::string& name);
+    // The screen, all of it or the rectangle `crop`, as the screenshot
+    // `name`, when screenshots are wanted.
+    static void ScreenShot(const std::string& name, const RECT* crop = nullptr);
 };
 
 inline uint32_t Rgb(COLORREF c)

@@ -15,11 +15,6 @@ namespace {
 
 class X11FormDemo : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     std::optional<x11test::ScreenWindow> Form() { return FindTitled(x11test::U("Заказ покупателя")); }
 };

@@ -18,11 +18,6 @@ namespace {
 
 class X11FormEditors : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
     std::optional<x11test::ScreenWindow> Form() { return FindTitled(x11test::U("Редакторы формы")); }
 };

@@ -19,27 +19,18 @@ namespace {
 
 using x11test::U;
 
-class X11FormEntry : public x11test::X11ProgramTest {
+class X11FormEntry : public x11test::X11OutputTest {
 protected:
+    X11FormEntry() : X11OutputTest("entry.txt") {}
     void SetUp() override
     {
-        X11ProgramTest::SetUp();
+        X11OutputTest::SetUp();
         if (IsSkipped())
             return;
-        dir = testsupport::TempDir();
-        output = dir + "/entry.txt";
         // Russian letters come from the layout's second group, as a person
         // with a Russian layout types them.
         ASSERT_TRUE(Shell("setxkbmap us,ru"));
     }
-    void Shot(const std::string& name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + (windowManager ? "_openbox" : "") +
-                  ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
     bool Keys(const std::string& keys) { return Shell("xdotool key --delay 120 " + keys); }
     bool Type(const std::string& text) { return Shell("xdotool type --delay 80 '" + U(text.c_str()) + "'"); }
     bool Click(int x, int y)
@@ -151,7 +142,6 @@ protected:
         return headerY - headerHeight / 2 + headerHeight + row * rowHeight + rowHeight / 2;
     }
 
-    std::string dir, output;
     int originX = 0, originY = 0;
     int gridLeft = 0, gridTop = 0, headerHeight = 0, rowHeight = 0;
 };

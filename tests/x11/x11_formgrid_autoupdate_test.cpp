@@ -58,8 +58,7 @@ TEST_F(X11FormGridAutoUpdate, AnInsertedRowShowsWithinTheInterval)
     // Within the interval (and a margin for a loaded machine) a fourth row.
     ASSERT_TRUE(WaitFor([&] { return CountPixels(rows, Dark) > before + 150; }, 15))
         << before << " " << CountPixels(rows, Dark);
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        Shell("import -window root " + std::string(shots) + "/formgrid_autoupdate.png");
+    Shot("formgrid_autoupdate");
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }
 

@@ -21,29 +21,14 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridChoosers : public x11test::X11ProgramTest {
+class X11FormGridChoosers : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    bool Printed(const std::string& text) const
-    {
-        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
-    }
-    bool PrintedPoint(const std::string& label, int* x, int* y) const
-    {
-        const std::string text = testsupport::ReadFileBytes(output);
-        const size_t at = text.find(U(label.c_str()));
-        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label.c_str()).size(), "%d %d", x, y) == 2;
-    }
+    X11FormGridChoosers() : X11OutputTest("formgrid_choosers.txt") {}
     void Click(int x, int y)
     {
         ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
     }
     void Keys(const char* keys) { ASSERT_TRUE(Shell(std::string("xdotool key --delay 150 ") + keys)); }
-    std::string output;
 };
 
 class X11FormGridChoosersBoth : public x11test::BothDisplays<X11FormGridChoosers> {};
@@ -54,36 +39,15 @@ TEST_P(X11FormGridChoosersBoth, TheStoredFormsBoxesTakeTheirChoices)
     // The Russian letters come from the layout's second group, as a person
     // with a Russian layout types them.
     ASSERT_TRUE(Shell("setxkbmap us,ru"));
-    output = testsupport::TempDir() + "/formgrid_choosers.txt";
-    testsupport::UseTestOdbcIni();
-    testsupport::OdbcSession pg(testsupport::PgConnect());
-    ASSERT_TRUE(pg.connected()) << pg.error();
-    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/choosers.xml", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string form = Utf8ToCp1251(all.str());
-    std::string quoted;
-    for (char c : form)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    for (const std::string& sql : {
-             std::string("DELETE FROM param WHERE param = 'branchcode'"),
-             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
-             std::string("DROP TABLE IF EXISTS demo_suppliers"),
-             std::string("CREATE TABLE demo_suppliers (code varchar(10), name varchar(60))"),
-             std::string("INSERT INTO demo_suppliers VALUES ('S01', 'Зелёная ферма'), ('S02', 'Северная мельница'), "
-                         "('S03', 'Чайный дом'), ('S04', 'Молочный двор')"),
-             std::string("DROP TABLE IF EXISTS demo_groups"),
-             std::string("CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10))"),
-             std::string("INSERT INTO demo_groups VALUES (1, 0, 'Продукты', 'G01'), (2, 1, 'Напитки', 'G02'), "
-                         "(3, 0, 'Бытовая химия', 'G07')"),
-             std::string("DELETE FROM metadatadepository WHERE objectid = 'CHOOSERS'"),
-             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('CHOOSERS', "
-             "'Выбор', 'form', '" +
-                 quoted + "')",
-         }) {
-        const auto r = pg.Run(sql);
-        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreExampleForm(
+        "choosers.xml", "CHOOSERS", "Выбор",
+        {"DROP TABLE IF EXISTS demo_suppliers", "CREATE TABLE demo_suppliers (code varchar(10), name varchar(60))",
+         "INSERT INTO demo_suppliers VALUES ('S01', 'Зелёная ферма'), ('S02', 'Северная мельница'), "
+         "('S03', 'Чайный дом'), ('S04', 'Молочный двор')",
+         "DROP TABLE IF EXISTS demo_groups",
+         "CREATE TABLE demo_groups (ic integer, parent integer, name varchar(60), code varchar(10))",
+         "INSERT INTO demo_groups VALUES (1, 0, 'Продукты', 'G01'), (2, 1, 'Напитки', 'G02'), "
+         "(3, 0, 'Бытовая химия', 'G07')"}));
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
                                  "' --object CHOOSERS --seconds 120",
                              output));

@@ -19,15 +19,9 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridControls : public x11test::X11ProgramTest {
+class X11FormGridControls : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const char* text) const { return Output().find(U(text)) != std::string::npos; }
+    X11FormGridControls() : X11OutputTest("formgrid_controls.txt") {}
     // The rest of the last line that starts with the label.
     std::string Last(const char* label) const
     {
@@ -38,12 +32,6 @@ protected:
             return "(none)";
         const size_t from = at + key.size();
         return text.substr(from, text.find('\n', from) - from);
-    }
-    bool PrintedPoint(const char* label, int* x, int* y) const
-    {
-        const std::string text = Output();
-        const size_t at = text.find(U(label));
-        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label).size(), "%d %d", x, y) == 2;
     }
     void Press(const char* button)
     {
@@ -72,15 +60,12 @@ protected:
             ++rows;
         return rows;
     }
-    std::string output;
     int originX = 0, originY = 0;
     int rowsX = 0, rowsY = 0, rowHeight = 0;
 };
 
 TEST_F(X11FormGridControls, ButtonScriptsFillTheControlsAndSwitchPages)
 {
-    const std::string dir = testsupport::TempDir();
-    output = dir + "/formgrid_controls.txt";
     const std::string connect = testsupport::SqliteConnect(dir + "/controls.db");
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --controls --connect '" + connect +
                                  "' --make-demo --rows 20 --seconds 90",

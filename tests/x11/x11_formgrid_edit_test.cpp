@@ -21,34 +21,9 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridEdit : public x11test::X11ProgramTest {
+class X11FormGridEdit : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/formgrid.txt";
-    }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
-    // The last line that starts with the text, without it.
-    std::string Last(const std::string& start) const
-    {
-        const std::string text = Output();
-        const std::string key = U(start.c_str());
-        const size_t at = text.rfind(key);
-        if (at == std::string::npos)
-            return "";
-        const size_t end = text.find('\n', at);
-        return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-    }
+    X11FormGridEdit() : X11OutputTest("formgrid.txt") {}
     bool Shows(const std::string& start, const std::string& value)
     {
         return WaitFor([&] { return Last(start) == U(value.c_str()); }, 10);
@@ -105,7 +80,6 @@ protected:
     }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-    std::string dir, output;
     int gridLeft = 0, gridTop = 0, headerHeight = 0, rowHeight = 0;
 };
 

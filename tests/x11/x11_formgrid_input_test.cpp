@@ -17,39 +17,13 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridInput : public x11test::X11ProgramTest {
+class X11FormGridInput : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/formgrid.txt";
-    }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
-    // The last line that starts with the text, without it.
-    std::string Last(const std::string& start) const
-    {
-        const std::string text = Output();
-        const std::string key = U(start.c_str());
-        const size_t at = text.rfind(key);
-        if (at == std::string::npos)
-            return "";
-        const size_t end = text.find('\n', at);
-        return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-    }
+    X11FormGridInput() : X11OutputTest("formgrid.txt") {}
     bool Shows(const std::string& start, const std::string& value)
     {
         return WaitFor([&] { return Last(start) == value; }, 10);
     }
-    std::string dir, output;
 };
 
 TEST_F(X11FormGridInput, HeaderClicksSortCtrlSpaceMarksAndAHeaderDragMovesItsColumn)

@@ -20,21 +20,9 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridObjects : public x11test::X11ProgramTest {
+class X11FormGridObjects : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const char* text) const { return Output().find(U(text)) != std::string::npos; }
-    bool PrintedPoint(const char* label, int* x, int* y) const
-    {
-        const std::string text = Output();
-        const size_t at = text.find(U(label));
-        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label).size(), "%d %d", x, y) == 2;
-    }
+    X11FormGridObjects() : X11OutputTest("formgrid_objects.txt") {}
     void Press(const char* button)
     {
         int x = 0, y = 0;
@@ -68,14 +56,11 @@ protected:
     }
     bool StartObjects(const char* database)
     {
-        const std::string dir = testsupport::TempDir();
-        output = dir + "/formgrid_objects.txt";
         const std::string connect = testsupport::SqliteConnect(dir + "/" + database);
         return StartProgram(std::string(TAVRO_FORMGRID) + " --objects --connect '" + connect +
                                 "' --make-demo --rows 50 --seconds 90",
                             output);
     }
-    std::string output;
 };
 
 using X11FormGridObjectsBoth = x11test::BothDisplays<X11FormGridObjects>;
@@ -151,7 +136,6 @@ TEST_P(X11FormGridObjectsBoth, TheInfoPanelPopsUpAndGoesOnEscOrAClickElsewhere)
     ASSERT_TRUE(WaitFor([&] { return Printed("Объекты готовы") && Printed("Подсказка: нет"); }, 20)) << Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const uint32_t cream = 0xFCFAEB;  // the panel's cell background, RGB(252, 250, 235)
-    const char* const pass = windowManager ? "_openbox" : "";
     for (int round = 0; round < 2; ++round) {
         const int closedBefore = Printings("Подсказка: нет");
         const int shownBefore = Printings("Подсказка: ");
@@ -170,7 +154,7 @@ TEST_P(X11FormGridObjectsBoth, TheInfoPanelPopsUpAndGoesOnEscOrAClickElsewhere)
         // It did not go at once: the focus it took stays with it.
         EXPECT_EQ(Printings("Подсказка: нет"), closedBefore);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shot((std::string("formgrid_infopanel_shown") + pass + std::to_string(round)).c_str());
+        Shot("formgrid_infopanel_shown" + std::to_string(round));
         if (round == 0) {
             ASSERT_TRUE(Shell("xdotool key Escape"));
         } else {
@@ -180,7 +164,7 @@ TEST_P(X11FormGridObjectsBoth, TheInfoPanelPopsUpAndGoesOnEscOrAClickElsewhere)
         }
         ASSERT_TRUE(WaitFor([&] { return Printings("Подсказка: нет") > closedBefore; }, 10)) << Output();
         ASSERT_TRUE(WaitFor([&] { return (ScreenPixel(bodyX, bodyY) & 0xFFFFFF) != cream; }, 10)) << round;
-        Shot((std::string("formgrid_infopanel_closed") + pass + std::to_string(round)).c_str());
+        Shot("formgrid_infopanel_closed" + std::to_string(round));
     }
     EXPECT_TRUE(ProgramRunning());
 }

@@ -19,62 +19,18 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridPanel : public x11test::X11ProgramTest {
+class X11FormGridPanel : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    bool Printed(const std::string& text) const
-    {
-        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
-    }
-    // The two numbers printed after the label.
-    bool PrintedPoint(const std::string& label, int* x, int* y) const
-    {
-        const std::string text = testsupport::ReadFileBytes(output);
-        const size_t at = text.find(U(label.c_str()));
-        return at != std::string::npos && std::sscanf(text.c_str() + at + U(label.c_str()).size(), "%d %d", x, y) == 2;
-    }
+    X11FormGridPanel() : X11OutputTest("formgrid_panel.txt") {}
     void Click(int x, int y)
     {
         ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 click 1"));
     }
-    std::string output;
 };
 
 TEST_F(X11FormGridPanel, TheStoredFormsPanelRunsItsLinkAndCollapses)
 {
-    output = testsupport::TempDir() + "/formgrid_panel.txt";
-    testsupport::UseTestOdbcIni();
-    testsupport::OdbcSession pg(testsupport::PgConnect());
-    ASSERT_TRUE(pg.connected()) << pg.error();
-    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/goods.xml", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::string form = Utf8ToCp1251(all.str());
-    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
-        form.replace(at, 8, "G01");
-    std::string quoted;
-    for (char c : form)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    for (const std::string& sql : {
-             std::string("DELETE FROM param WHERE param = 'branchcode'"),
-             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
-             std::string("DROP TABLE IF EXISTS demo_goods"),
-             std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
-                         "qty integer)"),
-             std::string("INSERT INTO demo_goods SELECT lpad(i::text, 6, '0'), 'Товар № ' || i, 'шт', 10 + i / 4.0, "
-                         "i % 250 FROM generate_series(1, 300) AS i"),
-             std::string("DELETE FROM metadatadepository WHERE objectid = 'PANELFORM'"),
-             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('PANELFORM', "
-             "'Товары', 'form', '" +
-                 quoted + "')",
-         }) {
-        const auto r = pg.Run(sql);
-        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreExampleForm("goods.xml", "PANELFORM", "Товары", DemoGoodsTable(300)));
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
                                  "' --object PANELFORM --seconds 120",
                              output));

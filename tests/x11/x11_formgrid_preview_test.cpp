@@ -20,14 +20,9 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridPreview : public x11test::X11ProgramTest {
+class X11FormGridPreview : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
+    X11FormGridPreview() : X11OutputTest("formgrid.txt") {}
     // The preview pane's pixels once two looks a moment apart agree (the
     // pane paints its page after the page box changed).
     std::vector<uint32_t> SteadyPane()
@@ -50,14 +45,11 @@ protected:
                 ++dark;
         return dark;
     }
-    std::string output;
     RECT pane{};
 };
 
 TEST_F(X11FormGridPreview, CtrlPShowsTheGridsPagesInThePreviewPaneAndTurnsThem)
 {
-    const std::string dir = testsupport::TempDir();
-    output = dir + "/formgrid.txt";
     const std::string pdfFolder = dir + "/pdf";
     std::filesystem::create_directories(pdfFolder);
     const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");

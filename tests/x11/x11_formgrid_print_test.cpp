@@ -21,23 +21,17 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridPrint : public x11test::X11ProgramTest {
+class X11FormGridPrint : public x11test::X11OutputTest {
 protected:
+    X11FormGridPrint() : X11OutputTest("formgrid.txt") {}
     void SetUp() override
     {
-        X11ProgramTest::SetUp();
+        X11OutputTest::SetUp();
         if (IsSkipped())
             return;
         for (const char* tool : {"pdfinfo", "pdftotext"})
             if (!testsupport::OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
-        dir = testsupport::TempDir();
-        output = dir + "/formgrid.txt";
-    }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
     }
     // formgrid over a demo database of 150 goods, printing into the PDF
     // folder (made here) with no print server reachable.
@@ -50,8 +44,6 @@ protected:
                                 connect + "' --make-demo --rows 150 " + options,
                             output);
     }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
-    bool Printed(const std::string& text) const { return Output().find(U(text.c_str())) != std::string::npos; }
     bool Click(int x, int y)
     {
         return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -73,7 +65,6 @@ protected:
             list += entry.path().string() + "\n";
         return list;
     }
-    std::string dir, output;
 };
 
 TEST_F(X11FormGridPrint, CtrlPPrintsTheGridThroughThePrintWindowOntoPdfPages)

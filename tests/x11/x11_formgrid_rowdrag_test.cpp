@@ -16,14 +16,9 @@ namespace {
 
 using x11test::U;
 
-class X11FormGridRowDrag : public x11test::X11ProgramTest {
+class X11FormGridRowDrag : public x11test::X11OutputTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
-    std::string Output() const { return testsupport::ReadFileBytes(output); }
+    X11FormGridRowDrag() : X11OutputTest("formgrid.txt") {}
     // The last "Текущая строка:" line formgrid printed, and how many such
     // lines there were so far.
     std::string CurrentRow(size_t* count = nullptr) const
@@ -59,13 +54,10 @@ protected:
         });
         return CurrentRow();
     }
-    std::string output;
 };
 
 TEST_F(X11FormGridRowDrag, ARowDraggedByItsFixedCellMovesDownAndTheRowsCloseUp)
 {
-    const std::string dir = testsupport::TempDir();
-    output = dir + "/formgrid.txt";
     const std::string script = dir + "/rows.txt";
     {
         std::ofstream out(script, std::ios::binary);

@@ -46,8 +46,7 @@ TEST_F(X11FormGridScript, AScriptResizesRecoloursAndCutsTheShownGrid)
     const RECT r = form->rect;
     const int gridLeft = r.left + 4 + 8, gridTop = r.top + 19 + 8;
     ASSERT_TRUE(WaitFor([&] { return CountPixels({gridLeft, gridTop, gridLeft + 300, gridTop + 12}, Red) > 500; }, 10));
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        Shell("import -window root " + std::string(shots) + "/formgrid_script.png");
+    Shot("formgrid_script");
     EXPECT_EQ(CountPixels({gridLeft + 450, gridTop, gridLeft + 650, gridTop + 12}, Red), 0);
     ASSERT_TRUE(Shell("xdotool key alt+F4"));
 }

@@ -44,8 +44,7 @@ TEST_F(X11FormGridShowFilter, AScriptOpensTheFilterWindowOfAColumn)
         },
         10))
         << testsupport::ReadFileBytes(geometry);
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        Shell("import -window root " + std::string(shots) + "/formgrid_showfilter.png");
+    Shot("formgrid_showfilter");
     ASSERT_TRUE(Shell("xdotool key Escape"));
 }
 

@@ -104,12 +104,7 @@ protected:
         else
             ADD_FAILURE() << "no form";
     }
-    void Shot(const std::string& name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/clerk_" + name + (windowManager ? "_wm" : "") +
-                  ".png");
-    }
+    void Shot(const std::string& name) { X11ProgramTest::Shot("clerk_" + name); }
     // Closes the form by its window's close command, as its ✕ does.
     bool Close()
     {

@@ -19,27 +19,11 @@ namespace {
 
 using x11test::U;
 
-class X11FormGrid : public x11test::X11ProgramTest {
+class X11FormGrid : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/formgrid.txt";
-    }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
+    X11FormGrid() : X11OutputTest("formgrid.txt") {}
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     std::optional<x11test::ScreenWindow> Form() { return FindTitled(U("Товары")); }
-    bool Printed(const std::string& text) const
-    {
-        return testsupport::ReadFileBytes(output).find(U(text.c_str())) != std::string::npos;
-    }
     // Opens the form, checks the first load and pages down by the bar.
     void PageThroughByTheBar(const char* shot, const std::string& firstLoad)
     {
@@ -83,8 +67,6 @@ protected:
         ExpectShowsWhatWasDrawn(form->id);
         ASSERT_TRUE(Shell("xdotool key alt+F4"));
     }
-
-    std::string dir, output;
 };
 
 using X11FormGridBoth = x11test::BothDisplays<X11FormGrid>;
@@ -100,39 +82,7 @@ TEST_P(X11FormGridBoth, TheSqliteDemoPagesByItsScrollBarAndKeys)
 
 TEST_F(X11FormGrid, AFormStoredInPostgresShowsAndScrollsItsGrid)
 {
-    testsupport::UseTestOdbcIni();
-    testsupport::OdbcSession pg(testsupport::PgConnect());
-    ASSERT_TRUE(pg.connected()) << pg.error();
-    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/goods.xml", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    // The session speaks code page 1251, as the system's connections do.
-    std::string form = Utf8ToCp1251(all.str());
-    // The stored description names the own branch and is quoted for SQL.
-    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
-        form.replace(at, 8, "G01");
-    std::string quoted;
-    for (char c : form) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    for (const std::string& sql : {
-             std::string("DELETE FROM param WHERE param = 'branchcode'"),
-             std::string("INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"),
-             std::string("DROP TABLE IF EXISTS demo_goods"),
-             std::string("CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, "
-                         "qty integer)"),
-             std::string("INSERT INTO demo_goods SELECT lpad(i::text, 6, '0'), 'Товар № ' || i, 'шт', 10 + i / 4.0, "
-                         "i % 250 FROM generate_series(1, 2500) AS i"),
-             std::string("DELETE FROM metadatadepository WHERE objectid = 'GOODSFORM'"),
-             "INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('GOODSFORM', "
-             "'Товары', 'form', '" +
-                 quoted + "')",
-         }) {
-        const auto r = pg.Run(sql);
-        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreExampleForm("goods.xml", "GOODSFORM", "Товары", DemoGoodsTable(2500)));
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + testsupport::PgConnect() +
                                  "' --object GOODSFORM --seconds 120",
                              output));

@@ -23,11 +23,6 @@ using x11test::U;
 
 class X11FormTree : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 };
 

@@ -18,11 +18,6 @@ namespace {
 
 class X11InfoWindow : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
 };
 
 using X11InfoWindowBoth = x11test::BothDisplays<X11InfoWindow>;
@@ -43,7 +38,7 @@ TEST_P(X11InfoWindowBoth, ShownOverTheHostWithCutCornersUntilAClickClosesIt)
         << testsupport::ReadFileBytes(output);
     // Still there a while later (it used to go with the host at once).
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    Shot(windowManager ? "infowindow_shown_openbox" : "infowindow_shown");
+    Shot("infowindow_shown");
     EXPECT_TRUE(ProgramRunning());
     // Inside: the light box; at the cut corner: what lies beside it, outside.
     const uint32_t inside = ScreenPixel(130, 150), corner = ScreenPixel(120, 140), outside = ScreenPixel(118, 140);

@@ -80,8 +80,7 @@ TEST_F(X11ListViewTest, DragMovesACellAndARubberBandSelectsTwo)
     EXPECT_EQ(Cell(a).top, 1300);
     EXPECT_EQ(Cell(a).right, 4000);
     Settle();
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        WriteWindowToPng(grid.m_hWnd, (std::string(shots) + "/listview_moved.png").c_str());
+    Shot(grid.m_hWnd, "listview_moved");
     // The moved cell, the focus, is framed at its new place; the old place
     // is paper again.
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(At(200, 180)) == 0u; })) << std::hex << ScreenPixel(At(200, 180));
@@ -97,15 +96,13 @@ TEST_F(X11ListViewTest, DragMovesACellAndARubberBandSelectsTwo)
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(608, 250))));
     ASSERT_TRUE(PumpUntil([&] { return grid.IsCellSelected(b); }));
     Settle();
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        WriteWindowToPng(grid.m_hWnd, (std::string(shots) + "/listview_band.png").c_str());
+    Shot(grid.m_hWnd, "listview_band");
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
     ASSERT_TRUE(PumpUntil([&] { return !grid.DragState().rubberBand; }));
     EXPECT_EQ(grid.GetSelectionCount(), 2);
     Settle();
     EXPECT_EQ(ScreenPixel(At(590, 190)), Rgb(CCell::kSelectionColor));
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        WriteWindowToPng(grid.m_hWnd, (std::string(shots) + "/listview.png").c_str());
+    Shot(grid.m_hWnd, "listview");
     grid.DestroyWindow();
 }
 

@@ -107,8 +107,7 @@ TEST_F(X11MdiDemo, TheToolBarFloatsDocksAgainAndDocksOnTheLeft)
     ASSERT_TRUE(Drag(gripper, POINT{r.left + 6, middle.y}));
     EXPECT_TRUE(WaitFor([&] { return Gripper() != docked; })) << "not at the top";
     EXPECT_FALSE(FindTitled(barTitle)) << "not floating";
-    if (const char* dir = std::getenv("TAVRO_X11_SHOTS"))
-        Shell(std::string("import -window root ") + dir + "/mdidemo-left.png");
+    Shot("mdidemo-left");
 }
 
 }  // namespace

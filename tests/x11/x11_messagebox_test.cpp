@@ -31,8 +31,7 @@ TEST_F(X11MessageBox, APersonClicksYes)
     ASSERT_TRUE(WaitFor([&] { return (box = FindTitled(kCaption)).has_value(); }, 30))
         << testsupport::ReadFileBytes(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        Shell("import -window root " + std::string(shots) + "/messagebox.png");
+    Shot("messagebox");
     // The box's script puts the button row under the message at the right
     // edge: No 5 pixels in from it, Yes just left of No, both about 20
     // pixels above the bottom. The middle of Yes is about 50 pixels in.

@@ -4,7 +4,7 @@
 // selector and picks "PDF", "Сохранить" keeps it; Ctrl+F2 opens the print
 // preview, its tool bar goes to page 2 and prints; the print-setup window
 // comes up to print and "Печать" sends the document to the PDF printer.
-// The PDF is read back with pdfinfo and pdftotext. TAVRO_X11_SHOTS names a
+// The PDF is read back with pdfinfo and pdftotext. TAVRO_SHOTS names a
 // folder for pictures of each step.
 #include "platform/kernel/codepage.h"
 #include "support/cups_server.h"
@@ -26,11 +26,12 @@ namespace {
 
 using x11test::U;
 
-class X11PrintDemo : public x11test::X11ProgramTest {
+class X11PrintDemo : public x11test::X11OutputTest {
 protected:
+    X11PrintDemo() : X11OutputTest("out.txt") {}
     void SetUp() override
     {
-        X11ProgramTest::SetUp();
+        X11OutputTest::SetUp();
         if (IsSkipped())
             return;
         for (const char* tool : {"pdfinfo", "pdftotext"})
@@ -38,15 +39,10 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
         if (!cups.Start())
             GTEST_SKIP() << cups.Error();
-        dir = testsupport::TempDir();
     }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     bool Click(int x, int y) { return Shell("xdotool mousemove " + At(x, y) + " click 1"); }
-    void Shot(const char* name)
-    {
-        if (const char* shots = std::getenv("TAVRO_X11_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/printdemo-" + name + ".png");
-    }
+    void Shot(const std::string& name) { X11ProgramTest::Shot("printdemo-" + name); }
     // The dark pixels of a screen rectangle, one character a pixel ("#"
     // dark, "." light); empty when it cannot be read.
     std::string Dark(int left, int top, int right, int bottom)
@@ -59,7 +55,6 @@ protected:
     std::string Line(const std::string& step) const { return OutputLine(output, step); }
 
     testsupport::CupsServer cups;
-    std::string dir, output;
 };
 
 }  // namespace
@@ -70,7 +65,6 @@ INSTANTIATE_TEST_SUITE_P(, X11PrintDemoBoth, ::testing::Values(false, true), x11
 TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
 {
     const std::string pdfFolder = dir + "/pdf";
-    output = dir + "/out.txt";
     ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " +
                                  TAVRO_PRINTDEMO + " --seconds 300",
                              output));
@@ -185,7 +179,6 @@ TEST_P(X11PrintDemoBoth, PrintsTwoPagesToPdfThroughTheSetupWindowAndThePreview)
 // as it was.
 TEST_F(X11PrintDemo, ThePreviewInTheSetupWindowTurnsWithTheOrientation)
 {
-    output = dir + "/out.txt";
     ASSERT_TRUE(StartProgram("HOME=" + dir + " TMPDIR=" + dir + " " + TAVRO_PRINTDEMO + " --seconds 120", output));
     std::optional<x11test::ScreenWindow> frame;
     ASSERT_TRUE(WaitFor([&] { return (frame = FindTitled(U("Печать документа"))).has_value(); }));

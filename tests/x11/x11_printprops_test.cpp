@@ -1,7 +1,7 @@
 // The printer property sheet on an X display as a person uses it, against
 // a private cupsd: the mouse chooses the orientation and presses OK or
 // Cancel, straight through DocumentProperties and from the print-setup
-// window's "Свойства принтера" link. TAVRO_X11_SHOTS names a folder for
+// window's "Свойства принтера" link. TAVRO_SHOTS names a folder for
 // pictures of the sheet.
 // The spooler header before Xlib, whose Status macro would break it.
 #include "platform/print/propsheet.h"
@@ -147,7 +147,7 @@ TEST_F(X11PrintPropertiesTest, TheMouseTurnsThePageAndOkKeepsIt)
     HWND owner = Owner();
     DEVMODEA dm = SettingsOf("cpdf");
     ASSERT_EQ(dm.dmOrientation, DMORIENT_PORTRAIT);
-    ChooseLandscapeThenPress(steps_, IDOK, "printprops-landscape.png");
+    ChooseLandscapeThenPress(steps_, IDOK, "printprops-landscape");
     const LONG answer =
         DocumentPropertiesA(owner, nullptr, "cpdf", &dm, &dm, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
     EXPECT_FALSE(steps_.timedOut);
@@ -164,7 +164,7 @@ TEST_F(X11PrintPropertiesTest, TheMouseTurnsThePageAndCancelForgetsIt)
     HWND owner = Owner();
     DEVMODEA dm = SettingsOf("cpdf");
     const DEVMODEA before = dm;
-    ChooseLandscapeThenPress(steps_, IDCANCEL, "printprops-cancel.png");
+    ChooseLandscapeThenPress(steps_, IDCANCEL, "printprops-cancel");
     const LONG answer =
         DocumentPropertiesA(owner, nullptr, "cpdf", &dm, &dm, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
     EXPECT_FALSE(steps_.timedOut);
@@ -182,7 +182,7 @@ TEST_F(X11PrintPropertiesTest, ThePrintSetupLinkOpensTheSheet)
         ASSERT_TRUE(PumpUntil([&] { return HasXFocus(s.m_hWnd); }));
         Settle();
         // The sheet is the setup window's: its idle messages take the steps.
-        ChooseLandscapeThenPress(steps_, IDOK, "printprops-fromsetup.png");
+        ChooseLandscapeThenPress(steps_, IDOK, "printprops-fromsetup");
         std::function<void(HWND)> relay = [&](HWND sheet) {
             steps_.OnIdle(sheet);
             if (!steps_.steps.empty())

@@ -1,7 +1,7 @@
 // The print-setup selectors on an X display as a person uses them: a click
 // opens the tall list, a click on a row chooses it, and the chosen item's
 // lines are drawn centred in the box, the first in bold when a second
-// follows. TAVRO_X11_SHOTS names a folder for pictures.
+// follows. TAVRO_SHOTS names a folder for pictures.
 #include "x11_fixture.h"
 
 #include "ui/controls/printsetup/psselectors.h"
@@ -81,7 +81,7 @@ TEST_F(X11PrintSelectorsTest, ClickingARowChoosesItsValue)
     ASSERT_TRUE(ClickAt(Screen(orientation_, 200, 26)));
     ASSERT_TRUE(PumpUntil([&] { return orientation_.IsOpen(); }));
     Settle();
-    Shot("printselect-open.png");
+    Shot("printselect-open");
     const CCListBox* list = orientation_.GetList();
     EXPECT_EQ(list->GetRowHeight(), 52);
     RECT r{};
@@ -110,7 +110,7 @@ TEST_F(X11PrintSelectorsTest, TwoLineItemShowsABoldFirstLine)
     ASSERT_TRUE(PumpUntil([&] { return !range_.IsOpen(); }));
     EXPECT_EQ(range_.GetText(), CString("2"));
     Settle();
-    Shot("printselect-range.png");
+    Shot("printselect-range");
     SetFocus(top_.m_hWnd);
     Settle();
     const auto bands = InkBands(range_);

@@ -2,7 +2,7 @@
 // private cupsd: the mouse opens a selector and picks a row, the keyboard
 // types a page list (Russian letters in it are skipped), Enter moves on,
 // Ctrl+Enter saves; the painted labels and dotted lines are read back from
-// the screen. TAVRO_X11_SHOTS names a folder for pictures.
+// the screen. TAVRO_SHOTS names a folder for pictures.
 // The spooler header before Xlib, whose Status macro would break it.
 #include "platform/print/winspool.h"
 
@@ -94,7 +94,7 @@ TEST_F(X11PrintSetupTest, MouseAndKeysChooseTypeAndSave)
     setup.script = [&](ScriptedSetup& s) {
         ASSERT_TRUE(PumpUntil([&] { return HasXFocus(s.m_hWnd); }));
         Settle();
-        X11Test::Shot(s.m_hWnd, "printsetup-open.png");
+        X11Test::Shot(s.m_hWnd, "printsetup-open");
         // "Копии:" is painted at (250, 50); the vertical dotted line at x 455
         // alternates ink and gaps.
         labelInk = Ink(s.m_hWnd, 250, 50, 300, 72);
@@ -129,7 +129,7 @@ TEST_F(X11PrintSetupTest, MouseAndKeysChooseTypeAndSave)
         focusMoved = true;
         rangeAfterPages = TextToInt(s.Selector(IDC_PS_RANGE)->GetText());
         Settle();
-        X11Test::Shot(s.m_hWnd, "printsetup-typed.png");
+        X11Test::Shot(s.m_hWnd, "printsetup-typed");
         ASSERT_TRUE(Shell("xdotool key ctrl+Return"));
         PumpTranslatedUntil([&] { return !s.ContinueModal(); });
     };
@@ -186,7 +186,7 @@ TEST_F(X11PrintSetupTest, ScrollingThePanelMovesItsRows)
         Settle();
         offset = s.ScrollOffset();
         after = s.Placed(IDC_PS_SCALE).top;
-        X11Test::Shot(s.m_hWnd, "printsetup-scrolled.png");
+        X11Test::Shot(s.m_hWnd, "printsetup-scrolled");
         s.Click(IDC_PS_CANCEL);
     };
     EXPECT_EQ(setup.DoModal(), 2);

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace x11test {
@@ -64,10 +66,10 @@ void X11ProgramTest::TearDown()
     // A failed step leaves the screen and where each of the program's
     // threads stood, so that a fault seen once can be read afterwards.
     if (HasFailure() && ProgramRunning()) {
-        const char* shots = std::getenv("TAVRO_X11_SHOTS");
+        const std::string shots = ShotsFolder();
         const std::string shot =
-            std::string(shots ? shots : "/tmp") + "/tavro-x11-failure-" + std::to_string(programPid) + ".png";
-        if (Shell("import -window root " + shot))
+            (shots.empty() ? "/tmp" : shots) + "/tavro-x11-failure-" + std::to_string(programPid) + ".png";
+        if (WriteScreenPng(server.name(), shot))
             std::fprintf(stderr, "the screen at the failure: %s\n", shot.c_str());
         if (testsupport::OnPath("gdb"))
             std::system(("gdb -batch -p " + std::to_string(programPid) +
@@ -114,6 +116,44 @@ std::string X11ProgramTest::TemplateFreeDatabase(const std::string& name)
     testsupport::OdbcSession sql(db);
     EXPECT_TRUE(sql.Run("DELETE FROM blankovar_templates; DELETE FROM blankovar_temp_inter").ok);
     return db;
+}
+
+void X11ProgramTest::StoreExampleForm(const std::string& file, const std::string& objectId, const std::string& title,
+                                      const std::vector<std::string>& tables)
+{
+    testsupport::UseTestOdbcIni();
+    testsupport::OdbcSession pg(testsupport::PgConnect());
+    ASSERT_TRUE(pg.connected()) << pg.error();
+    std::ifstream in(std::string(TAVRO_SOURCE_DIR) + "/examples/formgrid/" + file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    // The session speaks code page 1251, as the system's connections do.
+    std::string form = Utf8ToCp1251(all.str());
+    // The stored description names the own branch and is quoted for SQL.
+    for (size_t at; (at = form.find("$BRANCH$")) != std::string::npos;)
+        form.replace(at, 8, "G01");
+    std::string quoted;
+    for (char c : form)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    std::vector<std::string> statements{"DELETE FROM param WHERE param = 'branchcode'",
+                                        "INSERT INTO param (param, value) VALUES ('branchcode', 'G01')"};
+    statements.insert(statements.end(), tables.begin(), tables.end());
+    statements.push_back("DELETE FROM metadatadepository WHERE objectid = '" + objectId + "'");
+    statements.push_back("INSERT INTO metadatadepository (objectid, objectname, objecttype, objectdesc) VALUES ('" +
+                         objectId + "', '" + title + "', 'form', '" + quoted + "')");
+    for (const std::string& sql : statements) {
+        const auto r = pg.Run(sql);
+        ASSERT_TRUE(r.ok) << sql.substr(0, 200) << ": " << r.error;
+    }
+}
+
+std::vector<std::string> X11ProgramTest::DemoGoodsTable(int rows)
+{
+    return {"DROP TABLE IF EXISTS demo_goods",
+            "CREATE TABLE demo_goods (code varchar(10), name varchar(60), unit varchar(6), price float, qty integer)",
+            "INSERT INTO demo_goods SELECT lpad(i::text, 6, '0'), 'Товар № ' || i, 'шт', 10 + i / 4.0, i % 250 FROM "
+            "generate_series(1, " +
+                std::to_string(rows) + ") AS i"};
 }
 
 bool X11ProgramTest::Shell(const std::string& command)
@@ -435,10 +475,46 @@ bool X11ProgramTest::ShowsWhatWasDrawn(Window id, int tolerance, int seconds, co
         seconds);
 }
 
+void X11ProgramTest::Shot(const std::string& name)
+{
+    ScreenShot(server.name(), windowManager ? name + "_wm" : name);
+}
+
 void X11ProgramTest::ExpectShowsWhatWasDrawn(Window id, int tolerance, const std::vector<RECT>& changing)
 {
     EXPECT_TRUE(ShowsWhatWasDrawn(id, tolerance, 10, changing))
         << "the screen differs from what the program drew in " << pictureDifference << " pixels";
+}
+
+void X11OutputTest::SetUp()
+{
+    X11ProgramTest::SetUp();
+    if (IsSkipped())
+        return;
+    dir = testsupport::TempDir();
+    output = dir + "/" + outputName_;
+}
+
+std::string X11OutputTest::Output() const
+{
+    return testsupport::ReadFileBytes(output);
+}
+
+bool X11OutputTest::Printed(const std::string& text) const
+{
+    return Output().find(U(text.c_str())) != std::string::npos;
+}
+
+std::string X11OutputTest::Last(const std::string& start) const
+{
+    return LastLine(output, U(start.c_str()));
+}
+
+bool X11OutputTest::PrintedPoint(const std::string& label, int* x, int* y) const
+{
+    const std::string text = Output(), key = U(label.c_str());
+    const size_t at = text.find(key);
+    return at != std::string::npos && std::sscanf(text.c_str() + at + key.size(), "%d %d", x, y) == 2;
 }
 
 }  // namespace x11test

@@ -7,6 +7,7 @@
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/windef.h"
 #include "support/xvfb.h"
+#include "x11/x11_shots.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace x11test {
@@ -49,6 +51,15 @@ protected:
     // A database of the test cluster named for a designer test, its stored
     // templates removed; its connection string.
     static std::string TemplateFreeDatabase(const std::string& name);
+    // Stores the example form examples/formgrid/`file` in the test
+    // cluster's database as the form `objectId` titled `title`, for the own
+    // branch G01, after the statements `tables` that make what it shows.
+    // Fails the test when a statement fails (run it under
+    // ASSERT_NO_FATAL_FAILURE).
+    static void StoreExampleForm(const std::string& file, const std::string& objectId, const std::string& title,
+                                 const std::vector<std::string>& tables);
+    // The statements that make the demo goods table of `rows` goods.
+    static std::vector<std::string> DemoGoodsTable(int rows);
     // Runs a shell command with DISPLAY set to the private server.
     bool Shell(const std::string& command);
     // Starts a program (a shell command line) in the background on the
@@ -106,6 +117,9 @@ protected:
     bool StandsAbove(Window upper, Window lower);
     // The same as a test's expectation, saying how many pixels differ.
     void ExpectShowsWhatWasDrawn(Window id, int tolerance = 40, const std::vector<RECT>& changing = {});
+    // The screen as the screenshot `name` (x11_shots.h), "_wm" added under
+    // the window manager, when screenshots are wanted.
+    void Shot(const std::string& name);
 
     // Set before SetUp: the test runs under a window manager (openbox).
     bool windowManager = false;
@@ -118,6 +132,31 @@ protected:
     std::string picturesDir;
     long pictureNumber = 0;
     int pictureDifference = -1;
+};
+
+// A program fixture with a new folder of the test's own, `dir`, and in it
+// the file for the started program's output, `output` (named by the
+// fixture's constructor), made before each test; with what the program
+// printed there read back.
+class X11OutputTest : public X11ProgramTest {
+protected:
+    explicit X11OutputTest(std::string outputName) : outputName_(std::move(outputName)) {}
+    void SetUp() override;
+
+    // What the program printed so far.
+    std::string Output() const;
+    // It printed the text (code page 1251, printed as UTF-8).
+    bool Printed(const std::string& text) const;
+    // The rest of the last line it printed that starts with `start` (code
+    // page 1251); empty when there is none.
+    std::string Last(const std::string& start) const;
+    // The two numbers it printed after `label` (code page 1251).
+    bool PrintedPoint(const std::string& label, int* x, int* y) const;
+
+    std::string dir, output;
+
+private:
+    std::string outputName_;
 };
 
 // The name of a pass of a test that runs on the plain display (false) and

@@ -22,16 +22,16 @@ namespace {
 
 using x11test::U;
 
-class X11ReportGridDemo : public x11test::X11ProgramTest {
+class X11ReportGridDemo : public x11test::X11OutputTest {
 protected:
+    X11ReportGridDemo() : X11OutputTest("out.txt") {}
     void SetUp() override
     {
-        X11ProgramTest::SetUp();
+        X11OutputTest::SetUp();
         if (IsSkipped())
             return;
         if (!testsupport::OnPath("pdfinfo"))
             GTEST_SKIP() << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
-        dir = testsupport::TempDir();
     }
     std::optional<RECT> FindFrame(const std::string& title)
     {
@@ -39,8 +39,6 @@ protected:
         return found ? std::optional<RECT>(found->rect) : std::nullopt;
     }
     std::string Line(const std::string& step) const { return OutputLine(output, step); }
-
-    std::string dir, output;
 };
 
 }  // namespace
@@ -51,7 +49,6 @@ INSTANTIATE_TEST_SUITE_P(, X11ReportGridDemoBoth, ::testing::Values(false, true)
 TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheBrowser)
 {
     const std::string pdfFolder = dir + "/pdf", log = dir + "/viewers.txt";
-    output = dir + "/out.txt";
     ASSERT_TRUE(StartProgram("TMPDIR=" + dir + " TAVRO_PDF_FOLDER=" + pdfFolder + " " + TAVRO_REPORTGRID +
                                  " --no-prompts --viewer-log " + log + " --seconds 300",
                              output));
@@ -64,8 +61,7 @@ TEST_P(X11ReportGridDemoBoth, ThreePagesPrintedCopiedIntoTheOfficeAndShownInTheB
         << testsupport::ReadFileBytes(output);
     const std::string out = testsupport::ReadFileBytes(output);
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        Shell("import -window root " + std::string(shots) + "/reportgrid_demo.png");
+    Shot("reportgrid_demo");
     // The table's lines are drawn on white paper at 100 %: the line between
     // the first two columns (9000 document units, 425 pixels from the left)
     // runs down from the header row, and the paper beside it is white.

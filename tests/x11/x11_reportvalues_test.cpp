@@ -149,7 +149,7 @@ TEST_F(X11ReportValuesTest, TypingTwelveIntoAnInputCellRecomputesTheSum)
     Settle();
     EXPECT_TRUE(PumpUntil([&] { return DarkPixels(OnScreen(sum)) > before; }))
         << "two digits where one was: " << before;
-    Shot(view->m_hWnd, "reportvalues_sum12.png");
+    Shot(view->m_hWnd, "reportvalues_sum12");
 
     EnterByHand(y, "30");
     ASSERT_TRUE(PumpUntil([&] { return Shown(sum) == "42"; })) << Shown(sum);
@@ -160,7 +160,7 @@ TEST_F(X11ReportValuesTest, RussianTextWithAnApostropheStaysText)
     EnterByHand(name, "Д'Артаньян");
     ASSERT_TRUE(PumpUntil([&] { return Shown(greeting) == "<Д'Артаньян>"; })) << Shown(greeting);
     Settle();
-    Shot(view->m_hWnd, "reportvalues_russian.png");
+    Shot(view->m_hWnd, "reportvalues_russian");
     EXPECT_GT(DarkPixels(OnScreen(greeting)), 20);
 }
 

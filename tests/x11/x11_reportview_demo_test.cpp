@@ -25,16 +25,9 @@ using x11test::U;
 constexpr uint32_t kSelectionFill = 0xBEC8DC;  // the cells' selection colour
 constexpr uint32_t kBarColour = 0x40C040;      // the progress screen's green
 
-class X11ReportViewDemo : public x11test::X11ProgramTest {
+class X11ReportViewDemo : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/reportview.txt";
-    }
+    X11ReportViewDemo() : X11OutputTest("reportview.txt") {}
     bool Start(const std::string& options)
     {
         const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
@@ -42,19 +35,12 @@ protected:
             "TMPDIR=" + dir + " " + TAVRO_REPORTVIEW + " --connect '" + connect + "' --seconds 300 " + options, output);
     }
     static bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     bool Key(const std::string& keys) { return Shell("xdotool key --delay 50 " + keys); }
     bool Click(int x, int y, int button)
     {
         return Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click " +
                      std::to_string(button));
     }
-
-    std::string dir, output;
 };
 
 TEST_F(X11ReportViewDemo, ProgressScreenThenTheReportWithSelectionMenuAndKeys)

@@ -190,8 +190,7 @@ TEST_F(X11ReportViewTest, TheMouseOverACellShowsItsHint)
         return dark;
     };
     EXPECT_TRUE(PumpUntil([&] { return darkPixels() > 20; })) << darkPixels();
-    if (const char* shots = getenv("TAVRO_X11_SHOTS"))
-        Shell("import -display " + ServerName() + " -window root '" + shots + "/reportview_hint.png'");
+    ScreenShot("reportview_hint");
     // Off the cells the hint goes.
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(At(350, 380))));
     EXPECT_TRUE(PumpUntil([&] { return !CTTip::Current() || !CTTip::Current()->IsShown(); }));

@@ -70,8 +70,7 @@ TEST_F(X11ScrollBarTest, ArrowsPagesWheelAndThumbByTheMouse)
     EXPECT_TRUE(PumpUntil([&] { return bar->GetScrollPos() == 1; }));
     ASSERT_TRUE(Click(POINT{mid, rect.bottom - 30}));
     EXPECT_TRUE(PumpUntil([&] { return bar->GetScrollPos() == 11; })) << bar->GetScrollPos();
-    if (const char* shots = getenv("TAVRO_SHOTS"))
-        WriteWindowToPng(pane.m_hWnd, (std::string(shots) + "/scrollbar.png").c_str());
+    Shot(pane.m_hWnd, "scrollbar");
 
     // The thumb, dragged to the far end with the button held.
     int start = 0, length = 0;

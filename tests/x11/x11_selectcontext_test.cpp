@@ -1,7 +1,7 @@
 // The export context dialog of a computed report on an X display, used as
 // a person would: the mouse picks a context and an export template read
 // from an SQLite database, the picture of the dialog shows both lists, and
-// a click on "Продолжить" answers the choice. TAVRO_X11_SHOTS names a
+// a click on "Продолжить" answers the choice. TAVRO_SHOTS names a
 // folder for pictures.
 #include "x11_fixture.h"
 
@@ -79,9 +79,8 @@ TEST_F(X11SelectContextTest, MousePicksAContextAndATemplate)
         HWND contexts = GetDlgItem(d.m_hWnd, CR_SelectContext::kContextList);
         HWND templates = GetDlgItem(d.m_hWnd, CR_SelectContext::kTemplateList);
         ASSERT_EQ(SendMessageA(templates, LB_GETCOUNT, 0, 0), 2) << "the DBF template is not listed";
-        Shot(d.m_hWnd, "selectcontext-open.png");
-        if (const char* dir = std::getenv("TAVRO_X11_SHOTS"))
-            Shell(std::string("import -window root ") + dir + "/selectcontext-screen.png");
+        Shot(d.m_hWnd, "selectcontext-open");
+        ScreenShot("selectcontext-screen");
         {
             const POINT p = LinePoint(contexts, 1);
             std::fprintf(stderr, "line at %d %d\n", (int)p.x, (int)p.y);
@@ -91,7 +90,7 @@ TEST_F(X11SelectContextTest, MousePicksAContextAndATemplate)
         ASSERT_TRUE(ClickAt(LinePoint(templates, 1)));
         ASSERT_TRUE(PumpUntil([&] { return SendMessageA(templates, LB_GETCURSEL, 0, 0) == 1; }));
         Settle();
-        Shot(d.m_hWnd, "selectcontext.png");
+        Shot(d.m_hWnd, "selectcontext");
         // The chosen lines are drawn highlighted: their middles differ from
         // the unchosen lines' on the screen.
         const POINT chosenContext = LinePoint(contexts, 1), otherContext = LinePoint(contexts, 2);

@@ -23,27 +23,15 @@ using x11test::U;
 
 constexpr uint32_t kNavy = 0x000080;
 
-class X11TemplateViewDemo : public x11test::X11ProgramTest {
+class X11TemplateViewDemo : public x11test::X11OutputTest {
 protected:
-    void SetUp() override
-    {
-        X11ProgramTest::SetUp();
-        if (IsSkipped())
-            return;
-        dir = testsupport::TempDir();
-        output = dir + "/templateview.txt";
-    }
+    X11TemplateViewDemo() : X11OutputTest("templateview.txt") {}
     bool Start(const std::string& options)
     {
         const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
         return StartProgram("TMPDIR=" + dir + " " + TAVRO_TEMPLATEVIEW + " --connect '" + connect + "' --seconds 300 " +
                                 options,
                             output);
-    }
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
     }
     bool Click(int x, int y)
     {
@@ -58,8 +46,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return frame;
     }
-
-    std::string dir, output;
 };
 
 using X11TemplateViewDemoBoth = x11test::BothDisplays<X11TemplateViewDemo>;

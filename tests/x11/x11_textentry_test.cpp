@@ -4,7 +4,7 @@
 // selected, and Ctrl+C handing it to another program (xclip). Then what only
 // one of them does: the text window's mouse selection and scrolling while
 // dragging below it; the text box's paste from other programs, undo, the
-// primary selection and the password box. TAVRO_X11_SHOTS names a folder for
+// primary selection and the password box. TAVRO_SHOTS names a folder for
 // pictures of the window.
 #include "x11_fixture.h"
 
@@ -117,7 +117,7 @@ protected:
         return p;
     }
     POINT BoxScreen(POINT client) const { return BoxScreen(client.x, client.y); }
-    void Shot(const std::string& name) { X11Test::Shot(top_.m_hWnd, name.c_str()); }
+    void Shot(const std::string& name) { X11Test::Shot(top_.m_hWnd, name); }
     // Types the text with xdotool and waits until the control holds it.
     void Type(const std::string& text)
     {
@@ -152,7 +152,7 @@ TEST_P(X11TextEntryTest, TypingSelectingAllAndCopyingToAnotherProgram)
     Settle();
     EXPECT_EQ(ScreenPixel(inText), entry_->SelectedPixel());
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
-    Shot(std::string(entry_->Name()) + "-selected-all.png");
+    Shot(std::string(entry_->Name()) + "-selected-all");
     ASSERT_TRUE(PumpUntil([&] { return Output("xclip -selection clipboard -o") == Cp1251ToUtf8(text); }))
         << Output("xclip -selection clipboard -o");
 }
@@ -200,7 +200,7 @@ TEST_F(X11EditBoxTest, SelectingWithTheMouseAndCopyingThePart)
     // Past the selection the window colour stays.
     EXPECT_EQ(ScreenPixel(BoxScreen(box.GetClientSize().cx - 20, 4)), Rgb(GetSysColor(COLOR_WINDOW)));
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
-    Shot("editbox-selected.png");
+    Shot("editbox-selected");
 
     ASSERT_TRUE(Shell("xdotool key ctrl+c"));
     const std::string expected = Cp1251ToUtf8(text.substr(0, static_cast<size_t>(selected)));
@@ -231,7 +231,7 @@ TEST_F(X11EditBoxTest, DraggingBelowTheWindowKeepsScrolling)
     Settle();
     // The last lines are on the screen, selected: black behind them.
     EXPECT_EQ(DifferingPixels(top_.m_hWnd, false), 0);
-    Shot("editbox-scrolled.png");
+    Shot("editbox-scrolled");
     const int first = box.FirstVisibleParagraph();
     EXPECT_GT(first, 40);
     // The wheel scrolls back up a line.
@@ -269,7 +269,7 @@ TEST_F(X11TextBoxTest, SelectingOffersThePrimarySelectionAndPastingAndUndoWork)
     // Undo brings the typed text back.
     ASSERT_TRUE(Shell("xdotool key ctrl+z"));
     ASSERT_TRUE(PumpUntil([&] { return box.Text() == text; })) << box.Text();
-    Shot("textbox-undone.png");
+    Shot("textbox-undone");
 }
 
 TEST_F(X11TextBoxTest, APasswordBoxShowsStarsAndCopiesNothing)
@@ -287,7 +287,7 @@ TEST_F(X11TextBoxTest, APasswordBoxShowsStarsAndCopiesNothing)
     EXPECT_EQ(box.Text(), "секрет");
     EXPECT_EQ(Output("xclip -selection clipboard -o"), "before");
     EXPECT_EQ(Output("xclip -selection primary -o"), "before");
-    Shot("textbox-password.png");
+    Shot("textbox-password");
     std::remove(path.c_str());
 }
 

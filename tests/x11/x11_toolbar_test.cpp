@@ -98,7 +98,7 @@ TEST_F(X11ToolBarTest, DragFloatsDoubleClickDocksAndTheEdgesDock)
     EXPECT_EQ(InkIn(docked, fill), 0) << "the frame shows nothing where the bar was docked";
     EXPECT_GT(InkIn(floating, fill), 50) << "the mini frame is on the screen";
     EXPECT_EQ(DifferingPixels(mini, false), 0);
-    Shot(mini, "toolbar-floating.png");
+    Shot(mini, "toolbar-floating");
 
     // A double click on the floating bar docks it at the top again.
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(OnBar(1, 1)) + " click --repeat 2 --delay 80 1"));
@@ -117,7 +117,7 @@ TEST_F(X11ToolBarTest, DragFloatsDoubleClickDocksAndTheEdgesDock)
     Settle();
     EXPECT_GT(InkIn(upright, fill), 50) << "the upright bar is on the screen";
     EXPECT_EQ(DifferingPixels(frame->m_hWnd, true), 0);
-    Shot(frame->m_hWnd, "toolbar-left.png");
+    Shot(frame->m_hWnd, "toolbar-left");
 }
 
 // The mouse resting on a tool button shows its tip beside it, and the
@@ -171,7 +171,7 @@ TEST_F(X11ToolBarTest, ARestingMouseShowsTheTipAndTheCommandsPrompt)
         CString wanted(t.tip);
         wanted.ReplaceChar('#', '\n');
         EXPECT_EQ(shown, wanted);
-        Shot(frame->m_hWnd, t.id == 40501 ? "toolbar-tip.png" : "toolbar-tip2.png");
+        Shot(frame->m_hWnd, t.id == 40501 ? "toolbar-tip" : "toolbar-tip2");
     }
     // Away from the buttons: the idle prompt again.
     RECT frameRect{};

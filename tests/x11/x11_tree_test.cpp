@@ -95,7 +95,7 @@ TEST_F(X11TreeTest, KeysExpandMarkAndFindByTypedLetters)
     Keys("space");
     ASSERT_TRUE(PumpUntil([&] { return Node(drinks_)->IsMarked(); }));
     EXPECT_TRUE(Node(tea_)->IsMarked() && Node(coffee_)->IsMarked());
-    Shot(top_.m_hWnd, "tree_marked.png");
+    Shot(top_.m_hWnd, "tree_marked");
     // Russian letters typed quickly find the first row that starts so.
     ASSERT_TRUE(Shell("xdotool type --delay 30 '" + Cp1251ToUtf8("ба") + "'"));
     ASSERT_TRUE(PumpUntil([&] { return Current() == grocery_; })) << tree_.GetSearchText().GetText();
@@ -110,7 +110,7 @@ TEST_F(X11TreeTest, KeysExpandMarkAndFindByTypedLetters)
     const int32_t h = Node(drinks_)->GetRowHeight();
     ASSERT_TRUE(ClickAt(ScreenPoint(tree_.m_hWnd, 5 + 7 + 5, r.top + (h - 11) / 2 + 1 + 5)));
     ASSERT_TRUE(PumpUntil([&] { return !Node(drinks_)->IsExpanded(); }));
-    Shot(top_.m_hWnd, "tree_collapsed.png");
+    Shot(top_.m_hWnd, "tree_collapsed");
 }
 
 TEST_F(X11TreeTest, ANameIsEditedInPlace)
@@ -124,14 +124,14 @@ TEST_F(X11TreeTest, ANameIsEditedInPlace)
     // Enter opens the editor on the name; typing replaces it; Enter keeps it.
     Keys("Return");
     ASSERT_TRUE(PumpUntil([&] { return tree_.IsEditing(); }));
-    Shot(top_.m_hWnd, "tree_editor.png");
+    Shot(top_.m_hWnd, "tree_editor");
     Settle();
     ASSERT_NE(CTreeInPlaceEdit::Active(), nullptr);
     EXPECT_EQ(GetFocus(), CTreeInPlaceEdit::Active()->m_hWnd);
     tree_.fired.clear();
     ASSERT_TRUE(Shell("xdotool type --delay 30 '" + Cp1251ToUtf8("Еда") + "'"));
     PumpUntil([&] { return CTreeInPlaceEdit::Active() && CTreeInPlaceEdit::Active()->TextLength() == 3; });
-    Shot(top_.m_hWnd, "tree_typed.png");
+    Shot(top_.m_hWnd, "tree_typed");
     // The typed name stands where the cell's text stood: left in the box,
     // not scrolled, the caret right after it.
     if (CTreeInPlaceEdit* editor = CTreeInPlaceEdit::Active()) {
@@ -144,7 +144,7 @@ TEST_F(X11TreeTest, ANameIsEditedInPlace)
     EXPECT_EQ(tree_.fired, (std::vector<Fired>{{"valid", food_}}));
     EXPECT_EQ(tree_.lastValidText, "Еда");
     EXPECT_EQ(Node(food_)->GetColumnText(0), CString("Еда"));
-    Shot(top_.m_hWnd, "tree_edited.png");
+    Shot(top_.m_hWnd, "tree_edited");
     // Escape changes nothing and fires nothing.
     Keys("Return");
     ASSERT_TRUE(PumpUntil([&] { return tree_.IsEditing(); }));
@@ -209,7 +209,7 @@ TEST_F(X11TreeTest, ACutNameShowsInATipUntilThePointerLeaves)
     // There the tip shows the rest of the name on the cell's white.
     EXPECT_GT(OnScreen(beyond, false), lightBefore + 300);
     EXPECT_GT(OnScreen(beyond, true), 20);
-    Shot(top_.m_hWnd, "tree_tip.png");
+    Shot(top_.m_hWnd, "tree_tip");
     // A name that fits: no tip.
     ASSERT_TRUE(Shell("xdotool mousemove " + Quoted(TextPoint(food_))));
     ASSERT_TRUE(PumpUntil([&] { return !tree_.GetTipWindow()->IsShown(); }));
@@ -280,11 +280,6 @@ namespace {
 // another and Enter edits its name in place.
 class X11FormGridTree : public x11test::X11ProgramTest {
 protected:
-    void Shot(const char* name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/" + name + ".png");
-    }
     static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 };
 

@@ -85,10 +85,8 @@ TEST_F(X11WaitWindowTest, CutCornersShowAndPassClicksToTheWindowBelow)
                 EXPECT_NE(ScreenPixel(at), red);
         }
     EXPECT_EQ(DifferingPixels(wait.m_hWnd, false), 0);
-    if (const char* dir = std::getenv("TAVRO_X11_SHOTS"))
-        Shell("import -window root -crop " + std::to_string(r.right - r.left + 40) + "x" +
-              std::to_string(r.bottom - r.top + 40) + "+" + std::to_string(r.left - 20) + "+" +
-              std::to_string(r.top - 20) + " " + dir + "/waitwindow-corners.png");
+    const RECT around{r.left - 20, r.top - 20, r.right + 20, r.bottom + 20};
+    ScreenShot("waitwindow-corners", &around);
 
     // The corner pixel belongs to the pane; inside the box the wait window
     // takes the click and closes.
