@@ -168,12 +168,7 @@ protected:
     void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow).rfind(U(kMainTitle), 0), 0u) << TitleOf(mainWindow); }
     // The PDF files printed so far.
     std::vector<std::string> PdfFiles() { return testsupport::PdfFilesIn(pdf); }
-    void Shot(const std::string& name)
-    {
-        if (const char* shots = getenv("TAVRO_SHOTS"))
-            Shell("import -window root " + std::string(shots) + "/task_" + name + (windowManager ? "_wm" : "") +
-                  ".png");
-    }
+    void Shot(const std::string& name) { X11ProgramTest::Shot("task_" + name); }
     std::string File(const std::string& path) { return testsupport::ReadFileBytes(path); }
     std::string Said() { return File(out) + File(log); }
 
