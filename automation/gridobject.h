@@ -54,9 +54,8 @@ private:
     HRESULT NotBuilt(DISPID id);
     CDataCursor* Cursor() const;
     // The field of the cursor whose name is the fixed name at `entry` of
-    // FixedNames() (written as `ascii`), -1 when none: a window or base
-    // member that field hides.
-    int FieldHidingName(const CDataCursor* cursor, int32_t entry, const char* ascii);
+    // FixedNames(), -1 when none: a window or base member that field hides.
+    int FieldHidingName(const CDataCursor* cursor, int32_t entry);
     HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);

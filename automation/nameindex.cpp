@@ -231,3 +231,26 @@ DISPID DispatchNameIndex::Find(const WCHAR* name, char* ascii, int32_t* entry) c
 {
     return Lookup(name, ascii, entry);
 }
+
+DISPID DispatchNameMemo::FindAndKeep(const DispatchNameIndex& index, const WCHAR* name, char* ascii, int32_t* entry)
+{
+    int32_t found = -1;
+    const DISPID id = index.Find(name, ascii, &found);
+    if (entry)
+        *entry = found;
+    if (found < 0)
+        return id;
+    // A name found is as long as the one held.
+    Slot& slot = m_slots[SlotOf(name)];
+    const size_t length = std::strlen(index.NameAt(found));
+    if (length > kLongest) {
+        slot.index = nullptr;
+        return id;
+    }
+    std::copy(name, name + length, slot.text);
+    slot.length = static_cast<uint32_t>(length);
+    slot.id = id;
+    slot.entry = found;
+    slot.index = &index;
+    return id;
+}

@@ -281,12 +281,8 @@ HRESULT IObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 
 // ---- error state ----
 
-HRESULT IObject::SetError(HRESULT hr, const char* text)
+HRESULT IObject::RecordError(HRESULT hr, const char* text)
 {
-    // Clearing a clear state again changes nothing (every member call
-    // starts so).
-    if (hr == S_OK && m_errorCleared)
-        return hr;
     m_errorCleared = hr == S_OK;
     m_errorCode = hr;
     // Every new object's first call clears its state: the text of success
@@ -500,30 +496,26 @@ int32_t IObject::ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buff
 
 // ---- the wrapped object ----
 
-CObject* IObject::GetWrapped() const
+CObject* IObject::FindWrappedLive() const
 {
     if (!m_wrapped)
         return nullptr;
-    // Asked several times by every member call: the registry only when an
-    // object has gone since the wrapped one was last found live.
     const uint64_t removals = LiveObjectRemovals();
-    if (m_wrappedLiveAt == removals + 1)
-        return m_wrapped;
     if (!IsLiveObject(m_wrapped))
         return nullptr;
     m_wrappedLiveAt = removals + 1;
     return m_wrapped;
 }
 
-CObject* IObject::WrappedOfType(int32_t type) const
-{
-    return m_controlType == type ? GetWrapped() : nullptr;
-}
-
 CGWnd* IObject::GetWindow() const
 {
     CObject* wrapped = GetWrapped();
     return wrapped && IsWindowType(m_controlType) ? static_cast<CGWnd*>(wrapped) : nullptr;
+}
+
+CObject* IObject::WrappedOfType(int32_t type) const
+{
+    return m_controlType == type ? GetWrapped() : nullptr;
 }
 
 IObject* IObject::GetFormObject()

@@ -100,6 +100,42 @@ TEST_F(GridObject, FieldMembersReadAndStoreTheCurrentRow)
     EXPECT_EQ(Read("qty"), "10");
 }
 
+TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
+{
+    // The same spelling asked before and after each change of cursor: a
+    // field hides the window member only while the cursor shown has it.
+    const DISPID windowWidth = IWindow::SharedMemberId("width");
+    ASSERT_NE(windowWidth, DISPID_UNKNOWN);
+    const auto show = [&](const char* structure) {
+        auto* cursor = new CDataCursor;
+        ASSERT_EQ(cursor->Create(structure), 0);
+        cursor->AppendBlank();
+        cursor->Go(0);
+        grid->SetDataCursor(cursor, true);
+    };
+    const struct {
+        const char* structure;  // the cursor shown next; null: the same
+        DISPID width;           // what "width" and "WIDTH" resolve to
+        DISPID recno;
+    } steps[] = {
+        {nullptr, CoIGridCtrl::kFieldBase + 2, 2010},
+        {nullptr, CoIGridCtrl::kFieldBase + 2, 2010},
+        {"plain(id int)", windowWidth, 2010},
+        {nullptr, windowWidth, 2010},
+        {"wide(a int, WIDTH int, recno int)", CoIGridCtrl::kFieldBase + 1, 2010},
+        {"plain(id int)", windowWidth, 2010},
+    };
+    for (const auto& step : steps) {
+        if (step.structure)
+            show(step.structure);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(IdOf(o, "width"), step.width) << (step.structure ? step.structure : "the same");
+            EXPECT_EQ(IdOf(o, "WIDTH"), step.width) << (step.structure ? step.structure : "the same");
+            EXPECT_EQ(IdOf(o, "recno"), step.recno) << "a field never hides the grid's own member";
+        }
+    }
+}
+
 TEST_F(GridObject, PropertiesAndRecordsByTable)
 {
     struct Case {
