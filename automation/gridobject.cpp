@@ -131,14 +131,15 @@ void CoIGridCtrl::WrappedDetaching()
 HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError)
 {
-    // column() and cell() only make a part object and the window
-    // properties are the window's: they evaluate nothing, so the current
-    // table stays as it is.
+    // The window properties are the window's, column() and cell() only
+    // make a part object, and a stored setting is only stored or read:
+    // they evaluate nothing, so the current table stays as it is.
     if (IWindow::IsSharedPropertyId(id))
         return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    if (id == 960 || id == 1211)
+    CGridCtrl* grid = Grid();
+    if (id == 960 || id == 1211 || (grid && IsStoredSetting(*grid, id)))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    CDataCursor* cursor = Cursor();
+    CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
     CCurrentTableScope swap(GetEvaluator(), cursor);
     m_contextAction = 0;
     const HRESULT hr = CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);

@@ -2,10 +2,11 @@
 // 9). Beside the window object's members it answers the grid's own
 // properties and methods and, as members, the fields of the grid's data
 // cursor (10000 + field index: the current row's value). Around every
-// call (but column() and cell(), which evaluate nothing) the evaluator's
-// current table is the grid's cursor, so field names in expressions and
-// event scripts run by a member resolve against the grid's data; the table
-// found is restored on every exit.
+// call that may evaluate (all but the window's properties, column(),
+// cell() and the stored settings) the evaluator's current table is the
+// grid's cursor, so field names in expressions and event scripts run by a
+// member resolve against the grid's data; the table found is restored on
+// every exit.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,9 @@ private:
     // context (gridobject_parts.cpp); the event methods
     // (gridobject_events.cpp).
     static bool IsPartMember(DISPID id);
+    // Whether the member only stores or reads one of the grid's settings
+    // (a text, a colour or a flag): it evaluates nothing.
+    static bool IsStoredSetting(CGridCtrl& grid, DISPID id);
     HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT ShowFilter(DISPPARAMS* params);

@@ -507,10 +507,12 @@ CObject* IObject::FindWrappedLive() const
     return m_wrapped;
 }
 
-CGWnd* IObject::GetWindow() const
+void IObject::SetWrapped(CObject* wrapped, int32_t type)
 {
-    CObject* wrapped = GetWrapped();
-    return wrapped && IsWindowType(m_controlType) ? static_cast<CGWnd*>(wrapped) : nullptr;
+    m_wrapped = wrapped;
+    m_wrappedWindow = wrapped && IsWindowType(type) ? static_cast<CGWnd*>(wrapped) : nullptr;
+    m_wrappedLiveAt = 0;
+    m_controlType = type;
 }
 
 CObject* IObject::WrappedOfType(int32_t type) const
@@ -566,9 +568,7 @@ void IObject::DetachWrapped()
     CGWnd* wnd = GetWindow();
     if (m_wrapped)
         ForgetOwner(m_wrapped, this);
-    m_wrapped = nullptr;
-    m_wrappedLiveAt = 0;
-    m_controlType = 0;
+    SetWrapped(nullptr, 0);
     // A window that holds no reference would keep pointing at an object
     // that may go; one that holds a reference keeps it until its window is
     // destroyed.
@@ -620,9 +620,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 18: return nullptr;  // their classes come with the control issues
     default: made = new CGWnd; break;
     }
-    m_wrapped = made;
-    m_wrappedLiveAt = 0;
-    m_controlType = type;
+    SetWrapped(made, type);
     SetBackReference(made);
     BindWrappedWindow();
     return made;
@@ -642,9 +640,7 @@ CObject* IObject::AttachWrapped(int32_t type, CObject* existing, const char* cla
     CObject* wrapped = type >= 1 && type <= 18 ? existing : new CGWnd;
     if (!wrapped)
         return nullptr;
-    m_wrapped = wrapped;
-    m_wrappedLiveAt = 0;
-    m_controlType = type;
+    SetWrapped(wrapped, type);
     SetBackReference(wrapped);
     BindWrappedWindow();
     return wrapped;

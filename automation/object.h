@@ -162,7 +162,7 @@ public:
     }
     // The wrapped window (type codes 1-4, 7-11, 14-18), label (5), image
     // (12), group box (6) or separator (13); null otherwise.
-    CGWnd* GetWindow() const;
+    CGWnd* GetWindow() const { return GetWrapped() ? m_wrappedWindow : nullptr; }
     CObject* GetLabel() const { return WrappedOfType(5); }
     CObject* GetImage() const { return WrappedOfType(12); }
     CObject* GetGroupBox() const { return WrappedOfType(6); }
@@ -292,6 +292,8 @@ private:
     CObject* WrappedOfType(int32_t type) const;
     // GetWrapped when the registry must be asked.
     CObject* FindWrappedLive() const;
+    // The wrapped object of a type code (null: none).
+    void SetWrapped(CObject* wrapped, int32_t type);
     HRESULT RecordError(HRESULT hr, const char* text);
     // The wrapped window learns this object as its own.
     void BindWrappedWindow();
@@ -319,6 +321,8 @@ private:
     uint32_t m_lastNamesVersion = 0;                  // the version last given
     const CFunctionsLibs* m_seenLibraries = nullptr;  // the libraries it was given under
     CObject* m_wrapped = nullptr;
+    // m_wrapped as a window when its type code is one (see GetWindow).
+    CGWnd* m_wrappedWindow = nullptr;
     // LiveObjectRemovals() + 1 when m_wrapped was last found live; 0 never.
     mutable uint64_t m_wrappedLiveAt = 0;
     // The last WrappedAs answer: for which class, of which object of which
