@@ -61,9 +61,12 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         // same name, never one of the grid's own.
         CGridCtrl* grid = Grid();
         if (CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr) {
+            // The field found last is tried first: a loop reads the same.
             const int field = fixed != DISPID_UNKNOWN
                                   ? FieldHidingName(cursor, entry)
-                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str());
+                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str(), m_lastField);
+            if (fixed == DISPID_UNKNOWN && field >= 0)
+                m_lastField = field;
             if (field >= 0) {
                 ids[0] = kFieldBase + field;
                 return S_OK;
@@ -159,21 +162,21 @@ HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (IsWindowDispid(id))
         return CoIControlObject::InvokeMember(id, flags, params, result);
     // A grid gone is reported before any argument is looked at.
-    if (!Grid())
+    CGridCtrl* grid = Grid();
+    if (!grid)
         return SetError(0x80040007);
     if (id >= kFieldBase && id < IObject::kDynamicBase) {
         ReverseVariantArgs(params);
         if (flags & DISPATCH_PROPERTYPUTREF)
             return SetError(E_INVALIDARG);
         SetError(S_OK);
-        return Field(id - kFieldBase, flags, params, result);
+        return Field(grid->GetDataCursor(), id - kFieldBase, flags, params, result);
     }
     return CoIControlObject::InvokeMember(id, flags, params, result);
 }
 
-HRESULT CoIGridCtrl::Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result)
+HRESULT CoIGridCtrl::Field(CDataCursor* cursor, int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
-    CDataCursor* cursor = Cursor();
     if (!cursor || field < 0 || field >= cursor->GetFieldCount())
         return S_OK;
     if (flags & DISPATCH_PROPERTYPUT) {

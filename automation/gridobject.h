@@ -57,7 +57,8 @@ private:
     // The field of the cursor whose name is the fixed name at `entry` of
     // FixedNames(), -1 when none: a window or base member that field hides.
     int FieldHidingName(const CDataCursor* cursor, int32_t entry);
-    HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
+    // A field of the grid's cursor read or stored.
+    HRESULT Field(CDataCursor* cursor, int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);
     HRESULT Record(DISPID id, DISPPARAMS* params, VARIANT* result);
@@ -104,4 +105,7 @@ private:
     static constexpr int16_t kHidingUnknown = -2;
     std::vector<int16_t> m_hiding;
     uint32_t m_hidingStamp = 0;
+    // The field a name not of the fixed table was found as last (a hint;
+    // any value is safe).
+    int m_lastField = -1;
 };

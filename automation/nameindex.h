@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -79,8 +80,9 @@ private:
 // the same few names again and again (a loop reading a member): such a
 // name is found by comparing it with the one its slot keeps, a character
 // at a time and no further than the first difference, with no fold and
-// no hash. Names not in the index are not kept. One object's, used on its
-// thread; the index must outlive it.
+// no hash. A name the index does not hold is kept with its ASCII copy,
+// which the caller looks further with (fields, variables). One object's,
+// used on its thread; the index must outlive it.
 class DispatchNameMemo {
 public:
     DispatchNameMemo() = default;
@@ -88,16 +90,20 @@ public:
     DispatchNameMemo& operator=(const DispatchNameMemo&) = delete;
 
     // index.Find(name, ascii, entry), answered from the memo when the name
-    // was found in the same index before and is still kept; a name
-    // answered so leaves `ascii` empty (the entry is known, and NameAt
-    // gives the name).
+    // was asked of the same index before and is still kept; a name found
+    // and answered so leaves `ascii` empty (the entry is known, and NameAt
+    // gives the name), one not found gets its copy as the index gives it.
     DISPID Find(const DispatchNameIndex& index, const WCHAR* name, char* ascii = nullptr, int32_t* entry = nullptr)
     {
         if (name) {
             const Slot& slot = m_slots[SlotOf(name)];
             if (slot.index == &index && Holds(slot, name)) {
-                if (ascii)
-                    ascii[0] = '\0';
+                if (ascii) {
+                    if (slot.entry >= 0)
+                        ascii[0] = '\0';
+                    else
+                        std::memcpy(ascii, slot.ascii, slot.length + 1);
+                }
                 if (entry)
                     *entry = slot.entry;
                 return slot.id;
@@ -115,7 +121,8 @@ private:
         DISPID id = DISPID_UNKNOWN;
         int32_t entry = -1;
         uint32_t length = 0;
-        WCHAR text[kLongest];  // as written, no terminator
+        WCHAR text[kLongest];      // as written, no terminator
+        char ascii[kLongest + 1];  // a name not found: as written, ended
     };
     static size_t SlotOf(const WCHAR* name) { return static_cast<size_t>(name[0] ^ (name[0] >> 3)) & (kSlots - 1); }
     // Whether the slot's name is the name as written. Each character is
