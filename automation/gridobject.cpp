@@ -135,12 +135,13 @@ HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPA
                             EXCEPINFO* exception, UINT* argError)
 {
     // The window properties are the window's, column() and cell() only
-    // make a part object, and a stored setting is only stored or read:
-    // they evaluate nothing, so the current table stays as it is.
+    // make a part object, and a field or a stored setting is only stored or
+    // read: they evaluate nothing, so the current table stays as it is.
     if (IWindow::IsSharedPropertyId(id))
         return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CGridCtrl* grid = Grid();
-    if (id == 960 || id == 1211 || (grid && IsStoredSetting(*grid, id)))
+    const bool field = id >= kFieldBase && id < kDynamicBase;
+    if (id == 960 || id == 1211 || field || (grid && IsStoredSetting(*grid, id)))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
     CCurrentTableScope swap(GetEvaluator(), cursor);

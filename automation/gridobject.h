@@ -3,7 +3,7 @@
 // properties and methods and, as members, the fields of the grid's data
 // cursor (10000 + field index: the current row's value). Around every
 // call that may evaluate (all but the window's properties, column(),
-// cell() and the stored settings) the evaluator's current table is the
+// cell(), the fields and the stored settings) the evaluator's current table is the
 // grid's cursor, so field names in expressions and event scripts run by a
 // member resolve against the grid's data; the table found is restored on
 // every exit.
