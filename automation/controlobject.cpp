@@ -46,7 +46,7 @@ HRESULT CoIControlObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID fixed = FixedNames().Find(names[0]);
+        const DISPID fixed = m_nameMemo.Find(FixedNames(), names[0]);
         if (fixed == DISPID_UNKNOWN)
             return IObject::GetIDsOfNames(iid, names, count, lcid, ids);  // libraries, dynamic members
         for (UINT i = 0; i < count; ++i)

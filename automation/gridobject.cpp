@@ -47,11 +47,12 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        for (UINT i = 0; i < count; ++i)
+        ids[0] = DISPID_UNKNOWN;
+        for (UINT i = 1; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
         char ascii[DispatchNameIndex::kMaxName + 1];
         int32_t entry = -1;
-        const DISPID fixed = FixedNames().Find(names[0], ascii, &entry);
+        const DISPID fixed = m_nameMemo.Find(FixedNames(), names[0], ascii, &entry);
         if (fixed != DISPID_UNKNOWN && !IsWindowDispid(fixed)) {
             ids[0] = fixed;  // the grid's own
             return S_OK;
@@ -60,9 +61,12 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         // same name, never one of the grid's own.
         CGridCtrl* grid = Grid();
         if (CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr) {
+            // The field found last is tried first: a loop reads the same.
             const int field = fixed != DISPID_UNKNOWN
-                                  ? FieldHidingName(cursor, entry, ascii)
-                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str());
+                                  ? FieldHidingName(cursor, entry)
+                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str(), m_lastField);
+            if (fixed == DISPID_UNKNOWN && field >= 0)
+                m_lastField = field;
             if (field >= 0) {
                 ids[0] = kFieldBase + field;
                 return S_OK;
@@ -78,22 +82,26 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
     }
 }
 
-int CoIGridCtrl::FieldHidingName(const CDataCursor* cursor, int32_t entry, const char* ascii)
+int CoIGridCtrl::FieldHidingName(const CDataCursor* cursor, int32_t entry)
 {
     // Fixed names are ASCII, and a field name matches one without regard to
     // case: the answer is the same however the name is written, so it is
     // kept by the name's place in the index while the fields stay.
     const uint32_t stamp = cursor->GetFieldsStamp();
+    if (stamp == m_hidingStamp && static_cast<size_t>(entry) < m_hiding.size() &&
+        m_hiding[static_cast<size_t>(entry)] != kHidingUnknown)
+        return m_hiding[static_cast<size_t>(entry)];
     if (m_hidingStamp != stamp || m_hiding.empty()) {
         m_hiding.assign(FixedNames().GetCount(), kHidingUnknown);
         m_hidingStamp = stamp;
     }
-    if (entry < 0 || static_cast<size_t>(entry) >= m_hiding.size())
-        return cursor->FindField(ascii);
+    const char* name = FixedNames().NameAt(entry);
+    if (!name || static_cast<size_t>(entry) >= m_hiding.size())
+        return name ? cursor->FindField(name) : -1;
     int16_t& known = m_hiding[static_cast<size_t>(entry)];
     if (known != kHidingUnknown)
         return known;
-    const int field = cursor->FindField(ascii);
+    const int field = cursor->FindField(name);
     if (field < 0x7FFF)
         known = static_cast<int16_t>(field);
     return field;
@@ -126,12 +134,16 @@ void CoIGridCtrl::WrappedDetaching()
 HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError)
 {
-    // column() and cell() only make a part object and the window
-    // properties are the window's: they evaluate nothing, so the current
-    // table stays as it is.
-    if (id == 960 || id == 1211 || IWindow::IsSharedPropertyId(id))
+    // The window properties are the window's, column() and cell() only
+    // make a part object, and a field or a stored setting is only stored or
+    // read: they evaluate nothing, so the current table stays as it is.
+    if (IWindow::IsSharedPropertyId(id))
+        return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    CGridCtrl* grid = Grid();
+    const bool field = id >= kFieldBase && id < kDynamicBase;
+    if (id == 960 || id == 1211 || field || (grid && IsStoredSetting(*grid, id)))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    CDataCursor* cursor = Cursor();
+    CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
     CCurrentTableScope swap(GetEvaluator(), cursor);
     m_contextAction = 0;
     const HRESULT hr = CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
@@ -151,21 +163,21 @@ HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (IsWindowDispid(id))
         return CoIControlObject::InvokeMember(id, flags, params, result);
     // A grid gone is reported before any argument is looked at.
-    if (!Grid())
+    CGridCtrl* grid = Grid();
+    if (!grid)
         return SetError(0x80040007);
     if (id >= kFieldBase && id < IObject::kDynamicBase) {
         ReverseVariantArgs(params);
         if (flags & DISPATCH_PROPERTYPUTREF)
             return SetError(E_INVALIDARG);
         SetError(S_OK);
-        return Field(id - kFieldBase, flags, params, result);
+        return Field(grid->GetDataCursor(), id - kFieldBase, flags, params, result);
     }
     return CoIControlObject::InvokeMember(id, flags, params, result);
 }
 
-HRESULT CoIGridCtrl::Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result)
+HRESULT CoIGridCtrl::Field(CDataCursor* cursor, int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result)
 {
-    CDataCursor* cursor = Cursor();
     if (!cursor || field < 0 || field >= cursor->GetFieldCount())
         return S_OK;
     if (flags & DISPATCH_PROPERTYPUT) {

@@ -2,10 +2,11 @@
 // 9). Beside the window object's members it answers the grid's own
 // properties and methods and, as members, the fields of the grid's data
 // cursor (10000 + field index: the current row's value). Around every
-// call (but column() and cell(), which evaluate nothing) the evaluator's
-// current table is the grid's cursor, so field names in expressions and
-// event scripts run by a member resolve against the grid's data; the table
-// found is restored on every exit.
+// call that may evaluate (all but the window's properties, column(),
+// cell(), the fields and the stored settings) the evaluator's current table is the
+// grid's cursor, so field names in expressions and event scripts run by a
+// member resolve against the grid's data; the table found is restored on
+// every exit.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,10 @@ private:
     HRESULT NotBuilt(DISPID id);
     CDataCursor* Cursor() const;
     // The field of the cursor whose name is the fixed name at `entry` of
-    // FixedNames() (written as `ascii`), -1 when none: a window or base
-    // member that field hides.
-    int FieldHidingName(const CDataCursor* cursor, int32_t entry, const char* ascii);
-    HRESULT Field(int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
+    // FixedNames(), -1 when none: a window or base member that field hides.
+    int FieldHidingName(const CDataCursor* cursor, int32_t entry);
+    // A field of the grid's cursor read or stored.
+    HRESULT Field(CDataCursor* cursor, int32_t field, WORD flags, DISPPARAMS* params, VARIANT* result);
     HRESULT Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT PrintProperty(DISPID id, const ControlPut& put, VARIANT* result);
     HRESULT Record(DISPID id, DISPPARAMS* params, VARIANT* result);
@@ -76,6 +77,9 @@ private:
     // context (gridobject_parts.cpp); the event methods
     // (gridobject_events.cpp).
     static bool IsPartMember(DISPID id);
+    // Whether the member only stores or reads one of the grid's settings
+    // (a text, a colour or a flag): it evaluates nothing.
+    static bool IsStoredSetting(CGridCtrl& grid, DISPID id);
     HRESULT PartMember(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT CurrentCell(DISPPARAMS* params, const ControlPut& put, VARIANT* result);
     HRESULT ShowFilter(DISPPARAMS* params);
@@ -101,4 +105,7 @@ private:
     static constexpr int16_t kHidingUnknown = -2;
     std::vector<int16_t> m_hiding;
     uint32_t m_hidingStamp = 0;
+    // The field a name not of the fixed table was found as last (a hint;
+    // any value is safe).
+    int m_lastField = -1;
 };

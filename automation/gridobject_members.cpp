@@ -42,7 +42,66 @@ int FieldOfArgument(CDataCursor* cursor, const VARIANT& v)
     return index >= 0 && index < cursor->GetFieldCount() ? index : -1;
 }
 
+// The settings a member only stores or reads, by dispid (null for any
+// other member): the text settings the grid builds its query from,
+CString* TextSetting(CGridCtrl& grid, DISPID id)
+{
+    switch (id) {
+    case 1203: return &grid.m_branchList;
+    case 1204: return &grid.m_sql.statement;
+    case 1205: return &grid.m_sql.where;
+    case 1206: return &grid.m_sql.group;
+    case 1207: return &grid.m_sql.order;
+    case 1208: return &grid.m_sql.having;
+    case 1209: return &grid.m_sqlAggregate;
+    case 1210: return &grid.m_tempTableStructure;
+    case 1248: return &grid.m_refreshDataCond;
+    default: return nullptr;
+    }
+}
+
+// the colours (stored as given, the grid repainted),
+COLORREF* ColourSetting(CGridCtrl& grid, DISPID id)
+{
+    switch (id) {
+    case 968: return &grid.m_gridLineColor;
+    case 969: return &grid.m_currentLineColor;
+    case 970: return &grid.m_selectedLinesColor;
+    case 971: return &grid.m_selectedColumnsColor;
+    case 972: return &grid.m_dropHighlightColor;
+    case 973: return &grid.m_headerForeColor;
+    case 974: return &grid.m_headerBackColor;
+    default: return nullptr;
+    }
+}
+
+// and the plain flags of the grid's behaviour.
+bool* FlagSetting(CGridCtrl& grid, DISPID id)
+{
+    switch (id) {
+    case 981: return &grid.m_allowAppend;
+    case 985: return &grid.m_allowDragAndDrop;
+    case 986: return &grid.m_allowDragRows;
+    case 987: return &grid.m_allowRowResize;
+    case 988: return &grid.m_allowColumnResize;
+    case 962: return &grid.m_allowReorderColumn;
+    case 989: return &grid.m_allowHeaderSort;
+    case 993: return &grid.m_allowMarkBySpace;
+    case 990: return &grid.m_allowUnhide;
+    case 991: return &grid.m_allowHideColumn;
+    case 994: return &grid.m_handleTab;
+    case 1202: return &grid.m_hideSelection;
+    case 1246: return &grid.m_autoFitOnSize;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
+
+bool CoIGridCtrl::IsStoredSetting(CGridCtrl& grid, DISPID id)
+{
+    return TextSetting(grid, id) || ColourSetting(grid, id) || FlagSetting(grid, id);
+}
 
 const CoIControlObject::MemberName* CoIGridCtrl::OwnNames(int32_t* count) const
 {
@@ -308,22 +367,7 @@ HRESULT CoIGridCtrl::WindowProperty(DISPID id, const PutValue* put, int32_t item
 HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& put, VARIANT* result)
 {
     CGridCtrl* grid = Grid();
-    // The text settings the grid builds its query from.
-    CString* text = nullptr;
-    switch (id) {
-    case 964: text = nullptr; break;
-    case 1203: text = &grid->m_branchList; break;
-    case 1204: text = &grid->m_sql.statement; break;
-    case 1205: text = &grid->m_sql.where; break;
-    case 1206: text = &grid->m_sql.group; break;
-    case 1207: text = &grid->m_sql.order; break;
-    case 1208: text = &grid->m_sql.having; break;
-    case 1209: text = &grid->m_sqlAggregate; break;
-    case 1210: text = &grid->m_tempTableStructure; break;
-    case 1248: text = &grid->m_refreshDataCond; break;
-    default: break;
-    }
-    if (text) {
+    if (CString* text = TextSetting(*grid, id)) {
         if (put.put)
             *text = AnsiFromBSTR(put.value->bstrVal).c_str();
         else
@@ -332,19 +376,7 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& p
     }
     if (id >= 1219 && id <= 1243)
         return PrintProperty(id, put, result);
-    // Colours: stored as given, the grid repainted.
-    COLORREF* colour = nullptr;
-    switch (id) {
-    case 968: colour = &grid->m_gridLineColor; break;
-    case 969: colour = &grid->m_currentLineColor; break;
-    case 970: colour = &grid->m_selectedLinesColor; break;
-    case 971: colour = &grid->m_selectedColumnsColor; break;
-    case 972: colour = &grid->m_dropHighlightColor; break;
-    case 973: colour = &grid->m_headerForeColor; break;
-    case 974: colour = &grid->m_headerBackColor; break;
-    default: break;
-    }
-    if (colour) {
+    if (COLORREF* colour = ColourSetting(*grid, id)) {
         if (!put.put) {
             SetVariantLong(result, static_cast<int32_t>(*colour));
         } else {
@@ -354,25 +386,7 @@ HRESULT CoIGridCtrl::Property(DISPID id, DISPPARAMS* params, const ControlPut& p
         }
         return S_OK;
     }
-    // Plain flags of the grid's behaviour.
-    bool* flag = nullptr;
-    switch (id) {
-    case 981: flag = &grid->m_allowAppend; break;
-    case 985: flag = &grid->m_allowDragAndDrop; break;
-    case 986: flag = &grid->m_allowDragRows; break;
-    case 987: flag = &grid->m_allowRowResize; break;
-    case 988: flag = &grid->m_allowColumnResize; break;
-    case 962: flag = &grid->m_allowReorderColumn; break;
-    case 989: flag = &grid->m_allowHeaderSort; break;
-    case 993: flag = &grid->m_allowMarkBySpace; break;
-    case 990: flag = &grid->m_allowUnhide; break;
-    case 991: flag = &grid->m_allowHideColumn; break;
-    case 994: flag = &grid->m_handleTab; break;
-    case 1202: flag = &grid->m_hideSelection; break;
-    case 1246: flag = &grid->m_autoFitOnSize; break;
-    default: break;
-    }
-    if (flag) {
+    if (bool* flag = FlagSetting(*grid, id)) {
         if (!put.put)
             SetVariantBool(result, *flag);
         else

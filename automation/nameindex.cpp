@@ -231,3 +231,31 @@ DISPID DispatchNameIndex::Find(const WCHAR* name, char* ascii, int32_t* entry) c
 {
     return Lookup(name, ascii, entry);
 }
+
+DISPID DispatchNameMemo::FindAndKeep(const DispatchNameIndex& index, const WCHAR* name, char* ascii, int32_t* entry)
+{
+    char local[DispatchNameIndex::kMaxName];
+    char* copy = ascii ? ascii : local;
+    int32_t found = -1;
+    const DISPID id = index.Find(name, copy, &found);
+    if (entry)
+        *entry = found;
+    if (!name)
+        return id;
+    // A name found is as long as the one held; one not found is kept when
+    // it is ASCII (copied whole), as its copy.
+    Slot& slot = m_slots[SlotOf(name)];
+    const size_t length = std::strlen(found >= 0 ? index.NameAt(found) : copy);
+    if (length > kLongest || (found < 0 && length == 0)) {
+        slot.index = nullptr;
+        return id;
+    }
+    if (found < 0)
+        std::memcpy(slot.ascii, copy, length + 1);
+    std::copy(name, name + length, slot.text);
+    slot.length = static_cast<uint32_t>(length);
+    slot.id = id;
+    slot.entry = found;
+    slot.index = &index;
+    return id;
+}

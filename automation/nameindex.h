@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ public:
     DISPID Find(const WCHAR* name, char* ascii, int32_t* entry = nullptr) const;
 
     size_t GetCount() const { return m_names.size(); }
+    // The name at a place in upper case; null out of range.
+    const char* NameAt(int32_t entry) const
+    {
+        return entry >= 0 && static_cast<size_t>(entry) < m_names.size()
+                   ? m_names[static_cast<size_t>(entry)].upper.c_str()
+                   : nullptr;
+    }
 
 private:
     struct Slot {
@@ -65,4 +73,74 @@ private:
     std::vector<uint32_t> m_displacement;  // per first-level bucket
     std::vector<Slot> m_slots;             // a power of two
     uint64_t m_seed = 0;
+};
+
+// DispatchNameMemo: an object's last answers of a fixed index, each kept
+// under the name exactly as it was written. A script asks an object for
+// the same few names again and again (a loop reading a member): such a
+// name is found by comparing it with the one its slot keeps, a character
+// at a time and no further than the first difference, with no fold and
+// no hash. A name the index does not hold is kept with its ASCII copy,
+// which the caller looks further with (fields, variables). One object's,
+// used on its thread; the index must outlive it.
+class DispatchNameMemo {
+public:
+    DispatchNameMemo() = default;
+    DispatchNameMemo(const DispatchNameMemo&) = delete;
+    DispatchNameMemo& operator=(const DispatchNameMemo&) = delete;
+
+    // index.Find(name, ascii, entry), answered from the memo when the name
+    // was asked of the same index before and is still kept; a name found
+    // and answered so leaves `ascii` empty (the entry is known, and NameAt
+    // gives the name), one not found gets its copy as the index gives it.
+    DISPID Find(const DispatchNameIndex& index, const WCHAR* name, char* ascii = nullptr, int32_t* entry = nullptr)
+    {
+        if (name) {
+            const Slot& slot = m_slots[SlotOf(name)];
+            if (slot.index == &index && Holds(slot, name)) {
+                if (ascii) {
+                    if (slot.entry >= 0)
+                        ascii[0] = '\0';
+                    else
+                        std::memcpy(ascii, slot.ascii, slot.length + 1);
+                }
+                if (entry)
+                    *entry = slot.entry;
+                return slot.id;
+            }
+        }
+        return FindAndKeep(index, name, ascii, entry);
+    }
+
+private:
+    // Names up to this long are kept.
+    static constexpr size_t kLongest = 30;
+    static constexpr size_t kSlots = 4;
+    struct Slot {
+        const DispatchNameIndex* index = nullptr;  // null: empty
+        DISPID id = DISPID_UNKNOWN;
+        int32_t entry = -1;
+        uint32_t length = 0;
+        WCHAR text[kLongest];      // as written, no terminator
+        char ascii[kLongest + 1];  // a name not found: as written, ended
+    };
+    static size_t SlotOf(const WCHAR* name) { return static_cast<size_t>(name[0] ^ (name[0] >> 3)) & (kSlots - 1); }
+    // Whether the slot's name is the name as written. Each character is
+    // read only after those before it matched kept ones, none of which is
+    // the end: nothing past the caller's end is read.
+    static bool Holds(const Slot& slot, const WCHAR* name)
+    {
+        const WCHAR* kept = slot.text;
+        const WCHAR* const end = kept + slot.length;
+        for (; end - kept >= 4; kept += 4, name += 4)
+            if (name[0] != kept[0] || name[1] != kept[1] || name[2] != kept[2] || name[3] != kept[3])
+                return false;
+        for (; kept != end; ++kept, ++name)
+            if (*name != *kept)
+                return false;
+        return *name == 0;
+    }
+    DISPID FindAndKeep(const DispatchNameIndex& index, const WCHAR* name, char* ascii, int32_t* entry);
+
+    Slot m_slots[kSlots];
 };

@@ -281,12 +281,8 @@ HRESULT IObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 
 // ---- error state ----
 
-HRESULT IObject::SetError(HRESULT hr, const char* text)
+HRESULT IObject::RecordError(HRESULT hr, const char* text)
 {
-    // Clearing a clear state again changes nothing (every member call
-    // starts so).
-    if (hr == S_OK && m_errorCleared)
-        return hr;
     m_errorCleared = hr == S_OK;
     m_errorCode = hr;
     // Every new object's first call clears its state: the text of success
@@ -500,30 +496,28 @@ int32_t IObject::ListCatalogueMembers(const IID* iid, MemberCatalogueEntry* buff
 
 // ---- the wrapped object ----
 
-CObject* IObject::GetWrapped() const
+CObject* IObject::FindWrappedLive() const
 {
     if (!m_wrapped)
         return nullptr;
-    // Asked several times by every member call: the registry only when an
-    // object has gone since the wrapped one was last found live.
     const uint64_t removals = LiveObjectRemovals();
-    if (m_wrappedLiveAt == removals + 1)
-        return m_wrapped;
     if (!IsLiveObject(m_wrapped))
         return nullptr;
     m_wrappedLiveAt = removals + 1;
     return m_wrapped;
 }
 
+void IObject::SetWrapped(CObject* wrapped, int32_t type)
+{
+    m_wrapped = wrapped;
+    m_wrappedWindow = wrapped && IsWindowType(type) ? static_cast<CGWnd*>(wrapped) : nullptr;
+    m_wrappedLiveAt = 0;
+    m_controlType = type;
+}
+
 CObject* IObject::WrappedOfType(int32_t type) const
 {
     return m_controlType == type ? GetWrapped() : nullptr;
-}
-
-CGWnd* IObject::GetWindow() const
-{
-    CObject* wrapped = GetWrapped();
-    return wrapped && IsWindowType(m_controlType) ? static_cast<CGWnd*>(wrapped) : nullptr;
 }
 
 IObject* IObject::GetFormObject()
@@ -574,9 +568,7 @@ void IObject::DetachWrapped()
     CGWnd* wnd = GetWindow();
     if (m_wrapped)
         ForgetOwner(m_wrapped, this);
-    m_wrapped = nullptr;
-    m_wrappedLiveAt = 0;
-    m_controlType = 0;
+    SetWrapped(nullptr, 0);
     // A window that holds no reference would keep pointing at an object
     // that may go; one that holds a reference keeps it until its window is
     // destroyed.
@@ -628,9 +620,7 @@ CObject* IObject::CreateWrapped(int32_t type, const char* classId, const char* o
     case 18: return nullptr;  // their classes come with the control issues
     default: made = new CGWnd; break;
     }
-    m_wrapped = made;
-    m_wrappedLiveAt = 0;
-    m_controlType = type;
+    SetWrapped(made, type);
     SetBackReference(made);
     BindWrappedWindow();
     return made;
@@ -650,9 +640,7 @@ CObject* IObject::AttachWrapped(int32_t type, CObject* existing, const char* cla
     CObject* wrapped = type >= 1 && type <= 18 ? existing : new CGWnd;
     if (!wrapped)
         return nullptr;
-    m_wrapped = wrapped;
-    m_wrappedLiveAt = 0;
-    m_controlType = type;
+    SetWrapped(wrapped, type);
     SetBackReference(wrapped);
     BindWrappedWindow();
     return wrapped;

@@ -133,8 +133,14 @@ public:
     // wrapped window that only points at this object forgets it too.
     void DetachWrapped();
     // The wrapped object while it lives (one destroyed elsewhere reads as
-    // none).
-    CObject* GetWrapped() const;
+    // none). Asked several times by every member call: the registry only
+    // when an object has gone since the wrapped one was last found live.
+    CObject* GetWrapped() const
+    {
+        if (m_wrapped && m_wrappedLiveAt == LiveObjectRemovals() + 1)
+            return m_wrapped;
+        return FindWrappedLive();
+    }
     // The wrapped object as a class of the forms engine (dynamic_cast).
     // The answer depends only on the object's address and its dynamic type
     // (which moves during its construction and destruction), so it is kept
@@ -156,7 +162,7 @@ public:
     }
     // The wrapped window (type codes 1-4, 7-11, 14-18), label (5), image
     // (12), group box (6) or separator (13); null otherwise.
-    CGWnd* GetWindow() const;
+    CGWnd* GetWindow() const { return GetWrapped() ? m_wrappedWindow : nullptr; }
     CObject* GetLabel() const { return WrappedOfType(5); }
     CObject* GetImage() const { return WrappedOfType(12); }
     CObject* GetGroupBox() const { return WrappedOfType(6); }
@@ -218,7 +224,14 @@ public:
     IObject* GetSelf() { return this; }
     // Records the code and its description (at most 250 bytes kept);
     // returns the code.
-    HRESULT SetError(HRESULT hr, const char* text = nullptr);
+    HRESULT SetError(HRESULT hr, const char* text = nullptr)
+    {
+        // Clearing a clear state again changes nothing (every member call
+        // starts so).
+        if (hr == S_OK && m_errorCleared)
+            return hr;
+        return RecordError(hr, text);
+    }
     // Records the code with this very description (a blank one: SetError's
     // text); returns the code.
     HRESULT SetErrorWithText(HRESULT hr, const char* text);
@@ -277,6 +290,11 @@ protected:
 
 private:
     CObject* WrappedOfType(int32_t type) const;
+    // GetWrapped when the registry must be asked.
+    CObject* FindWrappedLive() const;
+    // The wrapped object of a type code (null: none).
+    void SetWrapped(CObject* wrapped, int32_t type);
+    HRESULT RecordError(HRESULT hr, const char* text);
     // The wrapped window learns this object as its own.
     void BindWrappedWindow();
     void SetBackReference(CObject* wrapped);
@@ -303,6 +321,8 @@ private:
     uint32_t m_lastNamesVersion = 0;                  // the version last given
     const CFunctionsLibs* m_seenLibraries = nullptr;  // the libraries it was given under
     CObject* m_wrapped = nullptr;
+    // m_wrapped as a window when its type code is one (see GetWindow).
+    CGWnd* m_wrappedWindow = nullptr;
     // LiveObjectRemovals() + 1 when m_wrapped was last found live; 0 never.
     mutable uint64_t m_wrappedLiveAt = 0;
     // The last WrappedAs answer: for which class, of which object of which

@@ -13,14 +13,16 @@
 
 inline void SetVariantBool(VARIANT* out, bool on)
 {
-    VariantClear(out);
+    if (out->vt != VT_EMPTY)
+        VariantClear(out);
     out->vt = VT_BOOL;
     out->boolVal = on ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 inline void SetVariantLong(VARIANT* out, int32_t n)
 {
-    VariantClear(out);
+    if (out->vt != VT_EMPTY)
+        VariantClear(out);
     out->vt = VT_I4;
     out->lVal = n;
 }

@@ -86,7 +86,7 @@ HRESULT IWindow::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lci
     if (!names || !names[0] || !ids)
         return E_INVALIDARG;
     try {
-        const DISPID fixed = WindowNameIndex().Find(names[0]);
+        const DISPID fixed = m_nameMemo.Find(WindowNameIndex(), names[0]);
         if (fixed == DISPID_UNKNOWN)
             return IObject::GetIDsOfNames(iid, names, count, lcid, ids);
         for (UINT i = 0; i < count; ++i)

@@ -7,6 +7,7 @@
 // are the base object's.
 #pragma once
 
+#include "automation/nameindex.h"
 #include "automation/object.h"
 #include "ui/framework/menuitems.h"
 
@@ -62,6 +63,8 @@ protected:
     // The read-only flag and the drag state the window object keeps.
     bool m_readOnly = false;
     int32_t m_dragState = 0;
+    // The names this object was asked for last, with their fixed ids.
+    DispatchNameMemo m_nameMemo;
 
 private:
     HRESULT DispatchShared(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);

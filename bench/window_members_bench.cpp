@@ -5,7 +5,8 @@
 // (whose fields a name is checked against) and a bare window object. Each
 // reads and writes menutransparentcolor, a window member late in the 122
 // names every window-like object shares; the button and the grid also their
-// own style and gridlinecolor. Beside them python3 getattr and setattr by
+// own style and gridlinecolor, and the grid a field of its data, qty (the
+// current row's value). Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
 // compiled attribute access w.name), 7 runs before ours and 7 after. CPU
 // time; min, median and max of the runs and the load average; the ratio
@@ -207,6 +208,8 @@ int main(int argc, char** argv)
         {"grid (GRID, 5 fields)", gridObject, "menutransparentcolor", true},
         {"grid (GRID, 5 fields)", gridObject, "gridlinecolor", false},
         {"grid (GRID, 5 fields)", gridObject, "gridlinecolor", true},
+        {"grid (GRID, 5 fields)", gridObject, "qty", false},
+        {"grid (GRID, 5 fields)", gridObject, "qty", true},
         {"window (IWindow)", window, "menutransparentcolor", false},
         {"window (IWindow)", window, "menutransparentcolor", true},
     };

@@ -4,6 +4,18 @@
 
 #include "script/evaluate.h"
 
+namespace {
+
+// CString::IsEmpty without the call: entered and left around every member
+// call of a grid.
+bool NoText(const CString& text)
+{
+    const int start = text.GetStartOffset() < 0 ? 0 : text.GetStartOffset();
+    return start >= text.GetLength();
+}
+
+}  // namespace
+
 CCurrentTableScope::CCurrentTableScope(CEvaluate* evaluator, CDataCursor* table)
     : m_evaluator(evaluator),
       m_previous(evaluator ? evaluator->m_contexts.objectCursor : nullptr)
@@ -11,11 +23,12 @@ CCurrentTableScope::CCurrentTableScope(CEvaluate* evaluator, CDataCursor* table)
     if (!m_evaluator)
         return;
     CEvalContextList& contexts = m_evaluator->m_contexts;
+    const bool noAlias = NoText(contexts.objectAlias);
     // The same table without an alias: nothing to do.
-    if (contexts.objectCursor == table && contexts.objectAlias.IsEmpty())
+    if (contexts.objectCursor == table && noAlias)
         return;
     m_changed = true;
-    if (!contexts.objectAlias.IsEmpty())
+    if (!noAlias)
         m_alias.emplace().Swap(contexts.objectAlias);  // the alias out, none in
     contexts.objectCursor = table;
     m_generationBefore = m_evaluator->m_generation;
@@ -38,13 +51,14 @@ CCurrentTableScope::~CCurrentTableScope()
         return;
     CEvalContextList& contexts = m_evaluator->m_contexts;
     // What is there now is what was found: nothing to put back.
-    const char* found = m_alias ? m_alias->GetText() : "";
-    if (contexts.objectCursor == m_previous && std::strcmp(contexts.objectAlias.GetText(), found) == 0)
+    const char* alias = contexts.objectAlias.GetText();
+    if (contexts.objectCursor == m_previous &&
+        (m_alias ? std::strcmp(alias, m_alias->GetText()) == 0 : alias[0] == '\0'))
         return;
     contexts.objectCursor = m_previous;
     if (m_alias)
         contexts.objectAlias.Swap(*m_alias);
-    else if (!contexts.objectAlias.IsEmpty())
+    else if (!NoText(contexts.objectAlias))
         contexts.objectAlias.Empty();
     // Back as it was, and nothing else told the caches to go meanwhile:
     // the names resolved before the call hold again.

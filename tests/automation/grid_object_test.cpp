@@ -100,6 +100,52 @@ TEST_F(GridObject, FieldMembersReadAndStoreTheCurrentRow)
     EXPECT_EQ(Read("qty"), "10");
 }
 
+TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
+{
+    // The same spelling asked before and after each change of cursor: a
+    // field hides the window member only while the cursor shown has it.
+    const DISPID windowWidth = IWindow::SharedMemberId("width");
+    ASSERT_NE(windowWidth, DISPID_UNKNOWN);
+    const auto show = [&](const char* structure) {
+        auto* cursor = new CDataCursor;
+        ASSERT_EQ(cursor->Create(structure), 0);
+        cursor->AppendBlank();
+        cursor->Go(0);
+        grid->SetDataCursor(cursor, true);
+    };
+    constexpr DISPID kNoField = -1;  // a dynamic member of the object
+    const struct {
+        const char* structure;  // the cursor shown next; null: the same
+        DISPID width;           // what "width" and "WIDTH" resolve to
+        DISPID qty;             // and "qty", no member of the grid
+    } steps[] = {
+        {nullptr, CoIGridCtrl::kFieldBase + 2, CoIGridCtrl::kFieldBase + 1},
+        {nullptr, CoIGridCtrl::kFieldBase + 2, CoIGridCtrl::kFieldBase + 1},
+        {"plain(id int)", windowWidth, kNoField},
+        {nullptr, windowWidth, kNoField},
+        {"wide(QTY int, WIDTH int, recno int)", CoIGridCtrl::kFieldBase + 1, CoIGridCtrl::kFieldBase},
+        {"plain(id int)", windowWidth, kNoField},
+        {"goods(name char(9), qty int)", windowWidth, CoIGridCtrl::kFieldBase + 1},
+    };
+    for (const auto& step : steps) {
+        if (step.structure)
+            show(step.structure);
+        const char* what = step.structure ? step.structure : "the same";
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(IdOf(o, "width"), step.width) << what;
+            EXPECT_EQ(IdOf(o, "WIDTH"), step.width) << what;
+            EXPECT_EQ(IdOf(o, "recno"), 2010) << "a field never hides the grid's own member";
+            const DISPID qty = IdOf(o, "qty");
+            if (step.qty == kNoField) {
+                EXPECT_GE(qty, IObject::kDynamicBase) << what;
+            } else {
+                EXPECT_EQ(qty, step.qty) << what;
+            }
+            EXPECT_EQ(IdOf(o, "Qty"), qty) << what;
+        }
+    }
+}
+
 TEST_F(GridObject, PropertiesAndRecordsByTable)
 {
     struct Case {

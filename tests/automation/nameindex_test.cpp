@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +118,80 @@ TEST(DispatchNameIndex, RefusesNamesItCannotHold)
     DispatchNameIndex index;
     EXPECT_THROW(index.Add("\xF6\xE5\xED\xE0", 1), std::logic_error);
     EXPECT_THROW(index.Add(std::string(DispatchNameIndex::kMaxName, 'a').c_str(), 1), std::logic_error);
+}
+
+TEST(DispatchNameMemo, AnswersAsTheIndexDoesWhateverWasAskedBefore)
+{
+    DispatchNameIndex index;
+    const std::string longName(40, 'l');  // longer than a memo keeps
+    index.Add("gridlinecolor", 968);
+    index.Add("gridline", 967);
+    index.Add("width", 30);
+    index.Add("x", 31);
+    index.Add("y", 32);
+    index.Add(longName.c_str(), 33);
+    index.Build();
+    DispatchNameIndex other;
+    other.Add("gridlinecolor", 5);
+    other.Build();
+    // In this order through one memo: each answer is the index's own, kept
+    // names asked again, their prefixes and extensions, other letters,
+    // names sharing a slot, a name of another index in the same slot.
+    const std::u16string sequence[] = {
+        u"gridlinecolor",
+        u"gridlinecolor",
+        u"gridline",
+        u"gridlinecolor",
+        u"GridLineColor",
+        u"gridlinecolorx",
+        u"gridlinecolo",
+        u"gridlinecolor",
+        u"width",
+        u"x",
+        u"y",
+        u"width",
+        u"x",
+        u"",
+        u"colour",
+        u"colour",
+        Wide(longName),
+        Wide(longName),
+        u"w\u0456dth",
+        u"width",
+    };
+    DispatchNameMemo memo;
+    char ascii[DispatchNameIndex::kMaxName];
+    for (const std::u16string& name : sequence) {
+        int32_t expectedEntry = -2;
+        char expectedAscii[DispatchNameIndex::kMaxName];
+        const DISPID expected = index.Find(name.c_str(), expectedAscii, &expectedEntry);
+        int32_t entry = -2;
+        EXPECT_EQ(memo.Find(index, name.c_str(), ascii, &entry), expected) << AnsiFromBSTR(name.c_str());
+        EXPECT_EQ(entry, expectedEntry) << AnsiFromBSTR(name.c_str());
+        if (expected == DISPID_UNKNOWN) {
+            EXPECT_STREQ(ascii, expectedAscii) << "a name not found is copied as the index copies it";
+        }
+        EXPECT_EQ(memo.Find(other, name.c_str()), other.Find(name.c_str())) << AnsiFromBSTR(name.c_str());
+    }
+    EXPECT_EQ(memo.Find(index, static_cast<const WCHAR*>(nullptr)), DISPID_UNKNOWN);
+}
+
+TEST(DispatchNameMemo, ReadsNoFurtherThanTheCallersEnd)
+{
+    DispatchNameIndex index;
+    index.Add("menutransparentcolor", 64);
+    index.Build();
+    DispatchNameMemo memo;
+    ASSERT_EQ(memo.Find(index, u"menutransparentcolor"), 64);
+    // Every prefix of the kept name, alone in a buffer of its exact size:
+    // the sanitizers see any read past its end.
+    const std::u16string kept = u"menutransparentcolor";
+    for (size_t n = 0; n < kept.size(); ++n) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[n + 1]);
+        std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n), exact.get());
+        exact[n] = 0;
+        EXPECT_EQ(memo.Find(index, exact.get()), DISPID_UNKNOWN) << n;
+    }
 }
 
 // Ids by name through GetIDsOfNames, as callers ask.
