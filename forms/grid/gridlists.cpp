@@ -112,17 +112,17 @@ bool CellImageList::RemoveAt(int32_t index)
     return RemoveEntry(m_entries, m_count, index);
 }
 
-int32_t CellImageList::FindMatch(CEvaluate* evaluator)
+int32_t CellImageList::FindMatch(CEvaluate* evaluator, GridConditionRow* row)
 {
     for (int32_t i = 0; i < m_count; ++i)
-        if (m_entries[i]->condition.Holds(evaluator))
+        if (m_entries[i]->condition.Holds(evaluator, row))
             return i;
     return -1;
 }
 
-bool CellImageList::SelectImage(CEvaluate* evaluator, CellPicture* out)
+bool CellImageList::SelectImage(CEvaluate* evaluator, CellPicture* out, GridConditionRow* row)
 {
-    const int32_t i = FindMatch(evaluator);
+    const int32_t i = FindMatch(evaluator, row);
     if (i < 0)
         return false;
     const CellImageEntry& entry = *m_entries[i];
@@ -176,12 +176,12 @@ bool DynamicFormatList::Append(const DynamicFormatValues& values)
     return SetCount(m_count + 1) && SetEntry(m_count - 1, values);
 }
 
-bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target)
+bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target, GridConditionRow* row)
 {
     bool applied = false;
     for (int32_t i = 0; i < m_count; ++i) {
         DynamicFormatEntry& entry = *m_entries[i];
-        if (!entry.condition.Holds(evaluator))
+        if (!entry.condition.Holds(evaluator, row))
             continue;
         applied = true;
         if (entry.backColor != -1)
