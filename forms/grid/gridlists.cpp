@@ -73,6 +73,14 @@ bool RemoveEntry(Entry** entries, int32_t& count, int32_t index)
     return true;
 }
 
+// The row a cell's conditions share, taken before the first of a list's
+// count entries so that it, too, is decided from the row's bytes.
+void TakeConditionRow(const CEvaluate* evaluator, GridConditionRow* row, int32_t count)
+{
+    if (row && evaluator && count > 0 && !row->IsTaken())
+        row->Take(*evaluator);
+}
+
 }  // namespace
 
 int32_t GridFontHeight(int32_t points)
@@ -114,6 +122,7 @@ bool CellImageList::RemoveAt(int32_t index)
 
 int32_t CellImageList::FindMatch(CEvaluate* evaluator, GridConditionRow* row)
 {
+    TakeConditionRow(evaluator, row, m_count);
     for (int32_t i = 0; i < m_count; ++i)
         if (m_entries[i]->condition.Holds(evaluator, row))
             return i;
@@ -178,6 +187,7 @@ bool DynamicFormatList::Append(const DynamicFormatValues& values)
 
 bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target, GridConditionRow* row)
 {
+    TakeConditionRow(evaluator, row, m_count);
     bool applied = false;
     for (int32_t i = 0; i < m_count; ++i) {
         DynamicFormatEntry& entry = *m_entries[i];
@@ -195,7 +205,7 @@ bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target,
         if (entry.readOnly >= 0)
             target->readOnly = entry.readOnly != 0;
         LOGFONTA& font = target->font;
-        if (!entry.fontName.IsEmpty()) {
+        if (entry.fontName.GetLength() > 0 && !entry.fontName.IsEmpty()) {
             std::strncpy(font.lfFaceName, entry.fontName.GetText(), LF_FACESIZE - 1);
             font.lfFaceName[LF_FACESIZE - 1] = 0;
         }

@@ -39,12 +39,15 @@ bool GridNumberCondition::AddOperand(const Node* node, const CDataCursor& cursor
     Step step;
     switch (node->kind) {
     case Kind::kConst:
-        if (!evaltree::IsLongOrDouble(node->literal.m_type))
+        if (node->literal.m_type == kEvalLong) {
+            step.kind = StepKind::kLong;
+            step.at = node->literal.m_value.i;
+        } else if (node->literal.m_type == kEvalDouble) {
+            step.kind = StepKind::kDouble;
+            step.number = node->literal.m_value.d;
+        } else {
             return false;
-        step.kind = StepKind::kConstant;
-        step.number.type = node->literal.m_type;
-        step.number.i = node->literal.m_value.i;
-        step.number.d = node->literal.m_value.d;
+        }
         return Add(step);
     case Kind::kName: {
         // A plain name is the object cursor's field of that name first.
@@ -60,7 +63,7 @@ bool GridNumberCondition::AddOperand(const Node* node, const CDataCursor& cursor
             step.kind = StepKind::kDoubleField;
         else
             return false;
-        step.offset = info->offset;
+        step.at = info->offset;
         return Add(step);
     }
     case Kind::kPlus: return node->kids.size() == 1 && AddOperand(node->kids[0], cursor, depth + 1);

@@ -92,12 +92,14 @@ public:
 
 private:
     using Number = CTreeRunner::Number;
-    enum class StepKind : uint8_t { kConstant, kIntField, kDoubleField, kNegate, kArith };
+    enum class StepKind : uint8_t { kLong, kDouble, kIntField, kDoubleField, kNegate, kArith };
     struct Step {
-        StepKind kind = StepKind::kConstant;
-        uint8_t op = 0;      // kArith: the operator
-        int32_t offset = 0;  // the fields: their place in the row
-        Number number{};     // kConstant
+        StepKind kind = StepKind::kLong;
+        uint8_t op = 0;  // kArith: the operator
+        // kIntField, kDoubleField: the field's place in the row; kLong: the
+        // number.
+        int32_t at = 0;
+        double number = 0;  // kDouble
     };
     // Deeper expressions take the plain road.
     static constexpr int kMaxSteps = 8;
@@ -119,16 +121,22 @@ private:
     // A constant's or a field's number.
     static void Load(const Step& step, const uint8_t* bytes, Number& out)
     {
-        if (step.kind == StepKind::kConstant) {
-            out = step.number;
-        } else if (step.kind == StepKind::kIntField) {
+        if (step.kind == StepKind::kIntField) {
             out.type = kEvalLong;
             out.d = 0;
-            std::memcpy(&out.i, bytes + step.offset, 4);
+            std::memcpy(&out.i, bytes + step.at, 4);
+        } else if (step.kind == StepKind::kDoubleField) {
+            out.type = kEvalDouble;
+            out.i = 0;
+            std::memcpy(&out.d, bytes + step.at, 8);
+        } else if (step.kind == StepKind::kLong) {
+            out.type = kEvalLong;
+            out.i = step.at;
+            out.d = 0;
         } else {
             out.type = kEvalDouble;
             out.i = 0;
-            std::memcpy(&out.d, bytes + step.offset, 8);
+            out.d = step.number;
         }
     }
     // A side QuickTruth takes: one constant or field, or two and + - *.
@@ -152,9 +160,9 @@ private:
     // A side's number from any steps.
     static void RunSteps(const Step* steps, int32_t count, const uint8_t* bytes, Number& out);
 
-    // What QuickTruth reads first, together: the shape and what the steps
-    // were made for (the cursor, its fields stamp and the token text
-    // version; m_ready when they were made).
+    // What QuickTruth reads, together: the shape, what the steps were made
+    // for (the cursor, its fields stamp and the token text version; m_ready
+    // when they were made) and the first steps.
     bool m_quick = false;  // both sides are quick ones (IsQuickSide)
     bool m_ready = false;
     bool m_tried = false;
