@@ -205,6 +205,7 @@ bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target,
         if (entry.readOnly >= 0)
             target->readOnly = entry.readOnly != 0;
         LOGFONTA& font = target->font;
+        // The length first: most entries name no font.
         if (entry.fontName.GetLength() > 0 && !entry.fontName.IsEmpty()) {
             std::strncpy(font.lfFaceName, entry.fontName.GetText(), LF_FACESIZE - 1);
             font.lfFaceName[LF_FACESIZE - 1] = 0;
