@@ -455,10 +455,3 @@ bool CDataCursor::ScanNext()
         Skip(1, true);
     return m_logicalPosition < m_logicalCount;
 }
-
-uint8_t* CDataCursor::CurrentRow(bool forWriting)
-{
-    if (!m_open || m_physicalRow < 0 || m_physicalRow >= m_physicalCount)
-        return nullptr;
-    return m_rows.GetRow(m_physicalRow, forWriting);
-}

@@ -456,6 +456,13 @@ private:
     CRITICAL_SECTION m_lock;
 };
 
+inline uint8_t* CDataCursor::CurrentRow(bool forWriting)
+{
+    if (!m_open || m_physicalRow < 0 || m_physicalRow >= m_physicalCount)
+        return nullptr;
+    return m_rows.GetRow(m_physicalRow, forWriting);
+}
+
 // The cursor field word of a result column ("double", "char(40)", "text",
 // ...) by its ODBC SQL type and column size.
 CString CursorFieldWordForColumn(int sqlType, int32_t columnSize);

@@ -87,7 +87,7 @@ void CursorRowStore::Reset(bool reinit)
         Init();
 }
 
-uint8_t* CursorRowStore::GetRow(int32_t row, bool forWriting)
+uint8_t* CursorRowStore::GetRowSlow(int32_t row, bool forWriting)
 {
     if (row < 0 || m_rowSize <= 0)
         return nullptr;

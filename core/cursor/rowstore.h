@@ -56,8 +56,13 @@ public:
     void Init();
     // Address of row r's bytes; null when the memory or the spill file
     // fails (the system error code is kept). The address stays valid until
-    // the next call.
-    uint8_t* GetRow(int32_t row, bool forWriting);
+    // the next call. A row the block holds already is found in line.
+    uint8_t* GetRow(int32_t row, bool forWriting)
+    {
+        if (!m_paged && row >= 0 && row < m_rowCount && row <= m_rowLimit && m_rowSize > 0)
+            return m_block + int64_t{row} * m_rowSize;
+        return GetRowSlow(row, forWriting);
+    }
     // Memory mode: the block becomes exactly (row count + 1) * row size bytes.
     void ShrinkToFit();
     // Frees the block or the pages, deletes the spill file; Init again when
@@ -92,6 +97,7 @@ public:
     int32_t GetOldestSlot() const { return m_oldest; }
 
 private:
+    uint8_t* GetRowSlow(int32_t row, bool forWriting);
     uint8_t* GetMemoryRow(int32_t row);
     uint8_t* GetPagedRow(int32_t row, bool forWriting);
     uint8_t* GetMappedRow(int32_t row);

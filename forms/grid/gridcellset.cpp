@@ -433,16 +433,17 @@ DynamicFormatList* GridCellSet::GetDynamicFormats(int32_t row) const
     return m_dynamic[at].get();
 }
 
-bool GridCellSet::ApplyDynamicFormats(int32_t row, CEvaluate* evaluator, DynamicFormatTarget* target) const
+bool GridCellSet::ApplyDynamicFormats(int32_t row, CEvaluate* evaluator, DynamicFormatTarget* target,
+                                      GridConditionRow* conditionRow) const
 {
     GRID_ROW_OR(false);
-    return m_dynamic[at]->Apply(evaluator, target);
+    return m_dynamic[at]->Apply(evaluator, target, conditionRow);
 }
 
-bool GridCellSet::SelectImage(int32_t row, CEvaluate* evaluator, CellPicture* out) const
+bool GridCellSet::SelectImage(int32_t row, CEvaluate* evaluator, CellPicture* out, GridConditionRow* conditionRow) const
 {
     GRID_ROW_OR(false);
-    return m_images[at]->SelectImage(evaluator, out);
+    return m_images[at]->SelectImage(evaluator, out, conditionRow);
 }
 
 void GridCellSet::SetBorderStyle(int32_t style)

@@ -104,8 +104,12 @@ public:
     bool AddDynamicFormat(int32_t row, const DynamicFormatValues& values);
     CellImageList* GetImageList(int32_t row) const;
     DynamicFormatList* GetDynamicFormats(int32_t row) const;
-    bool ApplyDynamicFormats(int32_t row, CEvaluate* evaluator, DynamicFormatTarget* target) const;
-    bool SelectImage(int32_t row, CEvaluate* evaluator, CellPicture* out) const;
+    // The row's lists; a cell's conditions may share one look at the
+    // current row (conditionRow).
+    bool ApplyDynamicFormats(int32_t row, CEvaluate* evaluator, DynamicFormatTarget* target,
+                             GridConditionRow* conditionRow = nullptr) const;
+    bool SelectImage(int32_t row, CEvaluate* evaluator, CellPicture* out,
+                     GridConditionRow* conditionRow = nullptr) const;
 
     void SetTotalHeight(int32_t height) { m_totalHeight = height; }
     int32_t GetTotalHeight() const { return m_totalHeight; }

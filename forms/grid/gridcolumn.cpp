@@ -9,6 +9,7 @@
 #include "core/value/evalvalue.h"
 #include "forms/grid/columndesc.h"
 #include "forms/grid/gridctrl.h"
+#include "forms/grid/gridnumbercondition.h"
 #include "platform/kernel/trynew.h"
 #include "script/evaluate.h"
 
@@ -323,7 +324,9 @@ void GridColumn::ComputeStyle(CGridCell* cell, int32_t subrow, CEvaluate* evalua
     target.readOnly = 0;
     target.font = from.font;
     target.format = from.formats;
-    m_data->ApplyDynamicFormats(subrow, evaluator, &target);
+    // The cell's conditions look at the evaluator and read the row once.
+    GridConditionRow conditionRow;
+    m_data->ApplyDynamicFormats(subrow, evaluator, &target, &conditionRow);
     style.backColor = target.backColor;
     style.foreColor = target.foreColor;
     style.alignment = static_cast<uint8_t>(target.alignment);
@@ -337,7 +340,7 @@ void GridColumn::ComputeStyle(CGridCell* cell, int32_t subrow, CEvaluate* evalua
     style.stretch = from.stretch;
     cell->m_readOnly = target.readOnly ? 1 : 0;
     CellPicture picture;
-    if (m_data->SelectImage(subrow, evaluator, &picture)) {
+    if (m_data->SelectImage(subrow, evaluator, &picture, &conditionRow)) {
         style.imageSet = picture.imageSet;
         style.image = picture.image;
         style.transparent = static_cast<uint8_t>(picture.transparent);

@@ -73,6 +73,14 @@ bool RemoveEntry(Entry** entries, int32_t& count, int32_t index)
     return true;
 }
 
+// The row a cell's conditions share, taken before the first of a list's
+// count entries so that it, too, is decided from the row's bytes.
+void TakeConditionRow(const CEvaluate* evaluator, GridConditionRow* row, int32_t count)
+{
+    if (row && evaluator && count > 0 && !row->IsTaken())
+        row->Take(*evaluator);
+}
+
 }  // namespace
 
 int32_t GridFontHeight(int32_t points)
@@ -112,17 +120,18 @@ bool CellImageList::RemoveAt(int32_t index)
     return RemoveEntry(m_entries, m_count, index);
 }
 
-int32_t CellImageList::FindMatch(CEvaluate* evaluator)
+int32_t CellImageList::FindMatch(CEvaluate* evaluator, GridConditionRow* row)
 {
+    TakeConditionRow(evaluator, row, m_count);
     for (int32_t i = 0; i < m_count; ++i)
-        if (m_entries[i]->condition.Holds(evaluator))
+        if (m_entries[i]->condition.Holds(evaluator, row))
             return i;
     return -1;
 }
 
-bool CellImageList::SelectImage(CEvaluate* evaluator, CellPicture* out)
+bool CellImageList::SelectImage(CEvaluate* evaluator, CellPicture* out, GridConditionRow* row)
 {
-    const int32_t i = FindMatch(evaluator);
+    const int32_t i = FindMatch(evaluator, row);
     if (i < 0)
         return false;
     const CellImageEntry& entry = *m_entries[i];
@@ -176,12 +185,13 @@ bool DynamicFormatList::Append(const DynamicFormatValues& values)
     return SetCount(m_count + 1) && SetEntry(m_count - 1, values);
 }
 
-bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target)
+bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target, GridConditionRow* row)
 {
+    TakeConditionRow(evaluator, row, m_count);
     bool applied = false;
     for (int32_t i = 0; i < m_count; ++i) {
         DynamicFormatEntry& entry = *m_entries[i];
-        if (!entry.condition.Holds(evaluator))
+        if (!entry.condition.Holds(evaluator, row))
             continue;
         applied = true;
         if (entry.backColor != -1)
@@ -195,7 +205,8 @@ bool DynamicFormatList::Apply(CEvaluate* evaluator, DynamicFormatTarget* target)
         if (entry.readOnly >= 0)
             target->readOnly = entry.readOnly != 0;
         LOGFONTA& font = target->font;
-        if (!entry.fontName.IsEmpty()) {
+        // The length first: most entries name no font.
+        if (entry.fontName.GetLength() > 0 && !entry.fontName.IsEmpty()) {
             std::strncpy(font.lfFaceName, entry.fontName.GetText(), LF_FACESIZE - 1);
             font.lfFaceName[LF_FACESIZE - 1] = 0;
         }

@@ -45,8 +45,9 @@ public:
     // Deletes the entry at index and closes the gap; false for a bad index.
     bool RemoveAt(int32_t index);
     // Index of the first entry whose condition is empty or holds; -1 none.
-    int32_t FindMatch(CEvaluate* evaluator);
-    bool SelectImage(CEvaluate* evaluator, CellPicture* out);
+    // A cell's conditions may share a row (GridConditionRow).
+    int32_t FindMatch(CEvaluate* evaluator, GridConditionRow* row = nullptr);
+    bool SelectImage(CEvaluate* evaluator, CellPicture* out, GridConditionRow* row = nullptr);
     void Clear();
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
@@ -107,7 +108,7 @@ public:
     bool RemoveAt(int32_t index);
     // Every entry whose condition holds applies in order (later ones win);
     // true when one applied.
-    bool Apply(CEvaluate* evaluator, DynamicFormatTarget* target);
+    bool Apply(CEvaluate* evaluator, DynamicFormatTarget* target, GridConditionRow* row = nullptr);
     void Clear();
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }

@@ -21,6 +21,7 @@ void GridProgram::Set(const char* text)
 void GridProgram::Drop()
 {
     m_program.reset();
+    m_numbers.Reset();
     m_compiledBy = nullptr;
 }
 
@@ -33,6 +34,7 @@ bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
         return evaluator->Evaluate(m_text.GetText(), result);
     if (!m_program || m_compiledBy != evaluator) {
         m_program.reset();
+        m_numbers.Reset();
         auto program = std::make_unique<CEvalProgram>();
         // A text that does not compile is not kept: every run reports it.
         if (!evaluator->TryCompile(m_text.GetText(), program.get()))
@@ -47,10 +49,30 @@ bool GridProgram::Run(CEvaluate* evaluator, CEvalValue* result)
     return evaluator->RunProgram(result, m_program.get(), m_text.GetText());
 }
 
-bool GridProgram::Holds(CEvaluate* evaluator)
+bool GridProgram::Holds(CEvaluate* evaluator, GridConditionRow* row)
 {
     if (m_blank)
         return true;
+    // A comparison of the row's numbers is decided from its bytes.
+    if (row && m_compiledBy == evaluator && evaluator) {
+        const int quick = m_numbers.QuickTruth(*evaluator, *row);
+        if (quick >= 0)
+            return quick > 0;
+    }
+    return HoldsOtherwise(evaluator, row);
+}
+
+bool GridProgram::HoldsOtherwise(CEvaluate* evaluator, GridConditionRow* row)
+{
+    if (m_program && m_compiledBy == evaluator && evaluator) {
+        GridConditionRow own;
+        const int numbers = m_numbers.Truth(*evaluator, *m_program, row ? *row : own);
+        if (numbers >= 0)
+            return numbers > 0;
+    }
+    // Another road may run anything: the next condition looks again.
+    if (row)
+        row->Drop();
     // A condition over the current row (the usual one) needs no value.
     if (m_program && m_compiledBy == evaluator && evaluator) {
         const int plain = RunPlainCondition(*evaluator, m_program.get());

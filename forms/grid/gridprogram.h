@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/text/cstring.h"
+#include "forms/grid/gridnumbercondition.h"
 
 class CEvaluate;
 class CEvalProgram;
@@ -26,14 +27,26 @@ public:
     bool Run(CEvaluate* evaluator, CEvalValue* result);
     // True for an empty or blank text; else the logical result (a number
     // other than 0 is true), false when it fails or gives anything else.
-    bool Holds(CEvaluate* evaluator);
+    // Conditions asked one after another (a cell's) may share a row: see
+    // GridConditionRow.
+    bool Holds(CEvaluate* evaluator, GridConditionRow* row = nullptr);
     void Drop();
+    // The condition has steps for the cursor it last met: its rows are
+    // decided from their bytes.
+    bool DecidesFromRow() const { return m_numbers.IsMade(); }
 
 private:
-    CString m_text;
-    std::unique_ptr<CEvalProgram> m_program;
-    CEvaluate* m_compiledBy = nullptr;
+    // Holds for a condition that is no comparison of the shared row's
+    // numbers (or one asked without a shared row).
+    bool HoldsOtherwise(CEvaluate* evaluator, GridConditionRow* row);
+
+    // What Holds reads first, together.
     bool m_blank = true;  // the text is absent (blank)
+    CEvaluate* m_compiledBy = nullptr;
+    // A condition's comparison of row numbers, made on its first Holds.
+    GridNumberCondition m_numbers;
+    std::unique_ptr<CEvalProgram> m_program;
+    CString m_text;
 };
 
 // "#" and the evaluator's description of its last error: what a cell shows

@@ -138,6 +138,30 @@ TEST(CursorRowStore, PagesSpillAndReadBack)
     EXPECT_EQ(s.GetBlockSize(), 65536);
 }
 
+// A row the block holds is found in line; rows past the count or past a
+// limit lowered since take the full road (growing, or spilling).
+TEST(CursorRowStore, HeldRowsStayTheBlocksAndALowerLimitStillSpills)
+{
+    CursorRowStore s;
+    s.SetSpillMapping(false);
+    s.SetRowSize(8);
+    PutRow(s, 0, 11);
+    const uint8_t* first = s.GetRow(0, false);
+    EXPECT_EQ(s.GetRow(0, false), first) << "a held row is the same bytes";
+    // Growing past the first block may move it: the rows come from the new one.
+    PutRow(s, 20000, 22);
+    EXPECT_EQ(RowValue(s, 0), 11u);
+    EXPECT_EQ(RowValue(s, 20000), 22u);
+    EXPECT_EQ(RowValue(s, 19999), 0u) << "a row never written reads as zero";
+    EXPECT_FALSE(s.IsPaged());
+    s.SetRowLimit(100);
+    EXPECT_EQ(RowValue(s, 50), 0u) << "rows under the limit stay in the block";
+    EXPECT_FALSE(s.IsPaged());
+    RowValue(s, 20000);
+    EXPECT_TRUE(s.IsPaged()) << "a row past the lowered limit spills the store";
+    EXPECT_EQ(RowValue(s, 0), 11u);
+}
+
 TEST(CursorRowStore, WritingACleanResidentPageMarksItDirty)
 {
     CursorRowStore s;
