@@ -124,6 +124,20 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return done;
     }
+    // Opens a cell's expression window with a double click and types its
+    // text. (A click just before would make the double click's second
+    // click a third one, landing on the window it opened.)
+    void TypeIntoCell(const RECT& cell, const char* text, Window main)
+    {
+        ASSERT_TRUE(DoubleClick(At(Centre(cell))));
+        const auto expression = Opened("Ввод выражения.");
+        ASSERT_TRUE(expression) << Said();
+        EXPECT_TRUE(StandsAbove(expression->id, main));
+        ASSERT_TRUE(Type(U(text)));
+        ExpectShowsWhatWasDrawn(expression->id);
+        ASSERT_TRUE(Key("ctrl+Return"));
+        ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+    }
     // "Файл" and one of its entries.
     bool FileEntry(int y, bool withDocument = true)
     {
@@ -147,6 +161,22 @@ protected:
         WaitFor([&] { return (text = Clipboard()).find(part) != std::string::npos; }, 5);
         return text;
     }
+    // All cells of the window on top, copied as a person copies them, once
+    // they hold `part` (a report may still be computing); what they held
+    // last when they never do.
+    std::string CopiedReportWith(const std::string& part)
+    {
+        std::string text;
+        WaitFor(
+            [&] {
+                Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100}));
+                Key("ctrl+a ctrl+c");
+                text = ClipboardWith(part);
+                return text.find(part) != std::string::npos;
+            },
+            30);
+        return text;
+    }
     // The window's title (UTF-8).
     std::string TitleOf(Window id)
     {
@@ -164,8 +194,17 @@ protected:
             XFree(data);
         return text;
     }
-    // The main window's caption names the program.
-    void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow).rfind(U(kMainTitle), 0), 0u) << TitleOf(mainWindow); }
+    // With no document window, the main window's caption names the program.
+    void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow), U(kMainTitle)); }
+    // The main window's caption names the program and, in brackets, the
+    // caption of the maximised document window in it; that caption.
+    std::string ExpectMainCaptionShows(const std::string& document)
+    {
+        const std::string wanted = U(kMainTitle) + " - [" + document + "]";
+        WaitFor([&] { return TitleOf(mainWindow) == wanted; }, 10);
+        EXPECT_EQ(TitleOf(mainWindow), wanted);
+        return document;
+    }
     // The PDF files printed so far.
     std::vector<std::string> PdfFiles() { return testsupport::PdfFilesIn(pdf); }
     void Shot(const std::string& name)
@@ -206,18 +245,15 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
         const char* text;
     };
     for (const Typed& typed : {Typed{kLabelCell, "Склад:"}, Typed{kComputedCell, "\"Склад: \" + Склад"}}) {
-        ASSERT_TRUE(Click(At(Centre(typed.cell))));
-        ASSERT_TRUE(DoubleClick(At(Centre(typed.cell))));
-        const auto expression = Opened("Ввод выражения.");
-        ASSERT_TRUE(expression) << Said();
-        EXPECT_TRUE(StandsAbove(expression->id, main->id));
-        ASSERT_TRUE(Type(U(typed.text)));
-        ExpectShowsWhatWasDrawn(expression->id);
-        ASSERT_TRUE(Key("ctrl+Return"));
-        ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+        TypeIntoCell(typed.cell, typed.text, main->id);
+        if (HasFatalFailure())
+            return;
     }
     Shot("02_typed");
     ExpectShowsWhatWasDrawn(main->id);
+    // A new template, changed: the program's title before "Без имени",
+    // and the mark of a change.
+    ExpectMainCaptionShows(U(kMainTitle) + U(": Без имени *"));
     // The cells hold what was typed: copied, they reach another program.
     ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
     ASSERT_TRUE(Key("ctrl+a ctrl+c"));
@@ -315,7 +351,8 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(Gone("Открытие отчетной формы"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Shot("09_opened");
-    ExpectMainCaption();
+    // The template's window names the template after the program's title.
+    const std::string templateCaption = ExpectMainCaptionShows(U(kMainTitle) + U(": Остатки по складу"));
     ExpectShowsWhatWasDrawn(main->id);
     // The template came back with its section and both cells.
     EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
@@ -340,18 +377,14 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(Key("ctrl+Return"));
     ASSERT_TRUE(Gone("Ввод текста")) << Said();
     // The report shows the store given.
-    std::string report;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100}));
-            Key("ctrl+a ctrl+c");
-            report = ClipboardWith(U("Южный"));
-            return report.find(U("Склад: Южный")) != std::string::npos;
-        },
-        30))
-        << report << Said();
+    const std::string report = CopiedReportWith(U("Склад: Южный"));
+    ASSERT_NE(report.find(U("Склад: Южный")), std::string::npos) << report << Said();
     Shot("11_report");
-    ExpectMainCaption();
+    // The report's window is named after its template alone: a person
+    // tells it from the template's, which is still open (the window menu
+    // lists both).
+    const std::string reportCaption = ExpectMainCaptionShows(U("Остатки по складу"));
+    EXPECT_NE(reportCaption, templateCaption);
     ExpectShowsWhatWasDrawn(main->id);
     // Nothing selected any more: the whole report prints.
     ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
