@@ -30,8 +30,13 @@ namespace {
 
 CBlankovarApp* g_app = nullptr;
 
+constexpr const char* kProgramTitle = "Генератор отчетных форм Tavro";
+
+// The main window's title and the application's, which also begins the
+// caption of every template window.
 const StringResource kStrings[] = {
-    {CBv_MainFrame::kResourceId, "Генератор отчетных форм Tavro"},
+    {CBv_MainFrame::kResourceId, kProgramTitle},
+    {CG_IDS_APP_TITLE, kProgramTitle},
 };
 
 // The password may come from the environment, where no other user and no
@@ -127,7 +132,7 @@ BOOL CBlankovarApp::InitInstance()
         char today[64] = {};
         GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, today, sizeof today);
         if (CreateLogFile(m_switches.logFile))
-            WriteLogLine((std::string(today) + " Генератор отчетных форм Tavro").c_str());
+            WriteLogLine((std::string(today) + " " + kProgramTitle).c_str());
         else
             Log("blankovar: the log file " + std::string(m_switches.logFile.GetText()) + " cannot be written", true);
     }

@@ -336,13 +336,9 @@ bool CBv_ChildFrame::SaveDocument(const char* name, const char* code, bool asTem
         return false;
     const CString saved = view->SaveTemplate(name, code);
     m_templateCode = saved;
-    if (!saved.IsBlank()) {
+    // The saved template has named its document and the window's caption.
+    if (!saved.IsBlank())
         m_templateName = name;
-        view->TemplateDoc().m_templateName = name;
-        // The name the template prints under and keeps its print settings by.
-        view->Doc().m_documentName = name;
-        ::SetWindowTextA(m_hWnd, name);
-    }
     // A failed save keeps the template modified.
     return !saved.IsBlank() && !view->IsModified();
 }

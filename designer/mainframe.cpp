@@ -124,17 +124,25 @@ CGMDIChild* CBv_MainFrame::OpenDocument(DocumentKind kind, const char* code, con
     } else {
         report = new CBlankovarView(app ? app->GetConnectionString().GetText() : "");
         report->m_deleteWithWindow = true;
+        // The caption's first part once the report is computed.
+        if (app)
+            report->Report().m_appDatabaseName = app->DatabaseName();
         view = report;
     }
     auto* child = new CBv_ChildFrame;
+    // A template window's caption is its view's (the program's title and
+    // the template's name); a report window's names the report once the
+    // run has read its template.
     if (!child->CreateDocumentWindow(this, view, kind == kTemplateDocument,
-                                     kind == kTemplateDocument ? "Новый шаблон" : "Отчет")) {
+                                     kind == kTemplateDocument ? nullptr : "Отчет")) {
         // A document window that could not be made has deleted itself and
         // the view with it (its PostNcDestroy); nothing stays half-open.
         m_openError = "the document window could not be made";
         return nullptr;
     }
     ::SendMessageA(m_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);
+    if (templ)
+        templ->SetModified(false);
     if (!code || !*code) {
         ::PostMessageA(m_hWnd, kZoomMessage, 100, 0);
         return child;
@@ -147,7 +155,6 @@ CGMDIChild* CBv_MainFrame::OpenDocument(DocumentKind kind, const char* code, con
         }
         child->m_templateCode = templ->TemplateDoc().m_code.IsEmpty() ? CString(code) : templ->TemplateDoc().m_code;
         child->m_templateName = templ->TemplateDoc().m_templateName;
-        ::SetWindowTextA(child->GetSafeHwnd(), child->m_templateName.GetText());
         templ->SendSectionBands(false);
         templ->SendSectionBands(true);
     } else {

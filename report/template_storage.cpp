@@ -2,6 +2,7 @@
 // written in one transaction; and the template view's side of it.
 #include <string>
 
+#include "core/base/process.h"
 #include "core/odbc/database.h"
 #include "core/odbc/recordset.h"
 #include "core/odbc/sqlerror.h"
@@ -154,6 +155,9 @@ CString CTemplateDocument::SaveTemplate(const char* name, const char* code)
         return given;
     m_templateName = name ? name : "";
     m_code = newCode;
+    // The window's caption, the print jobs and their settings take the
+    // saved name.
+    m_documentName = m_templateName;
     SetModified(false);
     return newCode;
 }
@@ -172,6 +176,8 @@ void CTemplateDocument::ClearTemplate()
 bool CTemplateDocument::LoadTemplate(const char* code)
 {
     SetZoom(100);
+    if (const char* title = GetAppTitle())
+        m_title = title;
     CDatabase* db = m_database;
     if (!db || !db->IsOpen())
         return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/base/process.h"
 #include "core/text/conversions.h"
 #include "platform/kernel/globalmem.h"
 #include "platform/kernel/msgbox.h"
@@ -131,6 +132,9 @@ CBlankovarTemplateView::CBlankovarTemplateView(CDatabase* database)
         m_cursors[role] = ReportCursor(kCursorIds[role]);
     EnableToolTips(TRUE);
     Doc().m_documentName = "Без имени";
+    // The caption: the application's title, ": " and the template's name.
+    TemplateDoc().m_title = GetAppTitle() ? GetAppTitle() : "";
+    Doc().m_captionPrefix = TemplateDoc().m_title;
     AddDefaultDataFormats(&TemplateDoc().m_template.dataFormats);
     Doc().m_designMode = 1;
     Doc().m_showGrid = 1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +26,44 @@ struct MdiState {
     HMENU listedIn = nullptr;      // the menu holding the child list, and how many items
     int listed = 0;
     HWND barShows = nullptr;  // the maximised child whose buttons the frame's menu bar shows
+    // While a maximised child's caption is joined to the frame's: the
+    // frame's own text, which the joined caption begins with.
+    bool captionJoined = false;
+    std::string frameText;
+    bool settingCaption = false;  // the frame's text is being set from here
 };
+
+std::string TextOf(HWND h)
+{
+    const int length = GetWindowTextLengthA(h);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(h, text.data(), length + 1))));
+    return text;
+}
+
+// A maximised child has no caption of its own on the screen: the frame's
+// caption shows it, "frame - [child]", as long as it stays maximised and
+// active; then the frame's own text comes back.
+void SyncFrameCaption(HWND client, MdiState& s)
+{
+    HWND frame = GetParent(client);
+    if (!frame || s.settingCaption)
+        return;
+    HWND shown = s.maximized && s.active && IsWindow(s.active) && IsWindowVisible(s.active) ? s.active : nullptr;
+    if (!shown && !s.captionJoined)
+        return;
+    if (shown && !s.captionJoined)
+        s.frameText = TextOf(frame);
+    s.captionJoined = shown != nullptr;
+    const std::string caption = shown ? s.frameText + " - [" + TextOf(shown) + "]" : s.frameText;
+    if (caption == TextOf(frame))
+        return;
+    s.settingCaption = true;
+    SetWindowTextA(frame, caption.c_str());
+    s.settingCaption = false;
+}
 
 // Redraws the frame's menu bar when the maximised active child changed:
 // its buttons come, go or now act on another child.
@@ -193,6 +231,7 @@ void Minimize(HWND client, MdiState& s, HWND child)
     SetStyleBits(child, WS_MAXIMIZE, WS_MINIMIZE);
     IconArrange(client, s);
     SyncMenuBar(client, s);
+    SyncFrameCaption(client, s);
 }
 
 void Activate(HWND client, MdiState& s, HWND child)
@@ -479,8 +518,10 @@ LRESULT CALLBACK MdiClientProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     const LRESULT result = ClientMessage(h, m, w, l);
     if (m >= WM_MDICREATE && m <= WM_MDIREFRESHMENU)
-        if (MdiState* s = StateOf(h))
+        if (MdiState* s = StateOf(h)) {
             SyncMenuBar(h, *s);
+            SyncFrameCaption(h, *s);
+        }
     return result;
 }
 
@@ -526,6 +567,15 @@ LRESULT DefFrameProcA(HWND hWnd, HWND client, UINT message, WPARAM wParam, LPARA
             return 0;
         }
         case WM_SETFOCUS: SetFocus(client); return 0;
+        case WM_SETTEXT:
+            // New text for the frame while a maximised child's caption is
+            // joined to it: the joined caption begins with the new text.
+            if (s->captionJoined && !s->settingCaption) {
+                s->frameText = lParam ? reinterpret_cast<const char*>(lParam) : "";
+                SyncFrameCaption(client, *s);
+                return TRUE;
+            }
+            break;
         }
     }
     return DefWindowProcA(hWnd, message, wParam, lParam);
@@ -574,6 +624,7 @@ LRESULT DefMDIChildProcA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         const LRESULT r = DefWindowProcA(hWnd, message, wParam, lParam);
         RefreshList(*s);
+        SyncFrameCaption(client, *s);
         return r;
     }
     }

@@ -130,6 +130,14 @@ TEST_F(Windows, NewTemplateIsSavedUnderTheAskedNameAndKeepsItsCode)
     EXPECT_TRUE(child->IsTemplateWindow());
     EXPECT_NE(child->HorizontalRuler(), nullptr);
     EXPECT_EQ(child->Splitter(true), nullptr);
+    // The window says whose template it is: the program's title, then the
+    // template's name once it has one.
+    const auto caption = [&] {
+        char text[100] = {};
+        GetWindowTextA(child->GetSafeHwnd(), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(caption(), "Генератор отчетных форм Tavro: Без имени");
     // Cancel in the dialog saves nothing.
     app.templateAnswer = false;
     app.OnFileSave();
@@ -141,6 +149,7 @@ TEST_F(Windows, NewTemplateIsSavedUnderTheAskedNameAndKeepsItsCode)
     const std::string code = Query("SELECT code FROM blankovar_templates");
     EXPECT_EQ(std::string(child->m_templateCode.GetText()) + "\n", code);
     EXPECT_FALSE(child->View()->IsModified());
+    EXPECT_EQ(caption(), "Генератор отчетных форм Tavro: Продажи за день");
     // Saving again asks nothing and keeps the code.
     child->TemplateView()->Doc().m_modified = 1;
     app.OnFileSave();
@@ -179,7 +188,7 @@ TEST_F(Windows, OpenReadsTheStoredTemplateIntoItsWindow)
     EXPECT_STREQ(opened->m_templateName, "Остатки");
     char title[100] = {};
     GetWindowTextA(opened->GetSafeHwnd(), title, sizeof title);
-    EXPECT_STREQ(title, "Остатки");
+    EXPECT_STREQ(title, "Генератор отчетных форм Tavro: Остатки") << "the program's title, then the template's";
     // A template that cannot be read says so and opens nothing.
     Exec(connect, "ALTER TABLE blankovar_templates RENAME TO blankovar_templates_away");
     app.templateCode = "NOSUCH";

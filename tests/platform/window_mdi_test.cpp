@@ -9,6 +9,7 @@
 #include "platform/window/ncpaint.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace {
@@ -213,6 +214,54 @@ TEST_F(MdiTest, MaximisingFillsTheClientAndCarriesOverToTheNextActiveChild)
     SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
     EXPECT_EQ(Active(&maximized), b);
     EXPECT_FALSE(maximized);
+}
+
+// A maximised child has no caption on the screen: the frame's caption
+// carries it, follows it, and gives it up when the child is no longer
+// maximised or gone.
+TEST_F(MdiTest, AMaximisedChildsCaptionIsJoinedToTheFrames)
+{
+    const auto caption = [](HWND h) {
+        char text[200] = {};
+        GetWindowTextA(h, text, sizeof text);
+        return std::string(text);
+    };
+    HWND a = NewChild("Шаблон: Остатки");
+    EXPECT_EQ(caption(frame), "frame") << "not maximised";
+    SendMessageA(a, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_EQ(caption(frame), "frame - [Шаблон: Остатки]");
+    EXPECT_EQ(caption(a), "Шаблон: Остатки") << "the child keeps its own";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* frameCaption;
+    };
+    HWND b = nullptr;
+    const Step steps[] = {
+        {"the child renamed", [&] { SetWindowTextA(a, "Шаблон: Остатки *"); }, "frame - [Шаблон: Остатки *]"},
+        {"the frame renamed", [&] { SetWindowTextA(frame, "Программа"); }, "Программа - [Шаблон: Остатки *]"},
+        {"the same name again", [&] { SetWindowTextA(frame, "Программа"); }, "Программа - [Шаблон: Остатки *]"},
+        {"a new child, maximised too", [&] { b = NewChild("Остатки"); }, "Программа - [Остатки]"},
+        {"the first active again", [&] { SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0); },
+         "Программа - [Шаблон: Остатки *]"},
+        {"restored", [&] { SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0); }, "Программа"},
+        {"renamed while restored", [&] { SetWindowTextA(a, "Шаблон"); }, "Программа"},
+        {"the other maximised", [&] { SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }, "Программа - [Остатки]"},
+        {"minimised", [&] { SendMessageA(b, WM_SYSCOMMAND, SC_MINIMIZE, 0); }, "Программа"},
+        {"maximised once more", [&] { SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }, "Программа - [Остатки]"},
+        {"the last maximised child closed, the other restored",
+         [&] {
+             SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+             SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+         },
+         "Программа"},
+        {"all closed", [&] { SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0); }, "Программа"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(caption(frame), step.frameCaption) << step.what;
+    }
 }
 
 TEST_F(MdiTest, CascadeAndTileShareTheClientArea)

@@ -83,6 +83,8 @@ TEST_P(TemplateStorage, SaveAndLoadEveryKind)
     read.TemplateDoc().m_template.expressions.push_back("НОВОЕ");
     read.SetModified(true);
     EXPECT_STREQ(read.SaveTemplate("Другое имя", code).GetText(), code.GetText());
+    EXPECT_EQ(read.caption, "Бланковар: Другое имя") << "the window is named after the saved name";
+    EXPECT_STREQ(read.Doc().m_documentName.GetText(), "Другое имя") << "its print jobs too";
     EXPECT_EQ(Query("SELECT name FROM blankovar_templates WHERE code='" + std::string(code) + "'")[0][0], "Другое имя");
     EXPECT_EQ(Query("SELECT count(*) FROM blankovar_templates")[0][0], "1");
     const std::string after = RowsOf(std::string(code));

@@ -4,9 +4,11 @@
 // added in the report settings, a section, saved, closed and opened again, run with
 // the parameter changed in its window, looked at in the preview, printed
 // onto the PDF printer and exported to the browser; then run unattended
-// with /pr and its PDF read back. After each step the test checks what a
-// person would (the window on top, the value, the caption) and that what X
-// shows is what the program drew. TAVRO_SHOTS=DIR keeps the screenshots.
+// with /pr and its PDF read back. Then a grouped report with subtotals,
+// made from the designer's dialogs over a named view of the database.
+// After each step the test checks what a person would (the window on top,
+// the value, the caption) and that what X shows is what the program drew.
+// TAVRO_SHOTS=DIR keeps the screenshots.
 #include "support/odbc_query.h"
 #include "support/pdf_tools.h"
 #include "support/pg_cluster.h"
@@ -45,6 +47,16 @@ constexpr POINT kBrowserExport{421, 336};
 constexpr POINT kDataMenu{253, 9}, kSectionsEntry{331, 75};
 constexpr RECT kSectionBand{31, 113, 91, 125};
 constexpr RECT kLabelCell{350, 300, 500, 330}, kComputedCell{550, 300, 700, 330};
+// The grouped report: the "Данные" menu's "Выражения для группировок..."
+// and the "Формат" menu's "Формат ячеек"; where the first two section
+// strips stand on a new template, and how far each is dragged down; the
+// cells of the rows' section and of the subtotals' section once both are
+// that high.
+constexpr POINT kGroupingsEntry{331, 31}, kFormatMenu{201, 9}, kCellFormatEntry{252, 83}, kWindowMenu{300, 9};
+constexpr POINT kFirstStrip{372, 120}, kSecondStrip{472, 177};
+constexpr int kStripDrag = 40;
+constexpr RECT kStoreCell{302, 120, 422, 143}, kGoodsCell{432, 120, 552, 143}, kAmountCell{562, 120, 682, 143};
+constexpr RECT kTotalLabelCell{302, 175, 552, 199}, kTotalCell{562, 175, 682, 199};
 
 class X11DesignerTask : public x11test::X11ProgramTest {
 protected:
@@ -124,6 +136,58 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return done;
     }
+    // A drag with the left button, as a person makes it.
+    bool Drag(POINT from, POINT to)
+    {
+        return Shell("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                     " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(from.x) + " " +
+                     std::to_string((from.y + to.y) / 2) + " sleep 0.1 mousemove " + std::to_string(to.x) + " " +
+                     std::to_string(to.y) + " sleep 0.2 mouseup 1");
+    }
+    // A point of a window found on the screen, from its left and its
+    // bottom edge (the same with and without a window manager's title).
+    static POINT In(const x11test::ScreenWindow& window, int fromLeft, int fromBottom)
+    {
+        return POINT{window.rect.left + fromLeft, window.rect.bottom - fromBottom};
+    }
+    // A menu of the main window's bar and one of its entries.
+    bool MenuEntry(POINT menu, POINT entry)
+    {
+        const bool opened = Click(At(menu));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return opened && Click(At(entry));
+    }
+    // A button whose menu drops down, and an entry of that menu.
+    bool DropDown(POINT button, POINT entry)
+    {
+        const bool opened = Click(button);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return opened && Click(entry);
+    }
+    // Opens a cell's expression window with a double click and types its
+    // text. (A click just before would make the double click's second
+    // click a third one, landing on the window it opened.)
+    void TypeIntoCell(const RECT& cell, const char* text, Window main)
+    {
+        ASSERT_TRUE(DoubleClick(At(Centre(cell))));
+        const auto expression = Opened("Ввод выражения.");
+        ASSERT_TRUE(expression) << Said();
+        EXPECT_TRUE(StandsAbove(expression->id, main));
+        ASSERT_TRUE(Type(U(text)));
+        ExpectShowsWhatWasDrawn(expression->id);
+        ASSERT_TRUE(Key("ctrl+Return"));
+        ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+    }
+    // A window the person looks at (its picture kept; what X shows is
+    // what the program drew) and then closes with the button at `ok`.
+    void LookAndClose(const x11test::ScreenWindow& window, const char* title, const std::string& shot, POINT ok)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Shot(shot);
+        ExpectShowsWhatWasDrawn(window.id);
+        ASSERT_TRUE(Click(ok));
+        ASSERT_TRUE(Gone(title)) << Said();
+    }
     // "Файл" and one of its entries.
     bool FileEntry(int y, bool withDocument = true)
     {
@@ -147,6 +211,22 @@ protected:
         WaitFor([&] { return (text = Clipboard()).find(part) != std::string::npos; }, 5);
         return text;
     }
+    // All cells of the window on top, copied as a person copies them, once
+    // they hold `part` (a report may still be computing); what they held
+    // last when they never do.
+    std::string CopiedReportWith(const std::string& part)
+    {
+        std::string text;
+        WaitFor(
+            [&] {
+                Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100}));
+                Key("ctrl+a ctrl+c");
+                text = ClipboardWith(part);
+                return text.find(part) != std::string::npos;
+            },
+            30);
+        return text;
+    }
     // The window's title (UTF-8).
     std::string TitleOf(Window id)
     {
@@ -164,8 +244,17 @@ protected:
             XFree(data);
         return text;
     }
-    // The main window's caption names the program.
-    void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow).rfind(U(kMainTitle), 0), 0u) << TitleOf(mainWindow); }
+    // With no document window, the main window's caption names the program.
+    void ExpectMainCaption() { EXPECT_EQ(TitleOf(mainWindow), U(kMainTitle)); }
+    // The main window's caption names the program and, in brackets, the
+    // caption of the maximised document window in it; that caption.
+    std::string ExpectMainCaptionShows(const std::string& document)
+    {
+        const std::string wanted = U(kMainTitle) + " - [" + document + "]";
+        WaitFor([&] { return TitleOf(mainWindow) == wanted; }, 10);
+        EXPECT_EQ(TitleOf(mainWindow), wanted);
+        return document;
+    }
     // The PDF files printed so far.
     std::vector<std::string> PdfFiles() { return testsupport::PdfFilesIn(pdf); }
     void Shot(const std::string& name) { X11ProgramTest::Shot("task_" + name); }
@@ -201,18 +290,15 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
         const char* text;
     };
     for (const Typed& typed : {Typed{kLabelCell, "Склад:"}, Typed{kComputedCell, "\"Склад: \" + Склад"}}) {
-        ASSERT_TRUE(Click(At(Centre(typed.cell))));
-        ASSERT_TRUE(DoubleClick(At(Centre(typed.cell))));
-        const auto expression = Opened("Ввод выражения.");
-        ASSERT_TRUE(expression) << Said();
-        EXPECT_TRUE(StandsAbove(expression->id, main->id));
-        ASSERT_TRUE(Type(U(typed.text)));
-        ExpectShowsWhatWasDrawn(expression->id);
-        ASSERT_TRUE(Key("ctrl+Return"));
-        ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+        TypeIntoCell(typed.cell, typed.text, main->id);
+        if (HasFatalFailure())
+            return;
     }
     Shot("02_typed");
     ExpectShowsWhatWasDrawn(main->id);
+    // A new template, changed: the program's title before "Без имени",
+    // and the mark of a change.
+    ExpectMainCaptionShows(U(kMainTitle) + U(": Без имени *"));
     // The cells hold what was typed: copied, they reach another program.
     ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
     ASSERT_TRUE(Key("ctrl+a ctrl+c"));
@@ -310,7 +396,8 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(Gone("Открытие отчетной формы"));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     Shot("09_opened");
-    ExpectMainCaption();
+    // The template's window names the template after the program's title.
+    const std::string templateCaption = ExpectMainCaptionShows(U(kMainTitle) + U(": Остатки по складу"));
     ExpectShowsWhatWasDrawn(main->id);
     // The template came back with its section and both cells.
     EXPECT_TRUE(WaitFor([&] { return CountPixels(band, mark) > 15; }, 5)) << "no section band";
@@ -335,18 +422,14 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     ASSERT_TRUE(Key("ctrl+Return"));
     ASSERT_TRUE(Gone("Ввод текста")) << Said();
     // The report shows the store given.
-    std::string report;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100}));
-            Key("ctrl+a ctrl+c");
-            report = ClipboardWith(U("Южный"));
-            return report.find(U("Склад: Южный")) != std::string::npos;
-        },
-        30))
-        << report << Said();
+    const std::string report = CopiedReportWith(U("Склад: Южный"));
+    ASSERT_NE(report.find(U("Склад: Южный")), std::string::npos) << report << Said();
     Shot("11_report");
-    ExpectMainCaption();
+    // The report's window is named after its template alone: a person
+    // tells it from the template's, which is still open (the window menu
+    // lists both).
+    const std::string reportCaption = ExpectMainCaptionShows(U("Остатки по складу"));
+    EXPECT_NE(reportCaption, templateCaption);
     ExpectShowsWhatWasDrawn(main->id);
     // Nothing selected any more: the whole report prints.
     ASSERT_TRUE(Click(At(POINT{kLabelCell.left - 100, kLabelCell.bottom + 100})));
@@ -406,6 +489,144 @@ TEST_P(X11DesignerTaskBoth, AReportIsMadeSavedOpenedRunPreviewedPrintedAndExport
     const std::string page = testsupport::PdfText(files[0]);
     EXPECT_NE(page.find(U("Склад: Главный")), std::string::npos) << page;
     EXPECT_EQ(page.find("+"), std::string::npos) << "the formula printed: " << page;
+}
+
+// The grouping step of the task, from the dialogs alone: a grouping
+// expression; a section of rows over a named view of the database chosen
+// from "Основной контекст"; a subtotal section linked to it and grouped by
+// that expression; the strips dragged apart to make room; the cells typed;
+// the subtotal cell summing its column until the grouping changes. The
+// computed report shows each store's rows and then its total.
+TEST_P(X11DesignerTaskBoth, AGroupedReportWithSubtotalsIsMadeFromTheDialogsAlone)
+{
+    const std::string db = FreshDatabase(windowManager ? "designer_group_wm" : "designer_group");
+    {
+        testsupport::OdbcSession sql(db);
+        for (const char* statement :
+             {"DROP TABLE IF EXISTS store_sales",
+              "CREATE TABLE store_sales (id int, store varchar(20), goods varchar(30), amount numeric(12, 2))",
+              "INSERT INTO store_sales VALUES (1, 'Северный', 'Хлеб', 120.50), (2, 'Северный', 'Молоко', 80.25), "
+              "(3, 'Северный', 'Сыр', 300), (4, 'Южный', 'Хлеб', 99.75), (5, 'Южный', 'Чай', 45)",
+              "DELETE FROM spr_v000 WHERE code = 'SALES'",
+              "INSERT INTO spr_v000 (code, name, sql_text) VALUES "
+              "('SALES', 'ПРОДАЖИ', '''SELECT * FROM store_sales ORDER BY store, id''')"}) {
+            const testsupport::QueryResult done = sql.Run(statement);
+            ASSERT_TRUE(done.ok) << statement << ": " << done.error;
+        }
+    }
+    ASSERT_TRUE(Shell("setxkbmap us,ru"));
+    const auto main = StartDesigner(db);
+    ASSERT_TRUE(main) << Said();
+    ASSERT_TRUE(Click(At(kNewButton)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // The grouping expression, added in "Группировка данных" with "+".
+    ASSERT_TRUE(MenuEntry(kDataMenu, kGroupingsEntry));
+    const auto groupings = Opened("Группировка данных");
+    ASSERT_TRUE(groupings) << Said();
+    EXPECT_TRUE(StandsAbove(groupings->id, main->id));
+    ASSERT_TRUE(Click(In(*groupings, 30, 282)));
+    const auto expression = Opened("Ввод выражения.");
+    ASSERT_TRUE(expression) << Said();
+    ASSERT_TRUE(Type("store"));
+    ASSERT_TRUE(Key("ctrl+Return"));
+    ASSERT_TRUE(Gone("Ввод выражения.")) << Said();
+    ASSERT_NO_FATAL_FAILURE(LookAndClose(*groupings, "Группировка данных", "g01_grouping", In(*groupings, 197, 22)));
+
+    // The rows' section: named, its main context the database's view
+    // chosen from the list beside "Основной контекст".
+    ASSERT_TRUE(MenuEntry(kDataMenu, kSectionsEntry));
+    const auto sections = Opened("Добавление / удаление секций");
+    ASSERT_TRUE(sections) << Said();
+    ASSERT_TRUE(Click(In(*sections, 30, 332)));
+    auto section = Opened("Параметры секции");
+    ASSERT_TRUE(section) << Said();
+    ASSERT_TRUE(Click(In(*section, 433, 400)));
+    ASSERT_TRUE(Type(U("Строки")));
+    ASSERT_TRUE(DropDown(In(*section, 551, 247), In(*section, 610, 223)));
+    ASSERT_NO_FATAL_FAILURE(LookAndClose(*section, "Параметры секции", "g02_rows_section", In(*section, 428, 27)));
+    // The subtotals' section after it: "Подитог", grouped by the
+    // expression chosen from its list, linked to the rows' section.
+    ASSERT_TRUE(Click(In(*sections, 55, 332)));
+    section = Opened("Параметры секции");
+    ASSERT_TRUE(section) << Said();
+    ASSERT_TRUE(Click(In(*section, 37, 190)));
+    ASSERT_TRUE(Click(In(*section, 433, 400)));
+    ASSERT_TRUE(Type(U("Итоги")));
+    ASSERT_TRUE(DropDown(In(*section, 556, 302), In(*section, 595, 278)));
+    ASSERT_TRUE(DropDown(In(*section, 555, 192), In(*section, 340, 169)));
+    ASSERT_NO_FATAL_FAILURE(LookAndClose(*section, "Параметры секции", "g03_subtotal_section", In(*section, 428, 27)));
+    ExpectShowsWhatWasDrawn(sections->id);
+    ASSERT_TRUE(Click(In(*sections, 345, 22)));
+    ASSERT_TRUE(Gone("Добавление / удаление секций")) << Said();
+
+    // Both sections are empty: their strips are dragged down, one after the
+    // other, to make room for a line of cells each.
+    for (const POINT strip : {kFirstStrip, kSecondStrip}) {
+        ASSERT_TRUE(Drag(At(strip), At(POINT{strip.x, strip.y + kStripDrag})));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    // The cells: store, goods and amount of a row; the store's total.
+    for (const RECT* cell : {&kStoreCell, &kGoodsCell, &kAmountCell, &kTotalLabelCell, &kTotalCell})
+        ASSERT_TRUE(Draw(kCellTool, *cell));
+    Shot("g04_drawn");
+    struct Typed {
+        const RECT& cell;
+        const char* text;
+    };
+    for (const Typed& typed : {Typed{kStoreCell, "store"}, Typed{kGoodsCell, "goods"}, Typed{kAmountCell, "amount"},
+                               Typed{kTotalLabelCell, "\"Итого \" + store"}, Typed{kTotalCell, "amount"}}) {
+        TypeIntoCell(typed.cell, typed.text, main->id);
+        if (HasFatalFailure())
+            return;
+    }
+    Shot("g05_typed");
+    ExpectShowsWhatWasDrawn(main->id);
+
+    // The total sums the amounts and starts again when the store changes:
+    // "Формат ячеек", "Вычисления", "Сумма", reset at "store".
+    ASSERT_TRUE(Click(At(Centre(kTotalCell))));
+    ASSERT_TRUE(MenuEntry(kFormatMenu, kCellFormatEntry));
+    const auto format = Opened("Формат ячеек");
+    ASSERT_TRUE(format) << Said();
+    ASSERT_TRUE(Click(In(*format, 67, 26)));
+    const auto calculation = Opened("Вычисления");
+    ASSERT_TRUE(calculation) << Said();
+    EXPECT_TRUE(StandsAbove(calculation->id, format->id));
+    ASSERT_TRUE(Click(In(*calculation, 37, 154)));
+    ASSERT_TRUE(DropDown(In(*calculation, 480, 187), In(*calculation, 301, 134)));
+    ASSERT_NO_FATAL_FAILURE(LookAndClose(*calculation, "Вычисления", "g06_calculation", In(*calculation, 337, 35)));
+    ASSERT_TRUE(Click(In(*format, 432, 22)));
+    ASSERT_TRUE(Gone("Формат ячеек")) << Said();
+
+    // Saved, then run: each store's rows, then its total.
+    ASSERT_TRUE(Key("ctrl+s"));
+    const auto save = Opened("Сохранение отчетной формы");
+    ASSERT_TRUE(save) << Said();
+    ASSERT_TRUE(Type(U("Продажи по складам")));
+    ASSERT_TRUE(Key("Tab space"));
+    ASSERT_TRUE(Gone("Сохранение отчетной формы")) << Said();
+    ExpectMainCaptionShows(U(kMainTitle) + U(": Продажи по складам"));
+    ASSERT_TRUE(Click(At(kRunButton)));
+    const std::string report = CopiedReportWith(U("Итого Южный"));
+    ASSERT_NE(report.find(U("Итого Южный")), std::string::npos) << report << Said();
+    Shot("g07_report");
+    ExpectMainCaptionShows(U("Продажи по складам"));
+    ExpectShowsWhatWasDrawn(main->id);
+    EXPECT_EQ(report, U("Северный\tХлеб\t120.5\n"
+                        "Северный\tМолоко\t80.25\n"
+                        "Северный\tСыр\t300\n"
+                        "Итого Северный\t500.75\n"
+                        "Южный\tХлеб\t99.75\n"
+                        "Южный\tЧай\t45\n"
+                        "Итого Южный\t144.75\n"));
+    // The window menu lists the template's window and the report's.
+    ASSERT_TRUE(Click(At(kWindowMenu)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shot("g08_window_menu");
+    ASSERT_TRUE(Key("Escape"));
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_EQ(File(log).find("rror"), std::string::npos) << File(log);
 }
 
 }  // namespace

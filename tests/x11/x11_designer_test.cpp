@@ -132,6 +132,14 @@ protected:
     {
         return WaitFor([&] { return !FindTitled(U(title)).has_value(); }, 30);
     }
+    // The main window's caption while a document window is maximised in
+    // it: the program's title and, in brackets, the document window's
+    // caption (a template's begins with the program's title as well).
+    static std::string MainTitleShowing(const std::string& document)
+    {
+        return std::string(kMainTitle) + " - [" + document + "]";
+    }
+    static std::string TemplateCaption(const char* name) { return std::string(kMainTitle) + ": " + name; }
     bool Key(const std::string& keys) { return Shell("xdotool key --delay 60 " + keys); }
     bool Type(const std::string& utf8) { return Shell("xdotool type --delay 40 '" + utf8 + "'"); }
     bool Click(int x, int y)
@@ -600,7 +608,7 @@ TEST_F(X11Designer, ThePreviewStaysAndPrintingFromItEndsTheDesigner)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     Shot("designer_preview");
     EXPECT_TRUE(ProgramRunning());
-    EXPECT_TRUE(FindTitled(U(kMainTitle)));
+    EXPECT_TRUE(FindTitled(U(MainTitleShowing("Просмотр перед печатью").c_str())));
     // The preview's print button (the last of seven, 24 pixels each after
     // the gripper) brings the print window; "Печать" prints on the PDF
     // printer, and the preview closing ends the designer: it holds no
@@ -635,7 +643,7 @@ TEST_P(X11DesignerBoth, PrintSettingsChosenInTheDialogAreKeptForTheWorkstation)
     ASSERT_TRUE(StartProgram("CUPS_SERVER=/nonexistent/cups.sock " + std::string(TAVRO_BLANKOVAR) + " '/c" + db +
                                  "' /tc" + code + " /e" + dir + "/ps.log",
                              dir + "/ps.txt"));
-    const auto main = WaitForWindow(kMainTitle);
+    const auto main = WaitForWindow(MainTitleShowing(TemplateCaption("Отчет 'Итоги'")).c_str());
     ASSERT_TRUE(main) << File(dir + "/ps.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const int x = main->rect.left, y = main->rect.top;
@@ -712,7 +720,7 @@ TEST_F(X11Designer, ATemplateRunsWithTheParametersTheUserEditedInTheSameDesigner
     ASSERT_FALSE(code.empty());
     const std::string log = dir + "/run.log";
     ASSERT_TRUE(Designer("'/c" + db + "' /tc" + code + " /e" + log, dir + "/run.txt"));
-    const auto main = WaitForWindow(kMainTitle);
+    const auto main = WaitForWindow(MainTitleShowing(TemplateCaption("Остатки по складу")).c_str());
     ASSERT_TRUE(main) << File(dir + "/run.txt");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const int x = main->rect.left, y = main->rect.top;
