@@ -262,29 +262,20 @@ public:
     }
 
 private:
-    // An IF at a body's start whose condition is one comparison and whose
-    // only part is a BREAK or RETURN: while it does not hold it does
-    // nothing, and when it holds the pass is handed back before anything
-    // of it was done.
+    // An IF without ELSE at a body's start whose condition is one
+    // comparison: while it does not hold it does nothing, and when it
+    // holds the pass is handed back before anything of it was done, and
+    // its part (a BREAK, RETURN or any block) runs on the node-by-node road.
     static const Node* GuardCondition(const Node* node)
     {
         if (node->kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || !node->parts[0] ||
-            !node->parts[1] || node->parts[1]->tokens || node->parts[2] || node->parts[3])
+            !node->parts[1] || node->parts[2] || node->parts[3])
             return nullptr;
         const Node* condition = node->parts[0]->single;
         if (!condition || condition->kind != Kind::kCompare || condition->op < kOpGreater ||
             condition->op > kOpNotEqual || condition->kids.size() != 2)
             return nullptr;
-        const Node* only = nullptr;
-        for (const evaltree::Item& item : node->parts[1]->items) {
-            if (!item.node)
-                continue;
-            if (only)
-                return nullptr;
-            only = item.node;
-        }
-        return only && only->kind == Kind::kStatement && (only->op == kKwBreak || only->op == kKwReturn) ? condition
-                                                                                                         : nullptr;
+        return condition;
     }
 
     // The items of a part: guards at the body's start, then stores, each an
