@@ -85,3 +85,47 @@ TEST(WorkloadRoads, NumberFunctionsGiveTheTokenRoadsValues)
             EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
     }
 }
+
+// Loops taken flat past an IF at their body's start (its part run on the
+// node-by-node road when it holds) and counting loops give what the token
+// road gives: parts that change the loop's variables, their kinds or the
+// loop's counter, BREAK and RETURN inside the part, elements that are not
+// numbers, wrapping longs, and the loop's own value as the script's.
+TEST(WorkloadRoads, GuardedAndCountingLoopsGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        // An IF at the body's start with a block for its part.
+        "FOR (i = 0; i < 50; i += 1) f[i] = i % 3; n = 0; m = 0;"
+        " FOR (i = 0; i < 50; i += 1) { IF (f[i] == 1) { n += i; m = i; } n += 1; } n * 1000 + m",
+        "FOR (i = 0; i <= 300; i += 1) f[i] = 1; c = 0; FOR (i = 2; i <= 300; i += 1) {"
+        " IF (f[i] == 1) { c += 1; FOR (j = i + i; j <= 300; j += i) f[j] = 0; } } c",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i == 10) s = 0.5; s += i; } s",
+        "n = 0; FOR (i = 0; i < 100; i += 1) { IF (i % 7 == 3) i += 5; n += 1; } n * 1000 + i",
+        "s = 0; k = 0; FOR (i = 0; i < 100; i += 1) { IF (i * i > 50) { k = i; BREAK; } s += i; } k * 1000 + s",
+        "FUNCTION F(n) { s = 0; FOR (i = 0; i < n; i += 1) { IF (i == 7) RETURN s; s += i; } RETURN -1; } F(20) + F(5)",
+        "a[0] = 1; a[1] = 'x'; a[2] = 1; a[3] = 2.5; n = 0;"
+        " FOR (i = 0; i < 4; i += 1) { IF (a[i] == 1) n += 10; n += 1; } n",
+        "i = 0; n = 0; WHILE (i < 40) { IF (i % 5 == 0) { n += 100; } i += 1; n += 1; } n",
+        "FOR (i = 0; i < 10; i += 1) { IF (i == 100) x = 1; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { IF (i == 4) n = 'text'; IF (i > 100) BREAK; } n",
+        // Counting loops.
+        "s = 0; FOR (i = 10; i > 0; i -= 1) s += i; s",
+        "s = 0; FOR (i = 0; i != 10; i += 1) s -= 3; s",
+        "s = 2147483600; FOR (i = 0; i < 100; i += 1) s += 1; s",
+        "s = 0; FOR (i = 0; i <= 5; i += 1) s += 1.5; s",
+        "s = 0; FOR (i = 0; i < 10; i += 1) i += 1; i",
+        "s = 0; FOR (i = 0; i == 0; i += 1) s += 1; s * 100 + i",
+        "s = 0; FOR (i = 0; i >= -5; i -= 1) s += i; s",
+        "s = 0; n = 7; FOR (i = 0; i < n; i += 2) s += n; s",
+        "s = 0; FOR (i = 0; i < 10; i += 1) s += 1",
+        "s = 0; FOR (i = 0; i < 0; i += 1) s += 1; s",
+    };
+    for (const char* script : scripts) {
+        CEvaluate plain;
+        plain.m_tokensOnly = true;
+        const std::string expected = Eval(plain, script);
+        CEvaluate fast;
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
+    }
+}
