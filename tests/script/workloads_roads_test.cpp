@@ -31,6 +31,21 @@ std::string RunWorkload(const std::string& script, int size, bool tokens)
     return Eval(ev, script.c_str());
 }
 
+// Each script gives on the fast road, in two runs of one evaluator (the
+// second with its caches filled), what the token road gives.
+template <size_t N>
+void ExpectTheTokenRoadsValues(const char* const (&scripts)[N])
+{
+    for (const char* script : scripts) {
+        CEvaluate plain;
+        plain.m_tokensOnly = true;
+        const std::string expected = Eval(plain, script);
+        CEvaluate fast;
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
+    }
+}
+
 }  // namespace
 
 TEST(WorkloadRoads, EveryBenchmarkScriptGivesOneValueOnBothRoads)
@@ -76,14 +91,7 @@ TEST(WorkloadRoads, NumberFunctionsGiveTheTokenRoadsValues)
         "FUNCTION E(n) { IF (n >= 3) RETURN 'text'; RETURN E(n + 1); } E(0)",
         "FUNCTION P(x) { RETURN -x; } FUNCTION Q(x) { RETURN P(x) * P(-x); } Q(3) + Q(1.5)",
     };
-    for (const char* script : scripts) {
-        CEvaluate plain;
-        plain.m_tokensOnly = true;
-        const std::string expected = Eval(plain, script);
-        CEvaluate fast;
-        for (int run = 0; run < 2; ++run)
-            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
-    }
+    ExpectTheTokenRoadsValues(scripts);
 }
 
 // Loops taken flat past an IF at their body's start (its part run on the
@@ -120,12 +128,37 @@ TEST(WorkloadRoads, GuardedAndCountingLoopsGiveTheTokenRoadsValues)
         "s = 0; FOR (i = 0; i < 10; i += 1) s += 1",
         "s = 0; FOR (i = 0; i < 0; i += 1) s += 1; s",
     };
-    for (const char* script : scripts) {
-        CEvaluate plain;
-        plain.m_tokensOnly = true;
-        const std::string expected = Eval(plain, script);
-        CEvaluate fast;
-        for (int run = 0; run < 2; ++run)
-            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
-    }
+    ExpectTheTokenRoadsValues(scripts);
+}
+
+// Flat loops whose steps are typed by the kinds their variables start
+// with give what the token road gives: every comparison of longs in the
+// condition and in an IF at the body's start, + - * / of longs, of doubles
+// and of a long by a double, division by zero, longs that wrap, and
+// variables whose kind changes in a pass (a long given a double, a double
+// given a long, a compound assignment of another kind), from the loop's
+// first pass or later.
+TEST(WorkloadRoads, TypedFlatLoopsGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = s + i * 3 - i / 4; s",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) s = s + i * 1.5 - i / 4.0; s",
+        "s = 0; x = 2.5; FOR (i = 0; i <= 20; i += 1) s = s * 0.5 + x / i - x / 0.0; s",
+        "s = 1; FOR (i = 0; i < 40; i += 1) s = s * 3 + 7; s",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i > 25) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 30; i >= 0; i -= 1) { IF (i == 3) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 0; i != 17; i += 1) { IF (i != i) BREAK; s = s - i; } s",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i >= 28) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i <= -1) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 9; i > 0; i -= 1) s = s + i; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = i * 0.5 + s; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s = s + 1; s = s / 2; } s",
+        "s = 7; FOR (i = 0; i < 20; i += 1) { t = s; s = i * 0.25; } t + s",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) s = i * 2; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s += 1.5; t = s * 2; } t",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) { s *= 2; t = -s; } t",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s = s + i % 7; t = -s; } t * 1000 + s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = s + (i - 10) / (i - 10); s",
+    };
+    ExpectTheTokenRoadsValues(scripts);
 }
