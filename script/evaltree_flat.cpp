@@ -571,7 +571,11 @@ const std::vector<FlatLoop::Step>& FlatLoop::Typed(const Number* values) const
                 break;
             case Op::kNegate: kind[static_cast<size_t>(step.to)] = at(step.a); break;
             case Op::kElement: kind[static_cast<size_t>(step.to)] = Kind3::kUnknown; break;
-            case Op::kStore: kind[static_cast<size_t>(step.to)] = at(step.a); break;
+            case Op::kStore:
+                kind[static_cast<size_t>(step.to)] = at(step.a);
+                if (at(step.a) != Kind3::kUnknown)
+                    typedStep.op = at(step.a) == Kind3::kLong ? Op::kStoreLong : Op::kStoreDouble;
+                break;
             case Op::kCompound:
                 if (at(step.to) == Kind3::kLong && at(step.a) == Kind3::kLong &&
                     (step.code == kOpAddAssign || step.code == kOpSubtractAssign)) {
@@ -608,6 +612,18 @@ const std::vector<FlatLoop::Step>& FlatLoop::Typed(const Number* values) const
     }
     typed.clear();
     pass(&typed);
+    // A typed store of the step just before it (its only reader): that
+    // step works its number out in the variable's place, which it reads
+    // only before it writes, and the store writes it through.
+    for (size_t k = 1; k < typed.size(); ++k) {
+        Step& store = typed[k];
+        Step& before = typed[k - 1];
+        if ((store.op == Op::kStoreLong || store.op == Op::kStoreDouble) && before.to == store.a &&
+            before.op >= Op::kAddLongs && before.op <= Op::kDivideLongByDouble) {
+            before.to = store.to;
+            store.op = store.op == Op::kStoreLong ? Op::kWriteLong : Op::kWriteDouble;
+        }
+    }
     typedKinds = kinds;
     typedBuilt = true;
     return typed;
@@ -660,6 +676,10 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, const void* steps, Number* val
         [static_cast<int>(Op::kDivideDoubles)] = &&divideDoubles,
         [static_cast<int>(Op::kDivideLongByDouble)] = &&divideLongByDouble,
         [static_cast<int>(Op::kCompoundLongs)] = &&compoundLongs,
+        [static_cast<int>(Op::kStoreLong)] = &&storeLong,
+        [static_cast<int>(Op::kStoreDouble)] = &&storeDouble,
+        [static_cast<int>(Op::kWriteLong)] = &&writeLong,
+        [static_cast<int>(Op::kWriteDouble)] = &&writeDouble,
         [static_cast<int>(Op::kTestLongs)] = &&testLongs,
         [static_cast<int>(Op::kGuardLongs)] = &&guardLongs,
     };
@@ -832,8 +852,29 @@ guard:
     TAVRO_FLAT_DOUBLES(multiplyDoubles, values[step->a].d, x * y)
     TAVRO_FLAT_DOUBLES(divideDoubles, values[step->a].d, y == 0 ? x : x / y)
     TAVRO_FLAT_DOUBLES(divideLongByDouble, static_cast<double>(values[step->a].i), y == 0 ? x : x / y)
+    // A store of a known kind reads the one field it copies: a copy of
+    // the whole number would wait for the two stores that wrote it.
+#define TAVRO_FLAT_STORE(label, field, kind, Set)                                                                      \
+    label : {                                                                                                          \
+        const auto number = values[step->a].field;                                                                     \
+        values[step->to].type = (kind);                                                                                \
+        values[step->to].field = number;                                                                               \
+        places[step->to - firstVariable]->Set(number);                                                                 \
+        TAVRO_FLAT_NEXT;                                                                                               \
+    }
+    TAVRO_FLAT_STORE(storeLong, i, kEvalLong, SetInt)
+    TAVRO_FLAT_STORE(storeDouble, d, kEvalDouble, SetDouble)
+    // The variable's number, which the step before worked out in its
+    // place, written through to the variable.
+writeLong:
+    places[step->to - firstVariable]->SetInt(values[step->to].i);
+    TAVRO_FLAT_NEXT;
+writeDouble:
+    places[step->to - firstVariable]->SetDouble(values[step->to].d);
+    TAVRO_FLAT_NEXT;
 #undef TAVRO_FLAT_LONGS
 #undef TAVRO_FLAT_DOUBLES
+#undef TAVRO_FLAT_STORE
 compoundLongs : {
     Number& result = values[step->to];
     const int32_t a = values[step->a].i;

@@ -90,9 +90,13 @@ struct FlatLoop {
         kMultiplyLongs,
         kMultiplyDoubles,
         kDivideDoubles,
-        kDivideLongByDouble,
-        kCompoundLongs,  // += or -= of a long into a long
-        kTestLongs,      // mask: bit 0 holds for less, 1 for equal, 2 for greater
+        kDivideLongByDouble,  // (the typed arithmetic ends here)
+        kCompoundLongs,       // += or -= of a long into a long
+        kStoreLong,
+        kStoreDouble,
+        kWriteLong,  // the variable's place written through to it
+        kWriteDouble,
+        kTestLongs,  // mask: bit 0 holds for less, 1 for equal, 2 for greater
         kGuardLongs,
     };
     struct Step {

@@ -159,6 +159,10 @@ TEST(WorkloadRoads, TypedFlatLoopsGiveTheTokenRoadsValues)
         "s = 0.5; FOR (i = 0; i < 20; i += 1) { s *= 2; t = -s; } t",
         "s = 0; FOR (i = 0; i < 20; i += 1) { s = s + i % 7; t = -s; } t * 1000 + s",
         "s = 0; FOR (i = 0; i < 20; i += 1) s = s + (i - 10) / (i - 10); s",
+        // Stores of the step just before them, into a variable the step reads.
+        "a = 1; b = 2; FOR (i = 0; i < 60; i += 1) { a = a + b; b = a - b; } a * 3 + b",
+        "x = 1.0; y = 0.0; FOR (i = 0; i < 30; i += 1) { x = x / 3.0; y = y * 0.5 + x; } y * 1000000",
+        "x = 5; FOR (i = 0; i < 30; i += 1) { x = x * x; y = -x; } x + y",
     };
     ExpectTheTokenRoadsValues(scripts);
 }
