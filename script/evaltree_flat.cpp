@@ -758,7 +758,7 @@ divide : {
     TAVRO_FLAT_NEXT;
 }
 negate:
-    values[step->to] = values[step->a];
+    evaltree::CopyNumber(values[step->to], values[step->a]);
     NegateNumber(values[step->to]);
     TAVRO_FLAT_NEXT;
 element:
@@ -783,7 +783,7 @@ storeElement : {
     TAVRO_FLAT_NEXT;
 }
 store:
-    values[step->to] = values[step->a];
+    evaltree::CopyNumber(values[step->to], values[step->a]);
     WriteNumber(places[step->to - firstVariable], values[step->a]);
     TAVRO_FLAT_NEXT;
 compound : {

@@ -172,7 +172,7 @@ int CTreeRunner::LeanRun(const CLeanCode& code, const Number* frame, int32_t par
     };
     Number table[CLeanCode::kMaxPlaces];
     for (int32_t i = 0; i < paramCount; ++i)
-        table[i] = frame[i];
+        evaltree::CopyNumber(table[i], frame[i]);
     const size_t constants = code.constants.size();
     for (size_t i = 0; i < constants; ++i)
         table[static_cast<size_t>(paramCount) + i] = code.constants[i];
@@ -201,11 +201,11 @@ arith:
     ArithNumbers(step->code, table[step->a], table[step->b], table[step->to]);
     TAVRO_LEAN_NEXT;
 minus:
-    table[step->to] = table[step->a];
+    evaltree::CopyNumber(table[step->to], table[step->a]);
     NegateNumber(table[step->to]);
     TAVRO_LEAN_NEXT;
 copy:
-    table[step->to] = table[step->a];
+    evaltree::CopyNumber(table[step->to], table[step->a]);
     TAVRO_LEAN_NEXT;
 call : {
     // As LeanValue's call: a callee whose form is not current gives the
@@ -217,7 +217,7 @@ call : {
     TAVRO_LEAN_NEXT;
 }
 ret:
-    out = table[step->a];
+    evaltree::CopyNumber(out, table[step->a]);
     return 1;
 end:
     return 0;

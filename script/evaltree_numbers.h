@@ -24,6 +24,19 @@ inline bool IsLongOrDouble(int32_t type)
     return type == kEvalLong || type == kEvalDouble;
 }
 
+// A copy of a number field by field: its kind and long are often written
+// by two stores just before, which a load of the whole number would wait
+// for, where loads of the fields take them straight from the stores.
+inline void CopyNumber(CTreeRunner::Number& to, const CTreeRunner::Number& from)
+{
+    const int32_t type = from.type;
+    const int32_t i = from.i;
+    const double d = from.d;
+    to.type = type;
+    to.i = i;
+    to.d = d;
+}
+
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
