@@ -509,19 +509,6 @@ Kind3 ArithKind(Kind3 a, Kind3 b)
     return a == Kind3::kLong && b == Kind3::kLong ? Kind3::kLong : Kind3::kDouble;
 }
 
-// The comparison's outcomes as the mask of kTestLongs.
-int32_t CompareMask(int32_t op)
-{
-    switch (op) {
-    case kOpGreater: return 4;
-    case kOpLess: return 1;
-    case kOpNotGreater: return 3;
-    case kOpNotLess: return 6;
-    case kOpEqual: return 2;
-    default: return 5;
-    }
-}
-
 }  // namespace
 
 const std::vector<FlatLoop::Step>& FlatLoop::Typed(const Number* values) const
@@ -588,7 +575,7 @@ const std::vector<FlatLoop::Step>& FlatLoop::Typed(const Number* values) const
             case Op::kGuard:
                 if (longs) {
                     typedStep.op = step.op == Op::kTest ? Op::kTestLongs : Op::kGuardLongs;
-                    typedStep.mask = CompareMask(step.code);
+                    typedStep.mask = evaltree::CompareMask(step.code);
                 }
                 break;
             default: break;  // kIncrement keeps its kind or hands the pass back
@@ -885,14 +872,14 @@ compoundLongs : {
 testLongs : {
     const int32_t a = values[step->a].i;
     const int32_t b = values[step->b].i;
-    if (((step->mask >> (1 + (a > b) - (a < b))) & 1) == 0)
+    if (!evaltree::HoldsForLongs(step->mask, a, b))
         return static_cast<int>(LoopAt::kEnd);
     TAVRO_FLAT_NEXT;
 }
 guardLongs : {
     const int32_t a = values[step->a].i;
     const int32_t b = values[step->b].i;
-    if (((step->mask >> (1 + (a > b) - (a < b))) & 1) != 0)
+    if (evaltree::HoldsForLongs(step->mask, a, b))
         return static_cast<int>(LoopAt::kCondition);
     TAVRO_FLAT_NEXT;
 }
