@@ -439,9 +439,10 @@ private:
     bool FastNumberTree(evaltree::Node* node, Number& out);
     bool RunFlat(evaltree::FlatCode& code, Number& out);
     // The passes of a flat loop over its table and its variables, as
-    // FlatLoopPasses answers; passes counts those done whole.
-    int FlatPasses(const evaltree::FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
-                   uint32_t& passes);
+    // FlatLoopPasses answers, through the loop's steps for the kinds its
+    // variables start with (first); passes counts those done whole.
+    int FlatPasses(const evaltree::FlatLoop& loop, const void* first, Number* values, CEvalValue* const* places,
+                   CEvalArray* const* arrays, uint32_t& passes);
     bool WalkNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
     // caches alone; false when nothing has been done.

@@ -262,29 +262,20 @@ public:
     }
 
 private:
-    // An IF at a body's start whose condition is one comparison and whose
-    // only part is a BREAK or RETURN: while it does not hold it does
-    // nothing, and when it holds the pass is handed back before anything
-    // of it was done.
+    // An IF without ELSE at a body's start whose condition is one
+    // comparison: while it does not hold it does nothing, and when it
+    // holds the pass is handed back before anything of it was done, and
+    // its part (a BREAK, RETURN or any block) runs on the node-by-node road.
     static const Node* GuardCondition(const Node* node)
     {
         if (node->kind != Kind::kStatement || node->op != kKwIf || !node->kids.empty() || !node->parts[0] ||
-            !node->parts[1] || node->parts[1]->tokens || node->parts[2] || node->parts[3])
+            !node->parts[1] || node->parts[2] || node->parts[3])
             return nullptr;
         const Node* condition = node->parts[0]->single;
         if (!condition || condition->kind != Kind::kCompare || condition->op < kOpGreater ||
             condition->op > kOpNotEqual || condition->kids.size() != 2)
             return nullptr;
-        const Node* only = nullptr;
-        for (const evaltree::Item& item : node->parts[1]->items) {
-            if (!item.node)
-                continue;
-            if (only)
-                return nullptr;
-            only = item.node;
-        }
-        return only && only->kind == Kind::kStatement && (only->op == kKwBreak || only->op == kKwReturn) ? condition
-                                                                                                         : nullptr;
+        return condition;
     }
 
     // The items of a part: guards at the body's start, then stores, each an
@@ -503,6 +494,130 @@ bool FlatLoop::Build(Node* loop)
 
 namespace {
 
+enum class Kind3 : uint8_t { kLong, kDouble, kUnknown };
+
+Kind3 KindOf(int32_t type)
+{
+    return type == kEvalLong ? Kind3::kLong : Kind3::kDouble;
+}
+
+// The kind of + - * / of two kinds, as ArithNumbers makes it.
+Kind3 ArithKind(Kind3 a, Kind3 b)
+{
+    if (a == Kind3::kUnknown || b == Kind3::kUnknown)
+        return Kind3::kUnknown;
+    return a == Kind3::kLong && b == Kind3::kLong ? Kind3::kLong : Kind3::kDouble;
+}
+
+}  // namespace
+
+const std::vector<FlatLoop::Step>& FlatLoop::Typed(const Number* values) const
+{
+    const auto count = static_cast<int32_t>(variables.size());
+    uint64_t kinds = 0;
+    for (int32_t v = 0; v < count; ++v)
+        if (values[firstVariable + v].type != kEvalLong)
+            kinds |= uint64_t{1} << v;
+    if (typedBuilt && kinds == typedKinds)
+        return typed;
+    std::vector<Kind3> kind(table.size(), Kind3::kUnknown);
+    for (int32_t i = 0; i < firstVariable; ++i)
+        kind[static_cast<size_t>(i)] = KindOf(table[static_cast<size_t>(i)].type);
+    std::vector<Kind3> start(static_cast<size_t>(count));
+    for (int32_t v = 0; v < count; ++v)
+        start[static_cast<size_t>(v)] = KindOf(values[firstVariable + v].type);
+    const auto at = [&kind](int32_t place) { return kind[static_cast<size_t>(place)]; };
+    // One pass over the kinds: each step's result, the stores' variables.
+    // With `out`, each step is written in its typed form where it has one.
+    const auto pass = [&](std::vector<Step>* out) {
+        for (int32_t v = 0; v < count; ++v)
+            kind[static_cast<size_t>(firstVariable + v)] = start[static_cast<size_t>(v)];
+        for (const Step& step : steps) {
+            Step typedStep = step;
+            const bool longs = step.op != Op::kElement && step.op != Op::kNegate && step.op != Op::kIncrement &&
+                               step.op != Op::kRepeat && at(step.a) == Kind3::kLong && at(step.b) == Kind3::kLong;
+            const bool doubles = at(step.a) == Kind3::kDouble && at(step.b) == Kind3::kDouble;
+            switch (step.op) {
+            case Op::kArith: kind[static_cast<size_t>(step.to)] = Kind3::kLong; break;  // %
+            case Op::kAdd:
+            case Op::kSubtract:
+            case Op::kMultiply:
+            case Op::kDivide:
+                kind[static_cast<size_t>(step.to)] = ArithKind(at(step.a), at(step.b));
+                if (longs && step.op != Op::kDivide)
+                    typedStep.op = step.op == Op::kAdd        ? Op::kAddLongs
+                                   : step.op == Op::kSubtract ? Op::kSubtractLongs
+                                                              : Op::kMultiplyLongs;
+                else if (doubles)
+                    typedStep.op = step.op == Op::kAdd        ? Op::kAddDoubles
+                                   : step.op == Op::kSubtract ? Op::kSubtractDoubles
+                                   : step.op == Op::kMultiply ? Op::kMultiplyDoubles
+                                                              : Op::kDivideDoubles;
+                else if (step.op == Op::kDivide && at(step.a) == Kind3::kLong && at(step.b) == Kind3::kDouble)
+                    typedStep.op = Op::kDivideLongByDouble;
+                break;
+            case Op::kNegate: kind[static_cast<size_t>(step.to)] = at(step.a); break;
+            case Op::kElement: kind[static_cast<size_t>(step.to)] = Kind3::kUnknown; break;
+            case Op::kStore:
+                kind[static_cast<size_t>(step.to)] = at(step.a);
+                if (at(step.a) != Kind3::kUnknown)
+                    typedStep.op = at(step.a) == Kind3::kLong ? Op::kStoreLong : Op::kStoreDouble;
+                break;
+            case Op::kCompound:
+                if (at(step.to) == Kind3::kLong && at(step.a) == Kind3::kLong &&
+                    (step.code == kOpAddAssign || step.code == kOpSubtractAssign)) {
+                    typedStep.op = Op::kCompoundLongs;
+                } else {
+                    kind[static_cast<size_t>(step.to)] = Kind3::kUnknown;
+                }
+                break;
+            case Op::kTest:
+            case Op::kGuard:
+                if (longs) {
+                    typedStep.op = step.op == Op::kTest ? Op::kTestLongs : Op::kGuardLongs;
+                    typedStep.mask = evaltree::CompareMask(step.code);
+                }
+                break;
+            default: break;  // kIncrement keeps its kind or hands the pass back
+            }
+            if (out)
+                out->push_back(typedStep);
+        }
+    };
+    // Until the kinds a pass ends with are the ones it starts with: a
+    // variable whose kind changes is unknown from the start.
+    for (bool settled = false; !settled;) {
+        pass(nullptr);
+        settled = true;
+        for (int32_t v = 0; v < count; ++v) {
+            Kind3& first = start[static_cast<size_t>(v)];
+            if (first != Kind3::kUnknown && at(firstVariable + v) != first) {
+                first = Kind3::kUnknown;
+                settled = false;
+            }
+        }
+    }
+    typed.clear();
+    pass(&typed);
+    // A typed store of the step just before it (its only reader): that
+    // step works its number out in the variable's place, which it reads
+    // only before it writes, and the store writes it through.
+    for (size_t k = 1; k < typed.size(); ++k) {
+        Step& store = typed[k];
+        Step& before = typed[k - 1];
+        if ((store.op == Op::kStoreLong || store.op == Op::kStoreDouble) && before.to == store.a &&
+            before.op >= Op::kAddLongs && before.op <= Op::kDivideLongByDouble) {
+            before.to = store.to;
+            store.op = store.op == Op::kStoreLong ? Op::kWriteLong : Op::kWriteDouble;
+        }
+    }
+    typedKinds = kinds;
+    typedBuilt = true;
+    return typed;
+}
+
+namespace {
+
 // A number written into a variable whose value is a long or a double, as
 // an assignment worked out through the caches writes it.
 inline void WriteNumber(CEvalValue* place, const CTreeRunner::Number& number)
@@ -515,8 +630,8 @@ inline void WriteNumber(CEvalValue* place, const CTreeRunner::Number& number)
 
 }  // namespace
 
-int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* const* places, CEvalArray* const* arrays,
-                            uint32_t& passes)
+int CTreeRunner::FlatPasses(const FlatLoop& loop, const void* steps, Number* values, CEvalValue* const* places,
+                            CEvalArray* const* arrays, uint32_t& passes)
 {
     // One pass: the condition's steps and test, the body's steps, the
     // step part's, and back to the first. A stop request is seen between
@@ -539,8 +654,23 @@ int CTreeRunner::FlatPasses(const FlatLoop& loop, Number* values, CEvalValue* co
         [static_cast<int>(Op::kTest)] = &&test,
         [static_cast<int>(Op::kGuard)] = &&guard,
         [static_cast<int>(Op::kRepeat)] = &&repeat,
+        [static_cast<int>(Op::kAddLongs)] = &&addLongs,
+        [static_cast<int>(Op::kAddDoubles)] = &&addDoubles,
+        [static_cast<int>(Op::kSubtractLongs)] = &&subtractLongs,
+        [static_cast<int>(Op::kSubtractDoubles)] = &&subtractDoubles,
+        [static_cast<int>(Op::kMultiplyLongs)] = &&multiplyLongs,
+        [static_cast<int>(Op::kMultiplyDoubles)] = &&multiplyDoubles,
+        [static_cast<int>(Op::kDivideDoubles)] = &&divideDoubles,
+        [static_cast<int>(Op::kDivideLongByDouble)] = &&divideLongByDouble,
+        [static_cast<int>(Op::kCompoundLongs)] = &&compoundLongs,
+        [static_cast<int>(Op::kStoreLong)] = &&storeLong,
+        [static_cast<int>(Op::kStoreDouble)] = &&storeDouble,
+        [static_cast<int>(Op::kWriteLong)] = &&writeLong,
+        [static_cast<int>(Op::kWriteDouble)] = &&writeDouble,
+        [static_cast<int>(Op::kTestLongs)] = &&testLongs,
+        [static_cast<int>(Op::kGuardLongs)] = &&guardLongs,
     };
-    const FlatLoop::Step* const first = loop.steps.data();
+    const auto* const first = static_cast<const FlatLoop::Step*>(steps);
     const int32_t firstVariable = loop.firstVariable;
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
         return static_cast<int>(LoopAt::kCondition);
@@ -615,7 +745,7 @@ divide : {
     TAVRO_FLAT_NEXT;
 }
 negate:
-    values[step->to] = values[step->a];
+    evaltree::CopyNumber(values[step->to], values[step->a]);
     NegateNumber(values[step->to]);
     TAVRO_FLAT_NEXT;
 element:
@@ -640,7 +770,7 @@ storeElement : {
     TAVRO_FLAT_NEXT;
 }
 store:
-    values[step->to] = values[step->a];
+    evaltree::CopyNumber(values[step->to], values[step->a]);
     WriteNumber(places[step->to - firstVariable], values[step->a]);
     TAVRO_FLAT_NEXT;
 compound : {
@@ -683,6 +813,76 @@ guard:
     if (CompareNumbers(step->code, values[step->a], values[step->b]) != 0)
         return static_cast<int>(LoopAt::kCondition);
     TAVRO_FLAT_NEXT;
+    // The typed forms: the kinds were worked out before the pass (Typed),
+    // each the same operation as above.
+#define TAVRO_FLAT_LONGS(label, expression)                                                                            \
+    label : {                                                                                                          \
+        const int32_t x = values[step->a].i;                                                                           \
+        const int32_t y = values[step->b].i;                                                                           \
+        values[step->to].type = kEvalLong;                                                                             \
+        values[step->to].i = (expression);                                                                             \
+        TAVRO_FLAT_NEXT;                                                                                               \
+    }
+#define TAVRO_FLAT_DOUBLES(label, left, expression)                                                                    \
+    label : {                                                                                                          \
+        const double x = (left);                                                                                       \
+        const double y = values[step->b].d;                                                                            \
+        values[step->to].type = kEvalDouble;                                                                           \
+        values[step->to].d = (expression);                                                                             \
+        TAVRO_FLAT_NEXT;                                                                                               \
+    }
+    TAVRO_FLAT_LONGS(addLongs, evaltree::WrapAdd(x, y))
+    TAVRO_FLAT_LONGS(subtractLongs, evaltree::WrapSub(x, y))
+    TAVRO_FLAT_LONGS(multiplyLongs, evaltree::WrapMul(x, y))
+    TAVRO_FLAT_DOUBLES(addDoubles, values[step->a].d, y + x)
+    TAVRO_FLAT_DOUBLES(subtractDoubles, values[step->a].d, x - y)
+    TAVRO_FLAT_DOUBLES(multiplyDoubles, values[step->a].d, x * y)
+    TAVRO_FLAT_DOUBLES(divideDoubles, values[step->a].d, y == 0 ? x : x / y)
+    TAVRO_FLAT_DOUBLES(divideLongByDouble, static_cast<double>(values[step->a].i), y == 0 ? x : x / y)
+    // A store of a known kind reads the one field it copies: a copy of
+    // the whole number would wait for the two stores that wrote it.
+#define TAVRO_FLAT_STORE(label, field, kind, Set)                                                                      \
+    label : {                                                                                                          \
+        const auto number = values[step->a].field;                                                                     \
+        values[step->to].type = (kind);                                                                                \
+        values[step->to].field = number;                                                                               \
+        places[step->to - firstVariable]->Set(number);                                                                 \
+        TAVRO_FLAT_NEXT;                                                                                               \
+    }
+    TAVRO_FLAT_STORE(storeLong, i, kEvalLong, SetInt)
+    TAVRO_FLAT_STORE(storeDouble, d, kEvalDouble, SetDouble)
+    // The variable's number, which the step before worked out in its
+    // place, written through to the variable.
+writeLong:
+    places[step->to - firstVariable]->SetInt(values[step->to].i);
+    TAVRO_FLAT_NEXT;
+writeDouble:
+    places[step->to - firstVariable]->SetDouble(values[step->to].d);
+    TAVRO_FLAT_NEXT;
+#undef TAVRO_FLAT_LONGS
+#undef TAVRO_FLAT_DOUBLES
+#undef TAVRO_FLAT_STORE
+compoundLongs : {
+    Number& result = values[step->to];
+    const int32_t a = values[step->a].i;
+    result.i = step->code == kOpAddAssign ? evaltree::WrapAdd(result.i, a) : evaltree::WrapSub(result.i, a);
+    places[step->to - firstVariable]->m_value.i = result.i;
+    TAVRO_FLAT_NEXT;
+}
+testLongs : {
+    const int32_t a = values[step->a].i;
+    const int32_t b = values[step->b].i;
+    if (!evaltree::HoldsForLongs(step->mask, a, b))
+        return static_cast<int>(LoopAt::kEnd);
+    TAVRO_FLAT_NEXT;
+}
+guardLongs : {
+    const int32_t a = values[step->a].i;
+    const int32_t b = values[step->b].i;
+    if (evaltree::HoldsForLongs(step->mask, a, b))
+        return static_cast<int>(LoopAt::kCondition);
+    TAVRO_FLAT_NEXT;
+}
 repeat:
     ++passes;
     if (m_ev.m_stopRequest.load(std::memory_order_relaxed))
@@ -736,7 +936,7 @@ int CTreeRunner::FlatLoopPasses(Node* node, CEvalValue* slot, int32_t& bodyStatu
     for (int32_t i = 0; i < loop->firstVariable; ++i)
         values[i] = loop->table[static_cast<size_t>(i)];
     uint32_t passes = 0;
-    const int at = FlatPasses(*loop, values, places, arrays, passes);
+    const int at = FlatPasses(*loop, loop->Typed(values).data(), values, places, arrays, passes);
     if (passes > 0)
         loop->misses = 0;
     if (passes > 0 || at == static_cast<int>(LoopAt::kStep)) {

@@ -81,6 +81,23 @@ struct FlatLoop {
         kTest,          // the loop's condition: it ends when it does not hold
         kGuard,         // an IF at the body's start: the pass is handed back when it holds
         kRepeat,
+        // The steps above for operands of kinds known before the pass
+        // (see Typed): no kind is looked at.
+        kAddLongs,
+        kAddDoubles,
+        kSubtractLongs,
+        kSubtractDoubles,
+        kMultiplyLongs,
+        kMultiplyDoubles,
+        kDivideDoubles,
+        kDivideLongByDouble,  // (the typed arithmetic ends here)
+        kCompoundLongs,       // += or -= of a long into a long
+        kStoreLong,
+        kStoreDouble,
+        kWriteLong,  // the variable's place written through to it
+        kWriteDouble,
+        kTestLongs,  // mask: bit 0 holds for less, 1 for equal, 2 for greater
+        kGuardLongs,
     };
     struct Step {
         Op op = Op::kArith;
@@ -89,6 +106,7 @@ struct FlatLoop {
         int32_t a = 0;     // operands: places in the table
         int32_t b = 0;
         int32_t array = 0;  // an element's array: its place in `arrays`
+        int32_t mask = 0;   // kTestLongs, kGuardLongs
     };
 
     // The most numbers of the table, and of arrays: a larger loop is run
@@ -115,6 +133,18 @@ struct FlatLoop {
     // comparison, a and b its operands), the body's steps, the
     // step part's steps, kRepeat.
     std::vector<Step> steps;
+
+    // The steps for a pass whose variables start with the kinds in
+    // `values` (the table as the loop is entered). Every pass leaves each
+    // variable of the kind it started with or of one the steps do not
+    // rely on: the steps' kinds are worked out over a pass and again until
+    // they hold from pass to pass, a variable whose kind changes counting
+    // as unknown, and each step whose operands' kinds are known becomes
+    // its typed form. Kept for the last kinds asked for.
+    const std::vector<Step>& Typed(const Number* values) const;
+    mutable std::vector<Step> typed;
+    mutable uint64_t typedKinds = 0;
+    mutable bool typedBuilt = false;
 };
 
 }  // namespace evaltree

@@ -31,7 +31,7 @@ struct CLeanCode {
         int32_t to = 0;    // the table place written; a call's first argument place
         int32_t a = 0;     // operand places; kUnless, kJump: b is the step to go on at
         int32_t b = 0;
-        int32_t count = 0;  // a call's arguments
+        int32_t count = 0;  // a call's arguments; kUnless: CompareMask of its operator
         CScriptFunction* callee = nullptr;
     };
     // The most places of a call's table (on the C++ stack).
@@ -73,7 +73,8 @@ public:
     // The functions it calls were found to fit too.
     bool calleesChecked = false;
     // Its steps (made on its first call; null when they do not fit).
-    const CLeanCode* Code() const;
+    const CLeanCode* Code() const { return codeTried ? code.get() : MakeCode(); }
+    const CLeanCode* MakeCode() const;
     mutable std::unique_ptr<CLeanCode> code;
     mutable bool codeTried = false;
 };

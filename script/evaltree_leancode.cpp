@@ -119,6 +119,7 @@ private:
             Code::Step unless;
             unless.op = Code::Op::kUnless;
             unless.code = node.op;
+            unless.count = evaltree::CompareMask(node.op);
             unless.a = Value(node.kids[0]);
             unless.to = unless.a >= 0 ? Value(node.kids[1]) : -1;
             if (unless.to < 0)
@@ -149,14 +150,12 @@ private:
 
 }  // namespace
 
-const CLeanCode* CLeanFunction::Code() const
+const CLeanCode* CLeanFunction::MakeCode() const
 {
-    if (!codeTried) {
-        codeTried = true;
-        auto made = std::make_unique<CLeanCode>();
-        if (fits && CCodeBuilder(*this, *made).Build())
-            code = std::move(made);
-    }
+    codeTried = true;
+    auto made = std::make_unique<CLeanCode>();
+    if (fits && CCodeBuilder(*this, *made).Build())
+        code = std::move(made);
     return code.get();
 }
 
@@ -172,7 +171,7 @@ int CTreeRunner::LeanRun(const CLeanCode& code, const Number* frame, int32_t par
     };
     Number table[CLeanCode::kMaxPlaces];
     for (int32_t i = 0; i < paramCount; ++i)
-        table[i] = frame[i];
+        evaltree::CopyNumber(table[i], frame[i]);
     const size_t constants = code.constants.size();
     for (size_t i = 0; i < constants; ++i)
         table[static_cast<size_t>(paramCount) + i] = code.constants[i];
@@ -183,7 +182,9 @@ int CTreeRunner::LeanRun(const CLeanCode& code, const Number* frame, int32_t par
 
 unless:
     // An IF: its statements when the comparison holds, else on at b.
-    if (CompareNumbers(step->code, table[step->a], table[step->to]) == 0) {
+    if (table[step->a].type == kEvalLong && table[step->to].type == kEvalLong
+            ? !evaltree::HoldsForLongs(step->count, table[step->a].i, table[step->to].i)
+            : CompareNumbers(step->code, table[step->a], table[step->to]) == 0) {
         step = steps + step->b;
         goto* kStepCode[static_cast<int>(step->op)];
     }
@@ -201,11 +202,11 @@ arith:
     ArithNumbers(step->code, table[step->a], table[step->b], table[step->to]);
     TAVRO_LEAN_NEXT;
 minus:
-    table[step->to] = table[step->a];
+    evaltree::CopyNumber(table[step->to], table[step->a]);
     NegateNumber(table[step->to]);
     TAVRO_LEAN_NEXT;
 copy:
-    table[step->to] = table[step->a];
+    evaltree::CopyNumber(table[step->to], table[step->a]);
     TAVRO_LEAN_NEXT;
 call : {
     // As LeanValue's call: a callee whose form is not current gives the
@@ -217,7 +218,7 @@ call : {
     TAVRO_LEAN_NEXT;
 }
 ret:
-    out = table[step->a];
+    evaltree::CopyNumber(out, table[step->a]);
     return 1;
 end:
     return 0;

@@ -24,6 +24,39 @@ inline bool IsLongOrDouble(int32_t type)
     return type == kEvalLong || type == kEvalDouble;
 }
 
+// A copy of a number field by field: its kind and long are often written
+// by two stores just before, which a load of the whole number would wait
+// for, where loads of the fields take them straight from the stores.
+inline void CopyNumber(CTreeRunner::Number& to, const CTreeRunner::Number& from)
+{
+    const int32_t type = from.type;
+    const int32_t i = from.i;
+    const double d = from.d;
+    to.type = type;
+    to.i = i;
+    to.d = d;
+}
+
+// A comparison operator's outcomes as a mask: bit 0 holds for less, 1
+// for equal, 2 for greater.
+inline int32_t CompareMask(int32_t op)
+{
+    switch (op) {
+    case kOpGreater: return 4;
+    case kOpLess: return 1;
+    case kOpNotGreater: return 3;
+    case kOpNotLess: return 6;
+    case kOpEqual: return 2;
+    default: return 5;
+    }
+}
+
+// Whether the comparison of CompareMask holds for two longs.
+inline bool HoldsForLongs(int32_t mask, int32_t a, int32_t b)
+{
+    return ((mask >> (1 + (a > b) - (a < b))) & 1) != 0;
+}
+
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

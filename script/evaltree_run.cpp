@@ -2,7 +2,9 @@
 // statements through the executors both ways of running share, calls of
 // built-ins and script functions, and the token loop a block goes on with
 // when a value it expected does not come.
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
@@ -694,7 +696,55 @@ struct CQuickStore {
         }
         CEvaluate::ApplyCompound(op, place, *value);
     }
+    // A += or -= of a long value into a long variable: Run keeps both longs.
+    bool AddsLong() const
+    {
+        return (op == kOpAddAssign || op == kOpSubtractAssign) && place->m_type == kEvalLong &&
+               value->m_type == kEvalLong;
+    }
+    void AddLong() const
+    {
+        const uint32_t a = static_cast<uint32_t>(place->m_value.i);
+        const uint32_t b = static_cast<uint32_t>(value->m_value.i);
+        place->m_value.i = static_cast<int32_t>(op == kOpAddAssign ? a + b : a - b);
+    }
 };
+
+// The passes of a counting loop (see QuickLoop) while its long comparison
+// holds, as QuickLoop's own passes make them.
+template <class Compare>
+int CountingLoop(const std::atomic<bool>& stop, Compare holds, const CEvalValue* left, const CEvalValue* right,
+                 const CQuickStore& body, const CQuickStore& step, CEvalValue* slot)
+{
+    bool cleared = false;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            return static_cast<int>(LoopAt::kCondition);
+        if (!holds(left->m_value.i, right->m_value.i))
+            return static_cast<int>(LoopAt::kEnd);
+        body.AddLong();
+        if (!cleared) {
+            slot->Clear();  // an assignment leaves no value
+            cleared = true;
+        }
+        if (stop.load(std::memory_order_relaxed))
+            return static_cast<int>(LoopAt::kStep);
+        step.AddLong();
+    }
+}
+
+int CountingPasses(const std::atomic<bool>& stop, int32_t op, const CEvalValue* left, const CEvalValue* right,
+                   const CQuickStore& body, const CQuickStore& step, CEvalValue* slot)
+{
+    switch (op) {
+    case kOpGreater: return CountingLoop(stop, std::greater<int32_t>(), left, right, body, step, slot);
+    case kOpLess: return CountingLoop(stop, std::less<int32_t>(), left, right, body, step, slot);
+    case kOpNotGreater: return CountingLoop(stop, std::less_equal<int32_t>(), left, right, body, step, slot);
+    case kOpNotLess: return CountingLoop(stop, std::greater_equal<int32_t>(), left, right, body, step, slot);
+    case kOpEqual: return CountingLoop(stop, std::equal_to<int32_t>(), left, right, body, step, slot);
+    default: return CountingLoop(stop, std::not_equal_to<int32_t>(), left, right, body, step, slot);
+    }
+}
 
 }  // namespace
 
@@ -748,6 +798,17 @@ int CTreeRunner::QuickLoop(Node* node, CEvalValue* slot, int32_t& bodyStatus)
     bool bodyPass = !bodyInline && !bodyAssign && bodyBlock && !bodyBlock->tokens && !bodyBlock->single;
     const uint32_t epoch = m_tree.m_epoch;
     const int32_t op = condition->op;
+    if (bodyInline && stepInline && body.AddsLong() && step.AddsLong() && left->m_type == kEvalLong &&
+        right->m_type == kEvalLong) {
+        // A counting loop: stores of += or -= of longs keep every value it
+        // reads a long, so the kinds are checked once and each pass is a
+        // compare and two additions.
+        const int at = CountingPasses(m_ev.m_stopRequest, op, left, right, body, step, slot);
+        if (at == kAtStep)
+            bodyStatus = kRunNormal;
+        if (at != kAtCondition)
+            return at;
+    }
     for (;;) {
         if (m_ev.m_stopRequest.load(std::memory_order_relaxed) || m_tree.m_epoch != epoch)
             return kAtCondition;

@@ -31,6 +31,21 @@ std::string RunWorkload(const std::string& script, int size, bool tokens)
     return Eval(ev, script.c_str());
 }
 
+// Each script gives on the fast road, in two runs of one evaluator (the
+// second with its caches filled), what the token road gives.
+template <size_t N>
+void ExpectTheTokenRoadsValues(const char* const (&scripts)[N])
+{
+    for (const char* script : scripts) {
+        CEvaluate plain;
+        plain.m_tokensOnly = true;
+        const std::string expected = Eval(plain, script);
+        CEvaluate fast;
+        for (int run = 0; run < 2; ++run)
+            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
+    }
+}
+
 }  // namespace
 
 TEST(WorkloadRoads, EveryBenchmarkScriptGivesOneValueOnBothRoads)
@@ -76,12 +91,78 @@ TEST(WorkloadRoads, NumberFunctionsGiveTheTokenRoadsValues)
         "FUNCTION E(n) { IF (n >= 3) RETURN 'text'; RETURN E(n + 1); } E(0)",
         "FUNCTION P(x) { RETURN -x; } FUNCTION Q(x) { RETURN P(x) * P(-x); } Q(3) + Q(1.5)",
     };
-    for (const char* script : scripts) {
-        CEvaluate plain;
-        plain.m_tokensOnly = true;
-        const std::string expected = Eval(plain, script);
-        CEvaluate fast;
-        for (int run = 0; run < 2; ++run)
-            EXPECT_EQ(Eval(fast, script), expected) << script << " run " << run;
-    }
+    ExpectTheTokenRoadsValues(scripts);
+}
+
+// Loops taken flat past an IF at their body's start (its part run on the
+// node-by-node road when it holds) and counting loops give what the token
+// road gives: parts that change the loop's variables, their kinds or the
+// loop's counter, BREAK and RETURN inside the part, elements that are not
+// numbers, wrapping longs, and the loop's own value as the script's.
+TEST(WorkloadRoads, GuardedAndCountingLoopsGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        // An IF at the body's start with a block for its part.
+        "FOR (i = 0; i < 50; i += 1) f[i] = i % 3; n = 0; m = 0;"
+        " FOR (i = 0; i < 50; i += 1) { IF (f[i] == 1) { n += i; m = i; } n += 1; } n * 1000 + m",
+        "FOR (i = 0; i <= 300; i += 1) f[i] = 1; c = 0; FOR (i = 2; i <= 300; i += 1) {"
+        " IF (f[i] == 1) { c += 1; FOR (j = i + i; j <= 300; j += i) f[j] = 0; } } c",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i == 10) s = 0.5; s += i; } s",
+        "n = 0; FOR (i = 0; i < 100; i += 1) { IF (i % 7 == 3) i += 5; n += 1; } n * 1000 + i",
+        "s = 0; k = 0; FOR (i = 0; i < 100; i += 1) { IF (i * i > 50) { k = i; BREAK; } s += i; } k * 1000 + s",
+        "FUNCTION F(n) { s = 0; FOR (i = 0; i < n; i += 1) { IF (i == 7) RETURN s; s += i; } RETURN -1; } F(20) + F(5)",
+        "a[0] = 1; a[1] = 'x'; a[2] = 1; a[3] = 2.5; n = 0;"
+        " FOR (i = 0; i < 4; i += 1) { IF (a[i] == 1) n += 10; n += 1; } n",
+        "i = 0; n = 0; WHILE (i < 40) { IF (i % 5 == 0) { n += 100; } i += 1; n += 1; } n",
+        "FOR (i = 0; i < 10; i += 1) { IF (i == 100) x = 1; }",
+        "n = 0; FOR (i = 0; i < 10; i += 1) { IF (i == 4) n = 'text'; IF (i > 100) BREAK; } n",
+        // Counting loops.
+        "s = 0; FOR (i = 10; i > 0; i -= 1) s += i; s",
+        "s = 0; FOR (i = 0; i != 10; i += 1) s -= 3; s",
+        "s = 2147483600; FOR (i = 0; i < 100; i += 1) s += 1; s",
+        "s = 0; FOR (i = 0; i <= 5; i += 1) s += 1.5; s",
+        "s = 0; FOR (i = 0; i < 10; i += 1) i += 1; i",
+        "s = 0; FOR (i = 0; i == 0; i += 1) s += 1; s * 100 + i",
+        "s = 0; FOR (i = 0; i >= -5; i -= 1) s += i; s",
+        "s = 0; n = 7; FOR (i = 0; i < n; i += 2) s += n; s",
+        "s = 0; FOR (i = 0; i < 10; i += 1) s += 1",
+        "s = 0; FOR (i = 0; i < 0; i += 1) s += 1; s",
+    };
+    ExpectTheTokenRoadsValues(scripts);
+}
+
+// Flat loops whose steps are typed by the kinds their variables start
+// with give what the token road gives: every comparison of longs in the
+// condition and in an IF at the body's start, + - * / of longs, of doubles
+// and of a long by a double, division by zero, longs that wrap, and
+// variables whose kind changes in a pass (a long given a double, a double
+// given a long, a compound assignment of another kind), from the loop's
+// first pass or later.
+TEST(WorkloadRoads, TypedFlatLoopsGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = s + i * 3 - i / 4; s",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) s = s + i * 1.5 - i / 4.0; s",
+        "s = 0; x = 2.5; FOR (i = 0; i <= 20; i += 1) s = s * 0.5 + x / i - x / 0.0; s",
+        "s = 1; FOR (i = 0; i < 40; i += 1) s = s * 3 + 7; s",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i > 25) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 30; i >= 0; i -= 1) { IF (i == 3) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 0; i != 17; i += 1) { IF (i != i) BREAK; s = s - i; } s",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i >= 28) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 0; i < 30; i += 1) { IF (i <= -1) BREAK; s = s + i; } s * 100 + i",
+        "s = 0; FOR (i = 9; i > 0; i -= 1) s = s + i; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = i * 0.5 + s; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s = s + 1; s = s / 2; } s",
+        "s = 7; FOR (i = 0; i < 20; i += 1) { t = s; s = i * 0.25; } t + s",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) s = i * 2; s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s += 1.5; t = s * 2; } t",
+        "s = 0.5; FOR (i = 0; i < 20; i += 1) { s *= 2; t = -s; } t",
+        "s = 0; FOR (i = 0; i < 20; i += 1) { s = s + i % 7; t = -s; } t * 1000 + s",
+        "s = 0; FOR (i = 0; i < 20; i += 1) s = s + (i - 10) / (i - 10); s",
+        // Stores of the step just before them, into a variable the step reads.
+        "a = 1; b = 2; FOR (i = 0; i < 60; i += 1) { a = a + b; b = a - b; } a * 3 + b",
+        "x = 1.0; y = 0.0; FOR (i = 0; i < 30; i += 1) { x = x / 3.0; y = y * 0.5 + x; } y * 1000000",
+        "x = 5; FOR (i = 0; i < 30; i += 1) { x = x * x; y = -x; } x + y",
+    };
+    ExpectTheTokenRoadsValues(scripts);
 }
