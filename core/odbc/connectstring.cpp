@@ -1,6 +1,9 @@
 #include "core/odbc/connectstring.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -77,4 +80,44 @@ CConnectString& CConnectString::AddItems(const char* items)
     Separate();
     m_text += items ? items : "";
     return *this;
+}
+
+CString ConnectItemValue(const char* text, const char* key)
+{
+    const char* p = text ? text : "";
+    const size_t keyLength = std::strlen(key);
+    while (*p) {
+        while (*p == ';' || IsEdgeBlank(*p))
+            ++p;
+        const char* equals = std::strchr(p, '=');
+        if (!equals)
+            break;
+        const char* keyEnd = equals;
+        while (keyEnd > p && IsEdgeBlank(keyEnd[-1]))
+            --keyEnd;
+        const bool wanted = static_cast<size_t>(keyEnd - p) == keyLength && strncasecmp(p, key, keyLength) == 0;
+        std::string value;
+        const char* v = equals + 1;
+        if (*v == '{') {
+            for (++v; *v; ++v) {
+                if (*v == '}') {
+                    if (v[1] != '}') {
+                        ++v;
+                        break;
+                    }
+                    ++v;
+                }
+                value += *v;
+            }
+            while (*v && *v != ';')
+                ++v;
+        } else {
+            while (*v && *v != ';')
+                value += *v++;
+        }
+        if (wanted)
+            return CString(value.c_str());
+        p = v;
+    }
+    return CString();
 }

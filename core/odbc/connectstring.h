@@ -8,6 +8,10 @@
 // user name or password can never add or end items of its own.
 CString QuoteConnectValue(const char* value);
 
+// The value of a connect string's item, its key matched without regard to
+// case, braces taken off ('}}' read as '}'); empty when the item is absent.
+CString ConnectItemValue(const char* text, const char* key);
+
 class CConnectString {
 public:
     // KEY=value, the value quoted when it needs it (QuoteConnectValue).

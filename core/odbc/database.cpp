@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "core/odbc/connectstring.h"
 #include "core/odbc/odbcdiag.h"
 #include "core/odbc/odbcenv.h"
 #include "core/odbc/recordset.h"
@@ -19,13 +21,56 @@ namespace {
 // The connect string buffer handed to the driver for completion.
 constexpr SQLSMALLINT kCompletedConnectSize = 512;
 
-// The PostgreSQL driver calls setlocale() while it connects (when
-// PGCLIENTENCODING is unset); setlocale() frees the locale name an earlier
-// call returned, so two connects at once under a non-C locale can read freed
-// memory in the driver. Connects are therefore made one at a time. A connect
-// held up by a server that does not answer keeps the others waiting at most
-// its login timeout (and a little more); after that they go on without it.
+// The PostgreSQL driver calls setlocale() while it connects unless it finds
+// the client encoding in its ConnSettings (or PGCLIENTENCODING is set);
+// setlocale() frees the locale name an earlier call returned, so two such
+// connects at once under a non-C locale can read freed memory in the driver.
+// A connect that names that driver gets the system's code page in its
+// ConnSettings and runs at once; one whose driver cannot be told from its
+// text (a data source name) or whose own ConnSettings set no encoding takes
+// its turn. A connect held up by a server that does not answer keeps the
+// others waiting at most its login timeout (and a little more); after that
+// they go on without it.
 std::timed_mutex g_connectTurn;
+
+// What a connect needs so that the PostgreSQL driver does not call
+// setlocale(): the text to hand to the driver, and whether it must still
+// take its turn.
+struct ConnectPlan {
+    CString text;
+    bool takesTurn = true;
+};
+
+std::string Lowered(const CString& text)
+{
+    std::string lower(text.GetText());
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+ConnectPlan PlanConnect(const CString& given)
+{
+    ConnectPlan plan{given, true};
+    const std::string driver = Lowered(ConnectItemValue(given, "DRIVER"));
+    if (driver.empty())
+        return plan;  // a data source name: its driver is not known here
+    if (driver.find("postgre") == std::string::npos && driver.find("psql") == std::string::npos) {
+        plan.takesTurn = false;
+        return plan;
+    }
+    const std::string settings = Lowered(ConnectItemValue(given, "ConnSettings"));
+    if (settings.empty()) {
+        if (!plan.text.IsEmpty() && plan.text.GetText()[plan.text.GetLength() - 1] != ';')
+            plan.text += ";";
+        plan.text += "ConnSettings=set client_encoding to 'WIN1251'";
+        plan.takesTurn = false;
+    } else if (settings.find("client_encoding") != std::string::npos ||
+               settings.find("client%5fencoding") != std::string::npos) {
+        plan.takesTurn = false;
+    }
+    return plan;
+}
 
 SQLRETURN RetryWhileExecuting(SQLRETURN (*call)(SQLHSTMT), SQLHSTMT statement)
 {
@@ -116,10 +161,12 @@ bool CDatabase::OpenEx(const char* connect, DWORD options)
     const SQLUSMALLINT completion = (options & kOpenNoOdbcDialog) ? SQL_DRIVER_NOPROMPT : SQL_DRIVER_COMPLETE;
     SQLCHAR completed[kCompletedConnectSize] = {};
     SQLSMALLINT completedLength = 0;
+    const ConnectPlan plan = PlanConnect(given);
     std::unique_lock<std::timed_mutex> turn(g_connectTurn, std::defer_lock);
-    (void)turn.try_lock_for(std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout + 5 : 30));
+    if (plan.takesTurn)
+        (void)turn.try_lock_for(std::chrono::seconds(m_loginTimeout > 0 ? m_loginTimeout + 5 : 30));
     const SQLRETURN rc =
-        SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(given.GetText())), SQL_NTS,
+        SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(plan.text.GetText())), SQL_NTS,
                          completed, kCompletedConnectSize, &completedLength, completion);
     if (turn.owns_lock())
         turn.unlock();

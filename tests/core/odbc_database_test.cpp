@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -119,6 +120,32 @@ TEST(OdbcDatabase, ConnectsFromManyThreadsAtOnceUnderAUtf8Locale)
     else
         unsetenv("LC_ALL");
     EXPECT_EQ(opened.load(), 16 * 12);
+}
+
+// The PostgreSQL driver sets the process's LC_CTYPE from the environment
+// while it connects unless the connect names the client encoding; that call
+// frees memory other connects may be reading, so connects named by driver
+// must not make it (and may then run side by side).
+TEST(OdbcDatabase, APostgresConnectLeavesTheProcessLocaleAlone)
+{
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_CTYPE, "C");
+    CDatabase db;
+    const bool opened = db.OpenEx(testsupport::PgConnect().c_str(), kOpenNoOdbcDialog);
+    const std::string after = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    ASSERT_TRUE(opened) << db.GetErrorText().GetText();
+    EXPECT_EQ(after, "C");
+    CRecordset rs(&db);
+    CString encoding;
+    ASSERT_TRUE(rs.GetFieldValue("SHOW client_encoding", &encoding, FIELD_CHAR)) << rs.GetErrorText().GetText();
+    EXPECT_STREQ(encoding.GetText(), "WIN1251");
 }
 
 TEST(OdbcDatabase, OpenMovesTheDataSourceLast)
@@ -480,6 +507,26 @@ TEST(OdbcDatabase, ConnectValuesAreQuoted)
     CConnectString d;
     d.AddDriver("odd}name");
     EXPECT_STREQ(d.GetText().GetText(), "DRIVER={odd}}name}");
+}
+
+TEST(OdbcDatabase, ConnectItemsAreReadBackAsQuoted)
+{
+    const std::string text = "DRIVER={Tavro PostgreSQL};SERVER=h;PORT=5433;PWD={p;w}}x};connsettings = set a=1 ;X=";
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"driver", "Tavro PostgreSQL"}, {"PORT", "5433"}, {"pwd", "p;w}x"}, {"ConnSettings", " set a=1 "},
+        {"x", ""},          {"SERVERX", ""},   {"w}x}", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(ConnectItemValue(text.c_str(), c.key).GetText(), c.value) << c.key;
+    for (const char* password : {"a;b", "a}b", "{x", "p;w}x"}) {
+        CConnectString s;
+        s.AddDriver("d").Add("PWD", password).Add("UID", "u");
+        EXPECT_STREQ(ConnectItemValue(s.GetText().GetText(), "PWD").GetText(), password);
+        EXPECT_STREQ(ConnectItemValue(s.GetText().GetText(), "UID").GetText(), "u");
+    }
 }
 
 TEST(OdbcDatabase, QuotedPasswordsConnectAndCannotAddItems)
