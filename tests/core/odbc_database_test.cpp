@@ -516,8 +516,13 @@ TEST(OdbcDatabase, ConnectItemsAreReadBackAsQuoted)
         const char* key;
         const char* value;
     } cases[] = {
-        {"driver", "Tavro PostgreSQL"}, {"PORT", "5433"}, {"pwd", "p;w}x"}, {"ConnSettings", " set a=1 "},
-        {"x", ""},          {"SERVERX", ""},   {"w}x}", ""},
+        {"driver", "Tavro PostgreSQL"},
+        {"PORT", "5433"},
+        {"pwd", "p;w}x"},
+        {"ConnSettings", " set a=1 "},
+        {"x", ""},
+        {"SERVERX", ""},
+        {"w}x}", ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ConnectItemValue(text.c_str(), c.key).GetText(), c.value) << c.key;
