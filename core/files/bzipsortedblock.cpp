@@ -8,7 +8,7 @@
 // whole window of kWrap + 1 bytes is left to libbz2.
 #include "core/files/bzipsortedblock.h"
 
-#include <divsufsort.h>
+#include "core/files/suffixarray.h"
 
 #include <array>
 #include <cstring>
@@ -26,6 +26,10 @@ constexpr int kMaxCodeLength = 17;
 constexpr int kLesserCost = 0;
 constexpr int kGreaterCost = 15;
 constexpr size_t kWrap = 16384;
+// Every kSample-th suffix is compared with the one before it in the order
+// over kWrap - kSample + 2 bytes; only when one shares that much are all
+// neighbours checked over the whole window.
+constexpr size_t kSample = 4096;
 constexpr uint64_t kHashPrime = (uint64_t{1} << 61) - 1;
 constexpr uint64_t kHashBase = 1000003;
 
@@ -177,6 +181,7 @@ struct Scratch {
     std::unique_ptr<int32_t[]> order;        // rotation starts in sorted order
     std::unique_ptr<uint32_t[]> hash;        // low bits of each window's hash: an equal one is checked
     std::unique_ptr<uint16_t[]> mtf;
+    SuffixSorter sorter;
 
     void Reserve(size_t largest)
     {
@@ -223,17 +228,37 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
     return true;
 }
 
-// Orders the rotations of block[0, n) into order[0, n); false when two
-// neighbours cannot be told apart within the repeated window.
-bool SortRotations(Scratch& s, size_t n, int32_t& origin)
+// Whether two rotations that are neighbours in the order may share a
+// window of kWrap + 1 bytes. If rotations a and b do, take the first
+// sampled start x at or after b (x < n: the samples are the starts n - 1,
+// n - 1 - kSample, ...), d = x - b < kSample: the suffix a + d comes before
+// x and shares window - d bytes with it, so the suffix just before x in the
+// order shares at least window - kSample + 1, unless that is x's own copy
+// in the repeated bytes, x + n, and then the one before it does. No sampled
+// suffix sharing that much rules every such pair out.
+bool MayShareWindow(const unsigned char* t, const int32_t* order, size_t n, size_t total)
 {
-    const size_t total = n + kWrap;
-    unsigned char* t = s.block.get();
-    for (size_t k = 0; k < kWrap; ++k)
-        t[n + k] = t[k % n];
-    if (divsufsort(t, s.order.get(), static_cast<saidx_t>(total)) != 0)
-        return false;
-    // A hash of the window of kWrap + 1 bytes at each rotation start.
+    constexpr size_t shared = kWrap + 1 - kSample + 1;
+    const size_t residue = (n - 1) % kSample;
+    for (size_t r = 1; r < total; ++r) {
+        const auto x = static_cast<size_t>(order[r]);
+        if (x >= n || x % kSample != residue)
+            continue;
+        auto y = static_cast<size_t>(order[r - 1]);
+        if (y == x + n) {
+            if (r < 2)
+                continue;
+            y = static_cast<size_t>(order[r - 2]);
+        }
+        if (total - x >= shared && total - y >= shared && std::memcmp(t + x, t + y, shared) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A hash of the window of kWrap + 1 bytes at each rotation start.
+void HashWindows(const unsigned char* t, size_t n, uint32_t* hash)
+{
     constexpr size_t window = kWrap + 1;
     uint64_t top = 1;
     for (size_t k = 1; k < window; ++k)
@@ -245,14 +270,30 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
     uint64_t leaving[256];
     for (unsigned c = 0; c < 256; ++c)
         leaving[c] = kHashPrime - MulMod(c + 1u, top);
-    uint32_t* hash = s.hash.get();
     for (size_t i = 0;; ++i) {
         hash[i] = static_cast<uint32_t>(h);
         if (i + 1 == n)
             break;
         h = AddMod(MulMod(AddMod(h, leaving[t[i]]), kHashBase), t[i + window] + 1u);
     }
+}
+
+// Orders the rotations of block[0, n) into order[0, n); false when two
+// neighbours cannot be told apart within the repeated window.
+bool SortRotations(Scratch& s, size_t n, int32_t& origin)
+{
+    const size_t total = n + kWrap;
+    unsigned char* t = s.block.get();
+    for (size_t k = 0; k < kWrap; ++k)
+        t[n + k] = t[k % n];
     int32_t* order = s.order.get();
+    if (!s.sorter.Sort(t, order, static_cast<int32_t>(total)))
+        return false;
+    const bool check = MayShareWindow(t, order, n, total);
+    uint32_t* hash = s.hash.get();
+    if (check)
+        HashWindows(t, n, hash);
+    constexpr size_t window = kWrap + 1;
     size_t kept = 0;
     int32_t previous = -1;
     origin = -1;
@@ -260,7 +301,8 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
         const int32_t start = order[r];
         if (static_cast<size_t>(start) >= n)
             continue;
-        if (previous >= 0 && hash[start] == hash[previous] && std::memcmp(t + start, t + previous, window) == 0)
+        if (check && previous >= 0 && hash[start] == hash[previous] &&
+            std::memcmp(t + start, t + previous, window) == 0)
             return false;
         if (start == 0)
             origin = static_cast<int32_t>(kept);
