@@ -33,19 +33,41 @@ constexpr size_t kSample = 4096;
 constexpr uint64_t kHashPrime = (uint64_t{1} << 61) - 1;
 constexpr uint64_t kHashBase = 1000003;
 
-std::array<uint32_t, 256> MakeCrcTable()
+// bzip2's CRC (most significant bit first), eight bytes a step: table k
+// gives what a byte adds when k more bytes follow it in the step.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table{};
+    CrcTables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i << 24;
         for (int k = 0; k < 8; ++k)
             c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+    return tables;
 }
 
-const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+const CrcTables kCrc = MakeCrcTables();
+
+uint32_t BlockCrc(const unsigned char* p, size_t size)
+{
+    uint32_t c = 0xffffffffu;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t high =
+            c ^ (uint32_t{p[i]} << 24 | uint32_t{p[i + 1]} << 16 | uint32_t{p[i + 2]} << 8 | p[i + 3]);
+        c = kCrc[7][high >> 24] ^ kCrc[6][(high >> 16) & 0xff] ^ kCrc[5][(high >> 8) & 0xff] ^ kCrc[4][high & 0xff] ^
+            kCrc[3][p[i + 4]] ^ kCrc[2][p[i + 5]] ^ kCrc[1][p[i + 6]] ^ kCrc[0][p[i + 7]];
+    }
+    for (; i < size; ++i)
+        c = (c << 8) ^ kCrc[0][(c >> 24) ^ p[i]];
+    return ~c;
+}
 
 uint64_t MulMod(uint64_t a, uint64_t b)
 {
@@ -202,7 +224,6 @@ struct Scratch {
 bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned char* block, bool* inUse, uint32_t& crc,
                    size_t& n)
 {
-    uint32_t c32 = 0xffffffffu;
     size_t out = 0;
     for (size_t i = 0; i < size;) {
         if (out >= limit)
@@ -211,8 +232,6 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
         size_t len = 1;
         while (i + len < size && p[i + len] == c && len < 255)
             ++len;
-        for (size_t k = 0; k < len; ++k)
-            c32 = (c32 << 8) ^ kCrcTable[(c32 >> 24) ^ c];
         inUse[c] = true;
         const size_t literal = len < 4 ? len : 4;
         for (size_t k = 0; k < literal; ++k)
@@ -223,7 +242,7 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
         }
         i += len;
     }
-    crc = ~c32;
+    crc = BlockCrc(p, size);
     n = out;
     return true;
 }
@@ -239,10 +258,11 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
 bool MayShareWindow(const unsigned char* t, const int32_t* order, size_t n, size_t total)
 {
     constexpr size_t shared = kWrap + 1 - kSample + 1;
-    const size_t residue = (n - 1) % kSample;
+    static_assert((kSample & (kSample - 1)) == 0, "samples are picked by a mask");
+    const size_t residue = (n - 1) & (kSample - 1);
     for (size_t r = 1; r < total; ++r) {
         const auto x = static_cast<size_t>(order[r]);
-        if (x >= n || x % kSample != residue)
+        if (x >= n || (x & (kSample - 1)) != residue)
             continue;
         auto y = static_cast<size_t>(order[r - 1]);
         if (y == x + n) {

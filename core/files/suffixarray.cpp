@@ -9,6 +9,7 @@
 #include "core/files/suffixarray.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -57,6 +58,36 @@ void BucketEnds(const int32_t* count, int32_t k, int32_t* bucket)
         sum += count[c];
         bucket[c] = sum;
     }
+}
+
+// LMS substrings are mostly a few characters long: a loop beats a call,
+// bytes eight at a time.
+template <typename Char>
+bool SameCharacters(const Char* a, const Char* b, int32_t length)
+{
+    int32_t k = 0;
+    if constexpr (sizeof(Char) == 1) {
+        for (; k + 8 <= length; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            if (x != y)
+                return false;
+        }
+    }
+    for (; k < length; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
+// Calls visit(i) for every LMS position, rising.
+template <typename Visit>
+void ForEachLms(const uint64_t* lms, size_t words, Visit visit)
+{
+    for (size_t w = 0; w < words; ++w)
+        for (uint64_t bits = lms[w]; bits; bits &= bits - 1)
+            visit(static_cast<int32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
 }
 
 bool IsLms(const uint64_t* lms, int32_t i)
@@ -128,9 +159,7 @@ void SortLevel(Room& room, const Char* s, int32_t* sa, int32_t n, int32_t k)
     // The LMS substrings in order.
     BucketEnds(count, k, bucket);
     std::fill(sa, sa + n, -1);
-    for (int32_t i = 1; i < n; ++i)
-        if (IsLms(lms, i))
-            sa[--bucket[s[i]]] = i;
+    ForEachLms(lms, words, [&](int32_t i) { sa[--bucket[s[i]]] = i; });
     BucketStarts(count, k, bucket);
     InduceL(s, sa, n, bucket);
     BucketEnds(count, k, bucket);
@@ -145,17 +174,20 @@ void SortLevel(Room& room, const Char* s, int32_t* sa, int32_t n, int32_t k)
         if (sa[i] > 0 && IsLms(lms, sa[i]))
             sa[found++] = sa[i];
     std::fill(sa + n1, sa + n, -1);
-    for (int32_t i = n - 1, next = n; i >= 1; --i)
-        if (IsLms(lms, i)) {
-            sa[n1 + i / 2] = next - i + 1;
-            next = i;
-        }
+    int32_t last = -1;
+    ForEachLms(lms, words, [&](int32_t i) {
+        if (last >= 0)
+            sa[n1 + last / 2] = i - last + 1;
+        last = i;
+    });
+    if (last >= 0)
+        sa[n1 + last / 2] = n - last + 1;
     int32_t names = 0, previous = -1, previousLength = 0;
     for (int32_t i = 0; i < n1; ++i) {
         const int32_t start = sa[i];
         const int32_t length = sa[n1 + start / 2];
         if (previous < 0 || length != previousLength || start + length > n || previous + previousLength > n ||
-            std::memcmp(s + start, s + previous, sizeof(Char) * static_cast<size_t>(length)) != 0) {
+            !SameCharacters(s + start, s + previous, length)) {
             ++names;
             previous = start;
             previousLength = length;
@@ -174,9 +206,8 @@ void SortLevel(Room& room, const Char* s, int32_t* sa, int32_t n, int32_t k)
         for (int32_t i = 0; i < n1; ++i)
             sa[reduced[i]] = i;
     }
-    for (int32_t i = 1, j = 0; i < n; ++i)
-        if (IsLms(lms, i))
-            reduced[j++] = i;
+    int32_t listed = 0;
+    ForEachLms(lms, words, [&](int32_t i) { reduced[listed++] = i; });
     for (int32_t i = 0; i < n1; ++i)
         sa[i] = reduced[sa[i]];
     std::fill(sa + n1, sa + n, -1);
