@@ -10,6 +10,8 @@
 
 #include "core/files/suffixarray.h"
 
+#include "platform/kernel/bigblock.h"
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -198,21 +200,23 @@ void MakeCodeLengths(unsigned char* length, const int32_t* freq, int alphaSize, 
 // Room for the largest block, kept by each packing thread from block to
 // block and never cleared: every byte read is written first.
 struct Scratch {
-    size_t capacity = 0;                     // the largest block length
-    std::unique_ptr<unsigned char[]> block;  // the block, then kWrap bytes of it again
-    std::unique_ptr<int32_t[]> order;        // rotation starts in sorted order
-    std::unique_ptr<uint32_t[]> hash;        // low bits of each window's hash: an equal one is checked
-    std::unique_ptr<uint16_t[]> mtf;
+    size_t capacity = 0;  // the largest block length
+    // On big pages: a packing thread's first block would otherwise fault
+    // in every 4 KB page of some ten megabytes.
+    BigPagesArray<unsigned char> block;  // the block, then kWrap bytes of it again
+    BigPagesArray<int32_t> order;        // rotation starts in sorted order
+    BigPagesArray<uint32_t> hash;        // low bits of each window's hash: an equal one is checked
+    BigPagesArray<uint16_t> mtf;
     SuffixSorter sorter;
 
     void Reserve(size_t largest)
     {
         if (capacity >= largest)
             return;
-        block = std::make_unique_for_overwrite<unsigned char[]>(largest + kWrap);
-        order = std::make_unique_for_overwrite<int32_t[]>(largest + kWrap);
-        hash = std::make_unique_for_overwrite<uint32_t[]>(largest);
-        mtf = std::make_unique_for_overwrite<uint16_t[]>(largest + 1);
+        block = MakeBigPagesArray<unsigned char>(largest + kWrap);
+        order = MakeBigPagesArray<int32_t>(largest + kWrap);
+        hash = MakeBigPagesArray<uint32_t>(largest);
+        mtf = MakeBigPagesArray<uint16_t>(largest + 1);
         capacity = largest;
     }
 };

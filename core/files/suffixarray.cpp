@@ -8,6 +8,8 @@
 // text is a virtual sentinel smaller than every character.
 #include "core/files/suffixarray.h"
 
+#include "platform/kernel/bigblock.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -16,8 +18,8 @@
 struct SuffixSorter::Room {
     // Bucket counts and pointers of every level, and the LMS bits of every
     // level, each taken as a stack while the levels nest.
-    std::unique_ptr<int32_t[]> ints;
-    std::unique_ptr<uint64_t[]> bits;
+    BigPagesArray<int32_t> ints;
+    BigPagesArray<uint64_t> bits;
     size_t intSize = 0, bitSize = 0;
     size_t intUsed = 0, bitUsed = 0;
 
@@ -28,11 +30,11 @@ struct SuffixSorter::Room {
         const size_t intNeed = 2 * 256 + 2 * n + 64;
         const size_t bitNeed = n / 32 + 2 * 64;
         if (intSize < intNeed) {
-            ints = std::make_unique_for_overwrite<int32_t[]>(intNeed);
+            ints = MakeBigPagesArray<int32_t>(intNeed);
             intSize = intNeed;
         }
         if (bitSize < bitNeed) {
-            bits = std::make_unique_for_overwrite<uint64_t[]>(bitNeed);
+            bits = MakeBigPagesArray<uint64_t>(bitNeed);
             bitSize = bitNeed;
         }
     }
