@@ -106,35 +106,56 @@ bool CExchangeOUT::WriteDocumentRows(CTable& rows, CTable& kinds, const char* ru
         }
         const CString maindb = SqlLiteralText(Field(rows, "maindb"));
         const CString mainic = IntToString(IntField(rows, "mainic"));
-        const CString insert =
-            insertHead + unloadrows::ColumnValues(columns, rows, ",") +
-            ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\t\tEXECUTE "
-            "sp_addexchangevar '@itm', 0, '', @itm\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, "
-            "oper_)\t\tVALUES ( 'DOC', '" +
-            code + "', @itm, '" + maindb + "', " + mainic + ", 'I')";
-        const CString script =
+        // One buffer for every document's script: its room stays.
+        std::string& script = m_statement;
+        const auto add = [&script](const CString& text) {
+            script.append(text.GetData(), static_cast<size_t>(text.GetLength()));
+        };
+        script.assign(
             "EXECUTE sp_addexchangecondition 0, 1\t\t\t\t\t\t\t\t\t\tDECLARE @itm int\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-            "SELECT @itm = ( SELECT ic FROM spr000 WHERE code ='" +
-            code + "' AND\t\t\t\t\tmaindb = '" + maindb + "' AND mainic = " + mainic +
+            "SELECT @itm = ( SELECT ic FROM spr000 WHERE code ='");
+        add(code);
+        script += "' AND\t\t\t\t\tmaindb = '";
+        add(maindb);
+        script += "' AND mainic = ";
+        add(mainic);
+        script +=
             " )\tEXECUTE sp_addexchangevar '@itm', 0, '', @itm\t\t\t\t\t\t\t\tIF @itm IS NOT NULL "
             "BEGIN\t\t\t\t\t\t\t\t\t\t\t\t\tIF dbo.fn_exchangevarint('@in_r', 0) > 0 BEGIN\t\t\t\t\t\t\t\tIF EXISTS( "
-            "SELECT * FROM accountlist WHERE\tcode = '" +
-            code +
+            "SELECT * FROM accountlist WHERE\tcode = '";
+        add(code);
+        script +=
             "' AND\t\t\t\tic = @itm AND transacted = 1 )\tBEGIN\t\t\t\t\t\t\tINSERT INTO #ex_err_log (document, note) "
-            "SELECT 'Документ " +
-            logName +
+            "SELECT 'Документ ";
+        add(logName);
+        script +=
             "\t№ ' + ISNULL(RTRIM( ndok ), 'б/н') + ' от ' + CONVERT(varchar, date, 104) +' ' +\tCONVERT(varchar, "
-            "date, 108), 'Проведен' FROM spr000\t\t\t\t\tWHERE code = '" +
-            code +
-            "' AND ic = @itm\t\t\t\t\t\t\t\tEXECUTE sp_addexchangecondition 0, 0 END\t\t\t\t\t\t\t\t\tELSE BEGIN "
-            "DELETE FROM " +
-            header +
-            " WHERE identity_column = @itm\t\tEXECUTE sp_addexchangevar '@ins', 0, '', 1 END "
-            "END\t\t\t\t\t\t\tELSE EXECUTE sp_addexchangecondition 0, 0 END\t\t\t\t\t\t\t\tELSE EXECUTE "
-            "sp_addexchangevar '@ins', 0, '', 1\t\t\t\t\t\t\tIF dbo.fn_exchangevarint('@ins', 0) > 0 "
-            "BEGIN\t\t\t\t\t\t\t\t" +
-            insert + " END";
-        if (!WriteItem("REQ", script))
+            "date, 108), 'Проведен' FROM spr000\t\t\t\t\tWHERE code = '";
+        add(code);
+        script += "' AND ic = @itm\t\t\t\t\t\t\t\tEXECUTE sp_addexchangecondition 0, 0 END\t\t\t\t\t\t\t\t\tELSE BEGIN "
+                  "DELETE FROM ";
+        add(header);
+        script += " WHERE identity_column = @itm\t\tEXECUTE sp_addexchangevar '@ins', 0, '', 1 END "
+                  "END\t\t\t\t\t\t\tELSE EXECUTE sp_addexchangecondition 0, 0 END\t\t\t\t\t\t\t\tELSE EXECUTE "
+                  "sp_addexchangevar '@ins', 0, '', 1\t\t\t\t\t\t\tIF dbo.fn_exchangevarint('@ins', 0) > 0 "
+                  "BEGIN\t\t\t\t\t\t\t\t";
+        add(insertHead);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i)
+                script += ',';
+            unloadrows::AppendColumnLiteral(script, columns[i], rows);
+        }
+        script +=
+            ")\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tSELECT @itm= SCOPE_IDENTITY()\t\t\t\t\t\t\t\t\t\t\t\tEXECUTE "
+            "sp_addexchangevar '@itm', 0, '', @itm\t\tINSERT INTO exchangelist ( objtype, objcode, ic, maindb, mainic, "
+            "oper_)\t\tVALUES ( 'DOC', '";
+        add(code);
+        script += "', @itm, '";
+        add(maindb);
+        script += "', ";
+        add(mainic);
+        script += ", 'I') END";
+        if (!WriteItem("REQ", script.c_str()))
             return false;
         // The document's lines and other linked rows, under the document.
         if (!WriteLinkedTables(header, IntField(rows, "identity_column"), false, 1, IntField(kinds, "identity_column"),

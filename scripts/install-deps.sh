@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format lld
-  zlib1g-dev libbz2-dev libdivsufsort-dev bzip2 libcurl4-openssl-dev libssl-dev libmbedtls-dev libzint-dev
+  zlib1g-dev libbz2-dev bzip2 libcurl4-openssl-dev libssl-dev libmbedtls-dev libzint-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libcairo2-dev libpng-dev libjpeg-dev libgif-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev python3

@@ -5,6 +5,7 @@
 // the end-of-stream marker and the combined CRC of the block CRCs.
 #include "core/files/bzipblocks.h"
 
+#include "core/base/cpus.h"
 #include "core/files/bzipfile.h"
 #include "core/files/bzipsortedblock.h"
 
@@ -369,7 +370,7 @@ int64_t InputSize(HANDLE h)
 
 unsigned ThreadCount(unsigned requested)
 {
-    const unsigned n = requested ? requested : std::thread::hardware_concurrency();
+    const unsigned n = requested ? requested : UsableCpuCount();
     return std::clamp(n, 1u, kMaxThreads);
 }
 

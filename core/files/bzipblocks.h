@@ -12,9 +12,10 @@
 class BzipBlockStream {
 public:
     // Block size 1..9 and work factor as for BzipCompressFile; threads 0:
-    // one per core, at most 8. Without an output the packed stream stays in
-    // memory (failing with BZ_MEM_ERROR past memoryLimit bytes, 0: no
-    // limit) until Finish names one. The output handle stays the caller's.
+    // one per CPU the process may run on, at most 8. Without an output the
+    // packed stream stays in memory (failing with BZ_MEM_ERROR past
+    // memoryLimit bytes, 0: no limit) until Finish names one. The output
+    // handle stays the caller's.
     BzipBlockStream(int blockSize, int workFactor, unsigned threads = 0, HANDLE output = nullptr,
                     size_t memoryLimit = 0);
     ~BzipBlockStream();

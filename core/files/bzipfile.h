@@ -17,9 +17,9 @@ using BzipProgress = void (*)(int kind, int64_t value, void* user);
 // Reads the input in 5000-byte pieces; block size 1..9 (x 100,000 bytes).
 int BzipCompressFile(HANDLE input, HANDLE output, int blockSize, int workFactor, BzipProgress progress, void* user);
 // The same stream, byte for byte, packed on up to `threads` threads (0: one
-// per core, at most 8): the input is cut into libbz2's own blocks, packed
-// apart and joined into one stream. Progress values are those of
-// BzipCompressFile.
+// per CPU the process may run on, at most 8): the input is cut into libbz2's
+// own blocks, packed apart and joined into one stream. Progress values are
+// those of BzipCompressFile.
 int BzipCompressFileParallel(HANDLE input, HANDLE output, int blockSize, int workFactor, BzipProgress progress,
                              void* user, unsigned threads = 0);
 // Unpacks one or more bzip2 streams written one after the other into the

@@ -8,7 +8,9 @@
 // whole window of kWrap + 1 bytes is left to libbz2.
 #include "core/files/bzipsortedblock.h"
 
-#include <divsufsort.h>
+#include "core/files/suffixarray.h"
+
+#include "platform/kernel/bigblock.h"
 
 #include <array>
 #include <cstring>
@@ -26,22 +28,48 @@ constexpr int kMaxCodeLength = 17;
 constexpr int kLesserCost = 0;
 constexpr int kGreaterCost = 15;
 constexpr size_t kWrap = 16384;
+// Every kSample-th suffix is compared with the one before it in the order
+// over kWrap - kSample + 2 bytes; only when one shares that much are all
+// neighbours checked over the whole window.
+constexpr size_t kSample = 4096;
 constexpr uint64_t kHashPrime = (uint64_t{1} << 61) - 1;
 constexpr uint64_t kHashBase = 1000003;
 
-std::array<uint32_t, 256> MakeCrcTable()
+// bzip2's CRC (most significant bit first), eight bytes a step: table k
+// gives what a byte adds when k more bytes follow it in the step.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeCrcTables()
 {
-    std::array<uint32_t, 256> table{};
+    CrcTables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i << 24;
         for (int k = 0; k < 8; ++k)
             c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+    return tables;
 }
 
-const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+const CrcTables kCrc = MakeCrcTables();
+
+uint32_t BlockCrc(const unsigned char* p, size_t size)
+{
+    uint32_t c = 0xffffffffu;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t high =
+            c ^ (uint32_t{p[i]} << 24 | uint32_t{p[i + 1]} << 16 | uint32_t{p[i + 2]} << 8 | p[i + 3]);
+        c = kCrc[7][high >> 24] ^ kCrc[6][(high >> 16) & 0xff] ^ kCrc[5][(high >> 8) & 0xff] ^ kCrc[4][high & 0xff] ^
+            kCrc[3][p[i + 4]] ^ kCrc[2][p[i + 5]] ^ kCrc[1][p[i + 6]] ^ kCrc[0][p[i + 7]];
+    }
+    for (; i < size; ++i)
+        c = (c << 8) ^ kCrc[0][(c >> 24) ^ p[i]];
+    return ~c;
+}
 
 uint64_t MulMod(uint64_t a, uint64_t b)
 {
@@ -172,20 +200,23 @@ void MakeCodeLengths(unsigned char* length, const int32_t* freq, int alphaSize, 
 // Room for the largest block, kept by each packing thread from block to
 // block and never cleared: every byte read is written first.
 struct Scratch {
-    size_t capacity = 0;                     // the largest block length
-    std::unique_ptr<unsigned char[]> block;  // the block, then kWrap bytes of it again
-    std::unique_ptr<int32_t[]> order;        // rotation starts in sorted order
-    std::unique_ptr<uint32_t[]> hash;        // low bits of each window's hash: an equal one is checked
-    std::unique_ptr<uint16_t[]> mtf;
+    size_t capacity = 0;  // the largest block length
+    // On big pages: a packing thread's first block would otherwise fault
+    // in every 4 KB page of some ten megabytes.
+    BigPagesArray<unsigned char> block;  // the block, then kWrap bytes of it again
+    BigPagesArray<int32_t> order;        // rotation starts in sorted order
+    BigPagesArray<uint32_t> hash;        // low bits of each window's hash: an equal one is checked
+    BigPagesArray<uint16_t> mtf;
+    SuffixSorter sorter;
 
     void Reserve(size_t largest)
     {
         if (capacity >= largest)
             return;
-        block = std::make_unique_for_overwrite<unsigned char[]>(largest + kWrap);
-        order = std::make_unique_for_overwrite<int32_t[]>(largest + kWrap);
-        hash = std::make_unique_for_overwrite<uint32_t[]>(largest);
-        mtf = std::make_unique_for_overwrite<uint16_t[]>(largest + 1);
+        block = MakeBigPagesArray<unsigned char>(largest + kWrap);
+        order = MakeBigPagesArray<int32_t>(largest + kWrap);
+        hash = MakeBigPagesArray<uint32_t>(largest);
+        mtf = MakeBigPagesArray<uint16_t>(largest + 1);
         capacity = largest;
     }
 };
@@ -197,7 +228,6 @@ struct Scratch {
 bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned char* block, bool* inUse, uint32_t& crc,
                    size_t& n)
 {
-    uint32_t c32 = 0xffffffffu;
     size_t out = 0;
     for (size_t i = 0; i < size;) {
         if (out >= limit)
@@ -206,8 +236,6 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
         size_t len = 1;
         while (i + len < size && p[i + len] == c && len < 255)
             ++len;
-        for (size_t k = 0; k < len; ++k)
-            c32 = (c32 << 8) ^ kCrcTable[(c32 >> 24) ^ c];
         inUse[c] = true;
         const size_t literal = len < 4 ? len : 4;
         for (size_t k = 0; k < literal; ++k)
@@ -218,22 +246,43 @@ bool RunLengthStep(const unsigned char* p, size_t size, size_t limit, unsigned c
         }
         i += len;
     }
-    crc = ~c32;
+    crc = BlockCrc(p, size);
     n = out;
     return true;
 }
 
-// Orders the rotations of block[0, n) into order[0, n); false when two
-// neighbours cannot be told apart within the repeated window.
-bool SortRotations(Scratch& s, size_t n, int32_t& origin)
+// Whether two rotations that are neighbours in the order may share a
+// window of kWrap + 1 bytes. If rotations a and b do, take the first
+// sampled start x at or after b (x < n: the samples are the starts n - 1,
+// n - 1 - kSample, ...), d = x - b < kSample: the suffix a + d comes before
+// x and shares window - d bytes with it, so the suffix just before x in the
+// order shares at least window - kSample + 1, unless that is x's own copy
+// in the repeated bytes, x + n, and then the one before it does. No sampled
+// suffix sharing that much rules every such pair out.
+bool MayShareWindow(const unsigned char* t, const int32_t* order, size_t n, size_t total)
 {
-    const size_t total = n + kWrap;
-    unsigned char* t = s.block.get();
-    for (size_t k = 0; k < kWrap; ++k)
-        t[n + k] = t[k % n];
-    if (divsufsort(t, s.order.get(), static_cast<saidx_t>(total)) != 0)
-        return false;
-    // A hash of the window of kWrap + 1 bytes at each rotation start.
+    constexpr size_t shared = kWrap + 1 - kSample + 1;
+    static_assert((kSample & (kSample - 1)) == 0, "samples are picked by a mask");
+    const size_t residue = (n - 1) & (kSample - 1);
+    for (size_t r = 1; r < total; ++r) {
+        const auto x = static_cast<size_t>(order[r]);
+        if (x >= n || (x & (kSample - 1)) != residue)
+            continue;
+        auto y = static_cast<size_t>(order[r - 1]);
+        if (y == x + n) {
+            if (r < 2)
+                continue;
+            y = static_cast<size_t>(order[r - 2]);
+        }
+        if (total - x >= shared && total - y >= shared && std::memcmp(t + x, t + y, shared) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A hash of the window of kWrap + 1 bytes at each rotation start.
+void HashWindows(const unsigned char* t, size_t n, uint32_t* hash)
+{
     constexpr size_t window = kWrap + 1;
     uint64_t top = 1;
     for (size_t k = 1; k < window; ++k)
@@ -245,14 +294,30 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
     uint64_t leaving[256];
     for (unsigned c = 0; c < 256; ++c)
         leaving[c] = kHashPrime - MulMod(c + 1u, top);
-    uint32_t* hash = s.hash.get();
     for (size_t i = 0;; ++i) {
         hash[i] = static_cast<uint32_t>(h);
         if (i + 1 == n)
             break;
         h = AddMod(MulMod(AddMod(h, leaving[t[i]]), kHashBase), t[i + window] + 1u);
     }
+}
+
+// Orders the rotations of block[0, n) into order[0, n); false when two
+// neighbours cannot be told apart within the repeated window.
+bool SortRotations(Scratch& s, size_t n, int32_t& origin)
+{
+    const size_t total = n + kWrap;
+    unsigned char* t = s.block.get();
+    for (size_t k = 0; k < kWrap; ++k)
+        t[n + k] = t[k % n];
     int32_t* order = s.order.get();
+    if (!s.sorter.Sort(t, order, static_cast<int32_t>(total)))
+        return false;
+    const bool check = MayShareWindow(t, order, n, total);
+    uint32_t* hash = s.hash.get();
+    if (check)
+        HashWindows(t, n, hash);
+    constexpr size_t window = kWrap + 1;
     size_t kept = 0;
     int32_t previous = -1;
     origin = -1;
@@ -260,7 +325,8 @@ bool SortRotations(Scratch& s, size_t n, int32_t& origin)
         const int32_t start = order[r];
         if (static_cast<size_t>(start) >= n)
             continue;
-        if (previous >= 0 && hash[start] == hash[previous] && std::memcmp(t + start, t + previous, window) == 0)
+        if (check && previous >= 0 && hash[start] == hash[previous] &&
+            std::memcmp(t + start, t + previous, window) == 0)
             return false;
         if (start == 0)
             origin = static_cast<int32_t>(kept);

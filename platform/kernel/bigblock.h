@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -53,3 +54,25 @@ struct BigPageAllocator {
 
 template <class T>
 using BigPageVector = std::vector<T, BigPageAllocator<T>>;
+
+// An array of count entries from BigPagesAllocate that frees itself; its
+// contents start undefined (for scratch room written before it is read).
+template <class T>
+struct BigPagesDelete {
+    size_t count = 0;
+    void operator()(T* block) const { BigPagesFree(block, count * sizeof(T)); }
+};
+
+template <class T>
+using BigPagesArray = std::unique_ptr<T[], BigPagesDelete<T>>;
+
+template <class T>
+BigPagesArray<T> MakeBigPagesArray(size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    void* block = BigPagesAllocate(count * sizeof(T));
+    if (!block)
+        throw std::bad_alloc();
+    return BigPagesArray<T>(static_cast<T*>(block), BigPagesDelete<T>{count});
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/files/bzipblocks.h"
 #include "core/files/bzipfile.h"
+#include "cpu_mask.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 #include "support/pg_cluster.h"
@@ -262,6 +264,24 @@ TEST_F(BzipBlocksTest, FailuresAreThoseOfOneThread)
     HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(full, INVALID_HANDLE_VALUE);
     EXPECT_EQ(BzipCompressFileParallel(OpenFile(Path("plain"), false), full, 9, 30, nullptr, nullptr, 4), -6);
+}
+
+// Threads 0 packs on one thread per CPU the process may run on: under a
+// mask of one CPU no worker starts, under two, two do.
+TEST_F(BzipBlocksTest, PacksOnTheCpusTheAffinityMaskLeaves)
+{
+    const auto threadsNow = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    for (const size_t cpus : {size_t{1}, size_t{2}}) {
+        SCOPED_TRACE(cpus);
+        cpumask::OnCpus(cpus, [&] {
+            const auto before = threadsNow();
+            BzipBlockStream stream(9, 30);
+            EXPECT_EQ(threadsNow() - before, cpus == 1 ? 0 : static_cast<long>(cpus));
+        });
+    }
 }
 
 }  // namespace

@@ -97,6 +97,13 @@ TEST(BzipSortedBlock, CodesLibbz2sBlockOrLeavesItToLibbz2)
 {
     std::string longRepeat = RepeatedUnit(RandomBytes(20000, 9), 800000);
     longRepeat.back() = static_cast<char>(longRepeat.back() + 1);
+    // One stretch of 14,000 bytes again and again, each copy after a mark
+    // of its own: neighbours share up to 14,003 bytes, more than the
+    // sampled check lets pass and less than the window.
+    std::string markedRepeat;
+    const std::string stretch = RandomBytes(14000, 10);
+    for (unsigned copy = 0; markedRepeat.size() < 800000; ++copy)
+        markedRepeat += std::string{static_cast<char>(copy), static_cast<char>(copy >> 8), '#', '#'} + stretch;
     const struct {
         const char* name;
         int blockSize;
@@ -125,6 +132,7 @@ TEST(BzipSortedBlock, CodesLibbz2sBlockOrLeavesItToLibbz2)
         {"one run", 9, std::string(200, 'z'), true},
         // Neighbours that share more than the window: left to libbz2.
         {"a stretch repeated past the window", 9, longRepeat, false},
+        {"a stretch repeated within the window", 9, markedRepeat, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Blocks on big pages: sizes on both sides of the big-block threshold are
 // writable over their whole length, large ones start on a 2 MB boundary,
-// and vectors using the allocator keep their values through growth.
+// vectors using the allocator keep their values through growth, and
+// self-freeing arrays hold what is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,6 +43,20 @@ TEST(BigPages, AVectorKeepsItsValuesAcrossTheThreshold)
     values.shrink_to_fit();
     EXPECT_EQ(values.front(), 999990);
     EXPECT_EQ(values.size(), 10u);
+}
+
+TEST(BigPages, AnArrayOnEitherSideOfTheThresholdHoldsWhatIsWrittenAndRefusesTooMuch)
+{
+    for (const size_t count : {size_t{3}, kBigBlockThreshold / sizeof(int32_t) + 1}) {
+        SCOPED_TRACE(count);
+        BigPagesArray<int32_t> values = MakeBigPagesArray<int32_t>(count);
+        ASSERT_NE(values.get(), nullptr);
+        EXPECT_EQ(values.get_deleter().count, count);
+        std::iota(values.get(), values.get() + count, 7);
+        EXPECT_EQ(values[0], 7);
+        EXPECT_EQ(values[count - 1], static_cast<int32_t>(count) + 6);
+    }
+    EXPECT_THROW(MakeBigPagesArray<int32_t>(SIZE_MAX / 2), std::bad_alloc);
 }
 
 }  // namespace
