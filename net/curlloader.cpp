@@ -9,6 +9,17 @@
 // to them. When libcurl cannot be opened every call fails the way libcurl
 // reports a failure (CURLE_FAILED_INIT, no handle), and curl_easy_strerror
 // says why.
+//
+// The system headers curl.h brings in come first, with default visibility:
+// their types (pthread's among them) must not turn hidden for whatever is
+// compiled after this file in the same unit.
+#include <pthread.h>
+#include <stdio.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/types.h>
+
 #pragma GCC visibility push(hidden)
 #include <curl/curl.h>
 #pragma GCC visibility pop
