@@ -64,6 +64,11 @@ bool CDataSource::Fail(const CString& text)
 
 bool CDataSource::EnsureDatabase()
 {
+    // A new connect starts a new session: the branch entries and their
+    // connections of the last one go first, since the own branch's
+    // connection keeps statements on the connection about to close.
+    m_source.RemoveAllBranches();
+    m_source.m_branchConnections.RemoveAll();
     if (m_database)
         m_database->Close();
     else

@@ -272,13 +272,15 @@ CWidgetCtrl* FindPanel(CForm* form)
     return entry ? dynamic_cast<CWidgetCtrl*>(entry->GetWindow()) : nullptr;
 }
 
-// The panel's state as it changes: expanded or collapsed, docked, the link
-// line's count, and where its link line stands on the screen.
+// The panel's state as it changes: expanded or collapsed, docked, the
+// takings line's text, the link line's count, and where its link line
+// stands on the screen.
 void ReportPanel(CForm* form, CEvaluate* evaluator)
 {
     static int shown = -1;
     static int marked = -1;
     static bool placed = false;
+    static std::string total;
     CWidgetCtrl* panel = FindPanel(form);
     if (!panel || !panel->GetSafeHwnd())
         return;
@@ -287,6 +289,13 @@ void ReportPanel(CForm* form, CEvaluate* evaluator)
         shown = state;
         PrintText("Панель: %s%s\n", panel->m_expanded ? "развёрнута" : "свёрнута",
                   panel->m_docked ? ", закреплена" : "");
+    }
+    // The first line, the takings, as its cell shows it.
+    const CWidgetCell* first = panel->GetCell(0);
+    const char* takings = first && first->GetTextValue() ? first->GetTextValue() : "";
+    if (total != takings) {
+        total = takings;
+        PrintText("Строка панели: %s\n", takings);
     }
     const int now = evaluator ? evaluator->EvaluateInt("Marked") : 0;
     if (now != marked) {

@@ -28,6 +28,7 @@
 #include "platform/window/clipboardbytes.h"
 #include "platform/window/winuser.h"
 #include "script/evaluate.h"
+#include "ui/controls/cells/cell.h"
 
 namespace {
 
@@ -243,9 +244,9 @@ void CGridCtrl::BuildHtmlRecordRows(CString* out, const std::vector<GridColumn*>
             const CellStyle& style = cell ? cell->m_style : *fallback;
             html += " style=\"border-left:0.5pt solid;border-right:0.5pt solid;border-top:0.5pt solid"
                     ";border-bottom:0.5pt solid;text-align:";
-            html += kHorizontal[std::min<int32_t>(style.alignment % 3, 3)];
+            html += kHorizontal[AlignmentHorizontalField(style.alignment)];
             html += ";vertical-align:";
-            html += kVertical[std::min<int32_t>(style.alignment / 3, 3)];
+            html += kVertical[AlignmentVerticalField(style.alignment)];
             html += ";color:#";
             AppendHexColour(&html, style.foreColor >= 0 ? static_cast<COLORREF>(style.foreColor) : m_rowForeColor);
             html += ";background:#";

@@ -17,6 +17,7 @@
 #include "platform/print/printdc.h"
 #include "platform/print/winspool.h"
 #include "script/evaluate.h"
+#include "ui/controls/cells/cell.h"
 
 namespace {
 
@@ -476,11 +477,16 @@ void CGridCtrl::PrintPageBand(HDC dc, bool header, const RECT& band, int32_t pag
     HGDIOBJ previous = made ? SelectObject(dc, made) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, style.foreColor >= 0 ? static_cast<COLORREF>(style.foreColor) : m_rowForeColor);
-    const int32_t horizontal = style.alignment % 3;
-    const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
+    // The style's alignment code names both directions (1 is centre-left).
+    const int32_t horizontal = AlignmentHorizontalField(style.alignment);
+    const int32_t vertical = AlignmentVerticalField(style.alignment);
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX |
                         (horizontal == 1   ? DT_CENTER
                          : horizontal == 2 ? DT_RIGHT
-                                           : DT_LEFT);
+                                           : DT_LEFT) |
+                        (vertical == 0   ? DT_TOP
+                         : vertical == 2 ? DT_BOTTOM
+                                         : DT_VCENTER);
     RECT rect = band;
     DrawTextA(dc, shown.GetText(), -1, &rect, format);
     if (previous)

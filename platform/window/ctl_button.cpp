@@ -61,9 +61,11 @@ void Click(HWND h, ButtonState* s)
     NotifyParent(h, BN_CLICKED);
 }
 
-void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed)
+// A disabled box keeps its mark, greyed on the button face.
+void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed, bool enabled)
 {
-    const COLORREF face = GetSysColor(pushed ? COLOR_BTNFACE : COLOR_WINDOW);
+    const COLORREF face = GetSysColor(pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
+    const int markColour = enabled && check != BST_INDETERMINATE ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
     HBRUSH fill = CreateSolidBrush(face);
     HGDIOBJ oldBrush = SelectObject(dc, fill);
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -71,7 +73,7 @@ void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed)
     if (radio) {
         Ellipse(dc, box.left, box.top, box.right, box.bottom);
         if (check) {
-            HBRUSH dot = GetSysColorBrush(COLOR_WINDOWTEXT);
+            HBRUSH dot = GetSysColorBrush(markColour);
             SelectObject(dc, dot);
             SelectObject(dc, GetStockObject(NULL_PEN));
             Ellipse(dc, box.left + 4, box.top + 4, box.right - 3, box.bottom - 3);
@@ -81,8 +83,7 @@ void PaintBox(HDC dc, const RECT& box, bool radio, UINT check, bool pushed)
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
         FillRect(dc, &r, fill);
         if (check) {
-            HPEN mark =
-                CreatePen(PS_SOLID, 2, GetSysColor(check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+            HPEN mark = CreatePen(PS_SOLID, 2, GetSysColor(markColour));
             SelectObject(dc, mark);
             MoveToEx(dc, r.left + 1, r.top + 4, nullptr);
             LineTo(dc, r.left + 3, r.top + 7);
@@ -148,7 +149,7 @@ void Paint(HWND h, ButtonState* s)
         const bool left = (StyleOf(h) & BS_LEFTTEXT) != 0;
         const int top = (client.bottom - box) / 2;
         RECT boxRect = left ? RECT{client.right - box, top, client.right, top + box} : RECT{0, top, box, top + box};
-        PaintBox(dc, boxRect, IsRadio(type), s->check, s->pushed);
+        PaintBox(dc, boxRect, IsRadio(type), s->check, s->pushed, enabled);
         RECT t =
             left ? RECT{0, 0, client.right - box - 4, client.bottom} : RECT{box + 4, 0, client.right, client.bottom};
         RECT measured = t;

@@ -390,3 +390,22 @@ TEST_F(ScriptedSource, AConnectedSourceFillsListsWithItsDatabase)
     EXPECT_EQ(Eval(ev, "c.gotop(); c.code + STR(c.reccount(), 1)"), "30:D1");
     Exec(s, "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')");
 }
+
+// Connecting again (the stored settings, then other ones) leaves the source
+// as able to fill its lists as the first connect did.
+TEST_F(ScriptedSource, ASourceConnectedAgainStillFillsLists)
+{
+    OdbcSession s(testsupport::PgConnect());
+    MakeGoodsTree(s);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Eval(ev, "ds.connect('', '', '', -1)"), "11:Истина") << Eval(ev, "ds.errorstring");
+        EXPECT_EQ(Eval(ev, "c = o.createobject('КУРСОР'); ds.filllistfromspr('H01', 'D07', '01', 0, 'все', '*', "
+                           "'', '', '', c)"),
+                  "11:Истина")
+            << round << " " << Eval(ev, "ds.errorstring");
+        EXPECT_EQ(Eval(ev, "c.gotop(); s = ''; WHILE (!c.eof()) { s += ALLTRIM(c.code) + ' '; c.skip(); } s"),
+                  "30:D O * ")
+            << round;
+    }
+    Exec(s, "DELETE FROM param WHERE param IN ('DEFAULTVIEWPOINT', 'CONTEXT_D07', 'TREE_D07')");
+}

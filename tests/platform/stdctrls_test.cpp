@@ -7,6 +7,7 @@
 #include "platform/kernel/globalmem.h"
 #include "platform/window/stdctrls.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -244,6 +245,41 @@ TEST_F(StdCtrlsTest, ButtonsClickCheckAndKeepRadioGroups)
     EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendMessageA(box, BM_SETCHECK, 5, 0);
     EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// A disabled radio button or check box keeps its mark, greyed; an empty
+// one shows none.
+TEST_F(StdCtrlsTest, DisabledBoxesShowTheirMarkGreyed)
+{
+    parent = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    // The mark's place inside the 13-pixel box, centred in a 20-pixel row.
+    struct {
+        DWORD style;
+        RECT mark;
+    } const cases[] = {{BS_AUTORADIOBUTTON, {5, 8, 9, 12}}, {BS_AUTOCHECKBOX, {3, 6, 10, 14}}};
+    auto level = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+    const int grey = level(GetSysColor(COLOR_GRAYTEXT));
+    int id = 20;
+    for (const auto& c : cases) {
+        HWND h = Child(parent, id++, RECT{0, 0, 80, 20}, WS_CHILD | WS_VISIBLE | c.style, "BUTTON");
+        // The darkest pixel of the mark's place.
+        auto darkest = [&](UINT check, BOOL enabled) {
+            EnableWindow(h, enabled);
+            SendMessageA(h, BM_SETCHECK, check, 0);
+            UpdateWindow(h);
+            HDC dc = GetDC(h);
+            int least = 3 * 255;
+            for (int y = c.mark.top; y < c.mark.bottom; ++y)
+                for (int x = c.mark.left; x < c.mark.right; ++x)
+                    least = std::min(least, level(GetPixel(dc, x, y)));
+            ReleaseDC(h, dc);
+            return least;
+        };
+        EXPECT_LT(darkest(BST_CHECKED, TRUE), 60) << c.style;
+        EXPECT_NEAR(darkest(BST_CHECKED, FALSE), grey, 40) << c.style;
+        EXPECT_GT(darkest(BST_UNCHECKED, FALSE), grey + 150) << c.style;
+        DestroyWindow(h);
+    }
 }
 
 TEST_F(StdCtrlsTest, DropDownListChoosesWithKeysAndReportsItsText)

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,26 +36,12 @@ struct Word {
     double top, bottom;
 };
 
-// Every word of the PDF with its box (pdftotext -bbox), by its text.
+// Every word of the PDF with its box, by its text.
 std::multimap<std::string, Word> PrintedWords(const std::string& path)
 {
-    const std::string out = testsupport::CommandOutput("pdftotext -bbox '" + path + "' - 2>/dev/null");
     std::multimap<std::string, Word> words;
-    const std::regex word(
-        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
-    int number = 0;
-    size_t at = 0;
-    for (;;) {
-        const size_t next = out.find("<page ", at);
-        const size_t end = next == std::string::npos ? out.size() : next;
-        const std::string part = out.substr(at, end - at);
-        for (std::sregex_iterator it(part.begin(), part.end(), word), stop; it != stop; ++it)
-            words.insert({(*it)[3].str(), Word{number, std::stod((*it)[1].str()), std::stod((*it)[2].str())}});
-        if (next == std::string::npos)
-            break;
-        ++number;
-        at = next + 6;
-    }
+    for (const testsupport::PdfWord& w : testsupport::PdfWords(path))
+        words.insert({w.text, Word{w.page, w.yMin, w.yMax}});
     return words;
 }
 

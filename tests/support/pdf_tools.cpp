@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include "support/shell_command.h"
 
@@ -36,6 +37,29 @@ std::string PdfPageSize(const std::string& path)
 std::string PdfText(const std::string& path)
 {
     return CommandOutput("pdftotext -layout -enc UTF-8 " + ShellQuoted(path) + " - 2>/dev/null");
+}
+
+std::vector<PdfWord> PdfWords(const std::string& path)
+{
+    const std::string out = CommandOutput("pdftotext -bbox " + ShellQuoted(path) + " - 2>/dev/null");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<PdfWord> words;
+    int page = 0;
+    size_t at = 0;
+    for (;;) {
+        const size_t next = out.find("<page ", at);
+        const size_t end = next == std::string::npos ? out.size() : next;
+        const std::string part = out.substr(at, end - at);
+        for (std::sregex_iterator it(part.begin(), part.end(), word), stop; it != stop; ++it)
+            words.push_back(PdfWord{page, std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                    std::stod((*it)[3].str()), std::stod((*it)[4].str()), (*it)[5].str()});
+        if (next == std::string::npos)
+            break;
+        ++page;
+        at = next + 6;
+    }
+    return words;
 }
 
 std::vector<std::string> PdfFilesIn(const std::string& folder)

@@ -16,6 +16,14 @@ int PdfPageCount(const std::string& path);
 std::string PdfPageSize(const std::string& path);
 // The text of the PDF's pages (pdftotext -layout), in UTF-8.
 std::string PdfText(const std::string& path);
+// A word of a PDF page with its box in points from the page's top left
+// (pdftotext -bbox); pages count from 1.
+struct PdfWord {
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    std::string text;  // UTF-8
+};
+std::vector<PdfWord> PdfWords(const std::string& path);
 // The paths of the PDF files in a folder, by name; none when it is missing.
 std::vector<std::string> PdfFilesIn(const std::string& folder);
 

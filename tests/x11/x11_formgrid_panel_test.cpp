@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,22 @@ TEST_F(X11FormGridPanel, TheStoredFormsPanelRunsItsLinkAndCollapses)
     ASSERT_TRUE(PrintedPoint("кнопка: ", &buttonX, &buttonY));
     ASSERT_TRUE(Printed("Панель: развёрнута")) << testsupport::ReadFileBytes(output);
     ASSERT_TRUE(Printed("Отмечено: 0"));
+    // The takings are written as the grid writes its sums: two decimals
+    // after a comma, the whole part in threes apart by no-break spaces.
+    double takings = 0;
+    for (int i = 1; i <= 300; ++i)
+        takings += (10 + i / 4.0) * (i % 250);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.2f", takings);
+    std::string whole(digits, std::strchr(digits, '.')), grouped;
+    for (size_t n = 0; n < whole.size(); ++n) {
+        if (n > 0 && (whole.size() - n) % 3 == 0)
+            grouped += '\xA0';
+        grouped += whole[n];
+    }
+    grouped += std::string(",") + (std::strchr(digits, '.') + 1);
+    EXPECT_GT(takings, 1e6);  // three groups at least
+    ASSERT_TRUE(Printed("Строка панели: Выручка: " + grouped + "\n")) << testsupport::ReadFileBytes(output);
     Shot("formgrid_panel_open");
     // The link line runs its command.
     Click(linkX, linkY);

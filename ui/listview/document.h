@@ -387,6 +387,12 @@ public:
     CString m_browserProgram;             // empty: chromium, else xdg-open
     CString m_exportedFile;               // what the last export handed over
     CString m_lastExportError;
+    // The program of the last export's file ended with an error during its
+    // start: its files go and the export's failure is reported.
+    void ViewerFailed();
+    // What that failure says and removes (set while the file is shown).
+    CString m_viewerFailure;
+    std::vector<std::string> m_viewerFiles;
     int32_t m_exportProgress = 0;  // pages done by the template export
 
     // ---- clipboard blocks ----

@@ -21,6 +21,10 @@ public:
     virtual void Step(int32_t, const char*) {}
 };
 
+// How long a program shown a file is watched for failing at its start
+// (a browser without a display gives up after about two seconds).
+constexpr int kViewerStartCheckMs = 3000;
+
 class LVDocumentView {
 public:
     virtual ~LVDocumentView() = default;
@@ -65,8 +69,16 @@ public:
     virtual bool AskScaledPrint() { return true; }
     // A message of the exports (the document keeps its text as well).
     virtual void ShowExportMessage(const char*, const char*) {}
-    // Opens a file in a program for the user, not waiting for it.
+    // Opens a file in a program for the user, not waiting for it: false
+    // when the program could not start or ended at once with an error
+    // code. One still running is handed to WatchExternalProgram.
     virtual bool ShowExternalFile(const char* program, const char* path);
+    // Watches the program of a shown file through the rest of its start
+    // (kViewerStartCheckMs) without holding the caller: ending with an
+    // error code then is reported through the document
+    // (CLVDocument::ViewerFailed). This body, for a document no window
+    // shows, lets the program run unwatched.
+    virtual void WatchExternalProgram(int32_t pid);
     // A wait notice while an export prepares, and a progress bar of
     // `total` steps titled `title`; null when none is shown.
     virtual std::unique_ptr<LVWorkNotice> ShowWait(const char*) { return nullptr; }

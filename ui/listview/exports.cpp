@@ -30,8 +30,9 @@ namespace {
 
 constexpr const char* kExportTitle = "Выгрузка отчета во внешнее приложение.";
 constexpr const char* kNoExcel = "Класс Excel.Application не зарегистрирован в системе";
-// How long a program shown a file is watched for failing at its start.
-constexpr int kStartCheckMs = 1500;
+// How long the caller waits for a program shown a file to fail at once
+// (not found, refused); the rest of the start is watched without it.
+constexpr int kQuickCheckMs = 200;
 
 // The view's wait notice while it lives.
 class WaitBox {
@@ -186,17 +187,36 @@ bool LVDocumentView::ShowExternalFile(const char* program, const char* path)
     const int32_t pid = ShellStartProcess(start, true);
     if (!pid)
         return false;
-    // A program that ends at once with an error code did not start (no
-    // display, a broken installation); one that hands the file to a
-    // running instance ends at once with 0.
-    for (int waited = 0; waited < kStartCheckMs; waited += 50) {
+    // A program that ends at once with an error code did not start (not
+    // found, a broken installation); one that hands the file to a running
+    // instance ends at once with 0. A slower failure (no display) is the
+    // watcher's.
+    for (int waited = 0; waited < kQuickCheckMs; waited += 25) {
         const int32_t state = ShellPollProcess(pid);
         if (state != static_cast<int32_t>(STILL_ACTIVE))
             return state == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    std::thread([pid] { ShellWaitProcess(pid); }).detach();
+    WatchExternalProgram(pid);
     return true;
+}
+
+void LVDocumentView::WatchExternalProgram(int32_t pid)
+{
+    std::thread([pid] { ShellWaitProcess(pid); }).detach();
+}
+
+void CLVDocument::ViewerFailed()
+{
+    if (m_viewerFailure.IsEmpty())
+        return;
+    const CString failure = m_viewerFailure;
+    m_viewerFailure.Empty();
+    for (const std::string& path : m_viewerFiles)
+        std::remove(PathToNative(path.c_str()).c_str());
+    m_viewerFiles.clear();
+    m_exportedFile.Empty();
+    ShowExportError(failure);
 }
 
 namespace {
@@ -263,7 +283,12 @@ bool ShowExported(CLVDocument& grid, const std::string& program, const std::stri
                   std::initializer_list<std::string> made, const char* failure)
 {
     grid.m_exportedFile = file.c_str();
+    // A failure found while the program is watched says the same.
+    grid.m_viewerFailure = failure;
+    grid.m_viewerFiles.assign(made.begin(), made.end());
     if (!grid.View().ShowExternalFile(program.c_str(), file.c_str())) {
+        grid.m_viewerFailure.Empty();
+        grid.m_viewerFiles.clear();
         grid.m_exportedFile.Empty();
         RemoveFiles(made);
         grid.ShowExportError(failure);

@@ -6,6 +6,9 @@
 #include <type_traits>
 
 #include "platform/kernel/msgbox.h"
+#include "platform/kernel/shellexec.h"
+#include "platform/kernel/thread.h"
+#include "platform/kernel/timeapi.h"
 #include "platform/window/scrollinfo.h"
 #include "platform/window/winuser.h"
 #include "ui/controls/progress/progressbar.h"
@@ -30,6 +33,9 @@ CCListView::CCListView(std::unique_ptr<CLVDocument> document) : m_doc(std::move(
 
 CCListView::~CCListView()
 {
+    // A program still starting runs on without its watcher.
+    if (m_viewerPid)
+        LVDocumentView::WatchExternalProgram(m_viewerPid);
     m_doc->SetView(nullptr);
 }
 
@@ -144,6 +150,46 @@ bool CCListView::AskScaledPrint()
 void CCListView::ShowExportMessage(const char* text, const char* title)
 {
     MessageBoxA(GetSafeHwnd(), text, title, MB_OK | MB_ICONINFORMATION);
+}
+
+namespace {
+
+constexpr UINT_PTR kViewerTimer = 0x4C56;  // "LV"
+constexpr UINT kViewerPollMs = 100;
+
+}  // namespace
+
+void CCListView::WatchExternalProgram(int32_t pid)
+{
+    // One program at a time; an earlier one still starting runs on unwatched.
+    if (m_viewerPid)
+        LVDocumentView::WatchExternalProgram(m_viewerPid);
+    m_viewerPid = 0;
+    if (!GetSafeHwnd() || !::SetTimer(GetSafeHwnd(), kViewerTimer, kViewerPollMs, nullptr)) {
+        LVDocumentView::WatchExternalProgram(pid);
+        return;
+    }
+    m_viewerPid = pid;
+    m_viewerSince = GetTickCount64();
+}
+
+void CCListView::OnTimer(WPARAM id, LPARAM lParam)
+{
+    if (id != kViewerTimer) {
+        CGView::OnTimer(id, lParam);
+        return;
+    }
+    const int32_t pid = m_viewerPid;
+    const int32_t state = pid ? ShellPollProcess(pid) : 0;
+    const bool running = state == static_cast<int32_t>(STILL_ACTIVE);
+    if (running && GetTickCount64() - m_viewerSince < kViewerStartCheckMs)
+        return;
+    ::KillTimer(GetSafeHwnd(), kViewerTimer);
+    m_viewerPid = 0;
+    if (running)
+        LVDocumentView::WatchExternalProgram(pid);  // started: it runs on
+    else if (state != 0)
+        Doc().ViewerFailed();
 }
 
 namespace {

@@ -234,6 +234,9 @@ public:
     int AskLargeExport() override;
     bool AskScaledPrint() override;
     void ShowExportMessage(const char* text, const char* title) override;
+    // The program of a shown file is polled on the view's timer.
+    void WatchExternalProgram(int32_t pid) override;
+    void OnTimer(WPARAM id, LPARAM lParam) override;
     std::unique_ptr<LVWorkNotice> ShowWait(const char* text) override;
     std::unique_ptr<LVWorkNotice> ShowProgress(const char* title, int32_t total) override;
     void ShowPreviewStatus(const char* text) override;
@@ -478,4 +481,7 @@ protected:
 
 private:
     std::unique_ptr<CLVDocument> m_doc;
+    // The program of the last shown file while its start is watched.
+    int32_t m_viewerPid = 0;
+    uint64_t m_viewerSince = 0;  // GetTickCount64 at the start
 };

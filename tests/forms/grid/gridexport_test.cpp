@@ -191,6 +191,38 @@ TEST_F(GridExport, ClipboardHtmlOffsetsTableAndEscaping)
     EXPECT_EQ(html.find("<b>"), std::string::npos);
 }
 
+// A cell's alignment code becomes both directions of its table cell:
+// 1 is centre-left, the justified codes are "general" across.
+TEST_F(GridExport, HtmlCellsTakeBothDirectionsOfTheAlignmentCode)
+{
+    const struct {
+        const char* name;
+        const char* style;
+    } cases[] = {
+        {"LEFT", "text-align:left;vertical-align:middle;"},
+        {"CENTERCENTER", "text-align:center;vertical-align:middle;"},
+        {"RIGHT", "text-align:right;vertical-align:middle;"},
+        {"CENTERTOP", "text-align:center;vertical-align:top;"},
+        {"LEFTBOTTOM", "text-align:left;vertical-align:bottom;"},
+        {"RIGHTTOP", "text-align:right;vertical-align:top;"},
+        {"WIDTHBOTTOM", "text-align:general;vertical-align:bottom;"},
+    };
+    for (const auto& c : cases) {
+        m_grid.RemoveColumn(9);
+        const std::string description = std::string("<C><Id>9</Id><Width>90</Width><Cell><FieldName>name</FieldName>"
+                                                    "<Style><Alignment>") +
+                                        c.name + "</Alignment></Style></Cell></C>";
+        ASSERT_NE(m_grid.AddColumn(description.c_str()), nullptr) << c.name;
+        GridCellAddress current;
+        current.row = 0;
+        current.columnId = 9;
+        m_grid.SetCurrentCell(current);
+        std::string text, html;
+        ASSERT_TRUE(m_grid.BuildClipboardFlavours(&text, &html)) << c.name;
+        EXPECT_NE(html.find(c.style), std::string::npos) << c.name << "\n" << html;
+    }
+}
+
 TEST_F(GridExport, WholeDocumentReadByLibreOffice)
 {
     if (RunShell("command -v soffice").empty())

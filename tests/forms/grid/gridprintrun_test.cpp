@@ -14,6 +14,7 @@
 #include "core/cursor/datacursor.h"
 #include "forms/grid/gridctrl.h"
 #include "forms/grid/gridprint.h"
+#include "forms/vocabulary.h"
 #include "platform/print/printdc.h"
 #include "script/evaluate.h"
 #include "support/pdf_tools.h"
@@ -285,6 +286,52 @@ TEST_F(GridPrintRun, FailingHeaderPrintsHashAndError)
     const std::vector<std::string> pages = Pages(testsupport::PdfText(files[0]));
     ASSERT_FALSE(pages.empty());
     EXPECT_TRUE(Has(pages[0], "#")) << pages[0];
+}
+
+// The page header's alignment code places its text in both directions, as
+// a cell's does: 1 is centre-left, not centred. The band spans the margins
+// across and the top margin down.
+TEST_F(GridPrintRun, PageHeaderTakesItsAlignmentCode)
+{
+    GridPrintSettings& print = m_grid.m_print;
+    print.marginLeft = print.marginRight = 1000;
+    print.marginTop = 2000;
+    print.headerText = "'Heading'";
+    const double points = 72.0 / 2540.0;
+    const double left = 1000 * points, right = 9000 * points, middle = (left + right) / 2, bottom = 2000 * points;
+    enum Across { kLeft, kCentre, kRight };
+    enum Down { kTop, kMiddle, kBottom };
+    struct {
+        const char* name;
+        Across across;
+        Down down;
+    } const cases[] = {
+        {"LEFT", kLeft, kMiddle},       {"CENTERCENTER", kCentre, kMiddle}, {"RIGHT", kRight, kMiddle},
+        {"LEFTTOP", kLeft, kTop},       {"CENTERTOP", kCentre, kTop},       {"RIGHTBOTTOM", kRight, kBottom},
+        {"LEFTBOTTOM", kLeft, kBottom}, {"WIDTHCENTER", kLeft, kMiddle},
+    };
+    for (const auto& c : cases) {
+        print.headerStyle.alignment = static_cast<uint8_t>(AlignmentFromName(c.name));
+        for (const std::string& file : Files())
+            std::filesystem::remove(file);
+        ASSERT_EQ(Print(), 8) << c.name;
+        const std::vector<std::string> files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        const testsupport::PdfWord* word = nullptr;
+        const std::vector<testsupport::PdfWord> words = testsupport::PdfWords(files[0]);
+        for (const testsupport::PdfWord& w : words)
+            if (w.page == 1 && w.text == "Heading")
+                word = &w;
+        ASSERT_NE(word, nullptr) << c.name;
+        const double x = c.across == kLeft    ? word->xMin - left
+                         : c.across == kRight ? right - word->xMax
+                                              : (word->xMin + word->xMax) / 2 - middle;
+        EXPECT_NEAR(x, 0, 4) << c.name << " " << word->xMin << ".." << word->xMax;
+        const double y = c.down == kTop      ? word->yMin
+                         : c.down == kBottom ? bottom - word->yMax
+                                             : (word->yMin + word->yMax) / 2 - bottom / 2;
+        EXPECT_NEAR(y, 0, 4) << c.name << " " << word->yMin << ".." << word->yMax;
+    }
 }
 
 }  // namespace

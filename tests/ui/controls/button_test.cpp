@@ -232,4 +232,39 @@ TEST_F(ButtonTest, PaintedCheckMarkAndFocusGlow)
     EXPECT_EQ(check.m_captionRect.left, check.m_pictureRect.right + 5);
 }
 
+// A disabled radio button or check box keeps its mark, greyed: lighter
+// than the enabled mark, darker than the disabled empty box; also for a
+// radio button set up with only its two enabled pictures.
+TEST_F(ButtonTest, DisabledBoxesKeepTheirMarkGreyed)
+{
+    struct {
+        bool radio;
+        int x, y;  // a pixel of the mark, from the glyph's top left
+    } const cases[] = {{true, 8, 8}, {false, 8, 9}};
+    for (const auto& c : cases) {
+        CCButton box;
+        Make(box, 62, 10, 10, 120, 30);
+        if (c.radio)
+            box.InitRadioButton("Выбор", nullptr, 1, -6, -7, -1);
+        else
+            box.InitCheckBox("Флаг", nullptr, -2, -3, -1, -1, -1);
+        DrainQueue();
+        auto markLevel = [&](int value, bool enabled) {
+            box.EnableWindow(enabled);
+            box.SetChecked(value);
+            UpdateWindow(box.m_hWnd);
+            HDC dc = GetDC(box.m_hWnd);
+            const COLORREF colour = GetPixel(dc, 5 + c.x, (30 - 17) / 2 + c.y);
+            ReleaseDC(box.m_hWnd, dc);
+            return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+        };
+        const int marked = markLevel(1, true);
+        const int greyed = markLevel(1, false);
+        const int empty = markLevel(0, false);
+        EXPECT_LT(marked, greyed - 60) << c.radio;
+        EXPECT_LT(greyed, empty - 150) << c.radio;
+        box.DestroyWindow();
+    }
+}
+
 }  // namespace

@@ -5,17 +5,22 @@
 // office documents) and the browser (Chromium headless reading the page).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakeview.h"
 #include "platform/kernel/codepage.h"
+#include "platform/window/winuser.h"
 #include "support/pg_cluster.h"
 #include "support/private_home.h"
 #include "support/test_server.h"
 #include "support/xvfb.h"
+#include "ui/framework/wndclass.h"
 #include "ui/listview/excelref.h"
 
 namespace {
@@ -199,6 +204,45 @@ TEST(ListViewExports, AViewerThatDoesNotStartIsSaidAndLeavesNothing)
     EXPECT_EQ(FilesIn(temp).size(), 1u);
     RemoveExportLeftovers();
     EXPECT_EQ(FilesIn(temp), std::vector<std::string>{});
+}
+
+// A viewer that fails only after the export returned (a browser without a
+// display gives up after a while) is said once the view's watch sees it
+// end, and its page goes: the export did not wait for it.
+TEST(ListViewExports, AViewerFailingLaterIsSaidByTheWatchingView)
+{
+    const std::string temp = testsupport::TempDir() + "/viewer-fails-later";
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    testsupport::UsePrivateHome();
+    InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
+    const std::string viewer = testsupport::TempDir() + "/slow-failing-viewer.sh";
+    {
+        std::ofstream(viewer) << "#!/bin/sh\nsleep 0.8\nexit 3\n";
+    }
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    FakeView v;
+    v.Doc().m_noPrompts = 1;
+    ASSERT_TRUE(v.CreateEx(0, "report", WS_POPUP, 0, 0, 300, 200, nullptr, 0));
+    const CellId id = v.Add(0, 0, 1500, 500);
+    v.SetCellText(id, "Итого", false);
+    v.Doc().m_browserProgram = viewer.c_str();
+    ASSERT_TRUE(v.ExportToInternetExplorer()) << v.Doc().m_lastExportError.GetText();
+    // Back while the viewer still starts: nothing said yet, the page there.
+    EXPECT_STREQ(v.Doc().m_lastExportError, "");
+    EXPECT_EQ(FilesIn(temp).size(), 1u);
+    // The window's messages go on; its timer sees the viewer fail.
+    for (int waited = 0; waited < 10000 && v.Doc().m_lastExportError.IsEmpty(); waited += 20) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_STREQ(v.Doc().m_lastExportError, "Ошибка запуска приложения.");
+    EXPECT_STREQ(v.Doc().m_exportedFile, "");
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{});
+    v.DestroyWindow();
+    RemoveExportLeftovers();
 }
 
 TEST(ListViewExports, TemplateWorkbookIsFilledThroughTheOffice)

@@ -123,6 +123,18 @@ void CCButton::DrawShadedBackground(HDC dc, const RECT& part, bool dropDown)
     DeleteObject(dib);
 }
 
+namespace {
+
+// A disabled box shows its state as the enabled one does, greyed: without
+// a disabled picture of its own, the enabled picture's disabled twin (a
+// checked box or radio button keeps its mark).
+int DisabledOr(int disabled, int enabled)
+{
+    return disabled != -1 ? disabled : DisabledCheckGlyph(enabled);
+}
+
+}  // namespace
+
 int CCButton::ChoosePicture()
 {
     int picture = m_normalPicture;
@@ -138,13 +150,16 @@ int CCButton::ChoosePicture()
         if (m_enabled)
             picture =
                 m_value == 0 ? m_normalPicture : (on ? m_checkedPicture : (m_value >= 2 ? m_disabledPicture : -1));
+        else if (on)
+            picture = DisabledOr(m_disabledCheckedPicture, m_checkedPicture);
         else
-            picture = on ? m_disabledCheckedPicture : ((m_value == 0 || m_value >= 2) ? m_disabledPicture : -1);
+            picture =
+                m_value == 0 ? DisabledOr(m_disabledPicture, m_normalPicture) : (m_value >= 2 ? m_disabledPicture : -1);
         if (m_value < -1 && picture == -1)
             return -1;
     } else if (m_radio) {
-        picture = m_value ? (m_enabled ? m_checkedPicture : m_disabledCheckedPicture)
-                          : (m_enabled ? m_normalPicture : m_disabledPicture);
+        picture = m_value ? (m_enabled ? m_checkedPicture : DisabledOr(m_disabledCheckedPicture, m_checkedPicture))
+                          : (m_enabled ? m_normalPicture : DisabledOr(m_disabledPicture, m_normalPicture));
     }
     return picture == -1 ? m_normalPicture : picture;
 }

@@ -116,6 +116,17 @@ const std::array<Table, 8>& Tables()
 
 }  // namespace
 
+int DisabledCheckGlyph(int glyph)
+{
+    switch (glyph) {
+    case kGlyphCheckEmpty: return kGlyphCheckEmptyDisabled;
+    case kGlyphCheckMarked: return kGlyphCheckMarkedDisabled;
+    case kGlyphRadioEmpty: return kGlyphRadioEmptyDisabled;
+    case kGlyphRadioMarked: return kGlyphRadioMarkedDisabled;
+    default: return glyph;
+    }
+}
+
 const int32_t* CheckGlyphAmounts(int glyph)
 {
     if (glyph > kGlyphCheckEmpty || glyph < kGlyphRadioMarkedDisabled)

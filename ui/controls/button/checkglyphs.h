@@ -22,6 +22,9 @@ enum CheckGlyph : int {
     kGlyphRadioMarkedDisabled = -9,
 };
 
+// The disabled twin of a built-in glyph (-2 -> -4, -3 -> -5, -6 -> -8,
+// -7 -> -9); any other picture number is its own twin.
+int DisabledCheckGlyph(int glyph);
 // The amounts of a glyph, rows from the bottom up (ApplyShadeMask's order);
 // null for a number outside -9..-2.
 const int32_t* CheckGlyphAmounts(int glyph);

@@ -11,9 +11,9 @@ namespace {
 
 // Alignment code by vertical field * 4 + horizontal field.
 constexpr int32_t kAlignmentTable[16] = {5, 3, 7, 9, 1, 0, 2, 10, 6, 4, 8, 11, 0, 0, 32, 32};
-// Horizontal and vertical fields of codes 0..8.
-constexpr int32_t kHorizontal[9] = {1, 0, 2, 1, 1, 0, 0, 2, 2};
-constexpr int32_t kVertical[9] = {1, 1, 1, 0, 2, 0, 2, 0, 2};
+// Horizontal and vertical fields of codes 0..11.
+constexpr int32_t kHorizontal[12] = {1, 0, 2, 1, 1, 0, 0, 2, 2, 3, 3, 3};
+constexpr int32_t kVertical[12] = {1, 1, 1, 0, 2, 0, 2, 0, 2, 0, 1, 2};
 
 uint32_t Put(uint32_t word, int shift, uint32_t mask, uint32_t value)
 {
@@ -153,6 +153,16 @@ void CCell::GetRect(RECT* rect) const
 {
     if (rect)
         *rect = RECT{m_left, m_top, m_left + GetWidth(), m_top + GetHeight()};
+}
+
+int32_t AlignmentHorizontalField(int32_t code)
+{
+    return kHorizontal[code < 0 || code > 11 ? kAlignLeft : code];
+}
+
+int32_t AlignmentVerticalField(int32_t code)
+{
+    return kVertical[code < 0 || code > 11 ? kAlignLeft : code];
 }
 
 int32_t CCell::GetAlignment() const

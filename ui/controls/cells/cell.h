@@ -31,6 +31,12 @@ enum CellAlignment : int32_t {
     kAlignBottomJustified = 11,
 };
 
+// The two 2-bit fields of an alignment code: horizontal 0 left, 1 centre,
+// 2 right, 3 justified; vertical 0 top, 1 centre, 2 bottom. A code outside
+// 0..11 gives centre-left's fields.
+int32_t AlignmentHorizontalField(int32_t code);
+int32_t AlignmentVerticalField(int32_t code);
+
 // Barcode kinds (flags bits 0-6 of a barcode cell).
 enum CellBarcodeKind : int32_t {
     kBarcodeEan = 0,
