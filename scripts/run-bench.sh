@@ -30,6 +30,9 @@ declare -A small=(
 )
 quick=0
 [ "${1:-}" = "--small" ] && quick=1
+# nodedata_bench takes its rows from the environment (its arguments start
+# its own child runs).
+[ "$quick" = 1 ] && export TAVRO_NODEDATA_ROWS="${TAVRO_NODEDATA_ROWS:-20000}"
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON >/dev/null
 ninja -C build-bench interp_runner $(cd bench && ls *.cpp 2>/dev/null | sed 's/\.cpp$//; s/^/bench_/')
