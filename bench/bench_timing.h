@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +101,40 @@ inline std::vector<double> ReportedRuns(int runs, const std::function<double()>&
     return times;
 }
 
+// The times a peer printed of its own runs: numbers separated by blanks,
+// after skip leading words; a text without them ends the program.
+inline std::vector<double> ParseTimes(const char* program, const std::string& text, size_t skip = 0)
+{
+    std::vector<double> times;
+    size_t at = 0;
+    for (size_t word = 0;; ++word) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos)
+            break;
+        const size_t next = std::min(text.find_first_of(" \t\r\n", at), text.size());
+        if (word >= skip) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str() + at, &end);
+            if (end != text.c_str() + next)
+                Fail(program, "the peer printed no time: " + text);
+            times.push_back(value);
+        }
+        at = next;
+    }
+    if (times.empty())
+        Fail(program, "the peer printed no time: " + text);
+    return times;
+}
+
+// The times a peer printed of its own runs (ParseTimes), recorded as the
+// peer of the timing recorded before them.
+inline std::vector<double> PeerTimes(const char* program, const std::string& text, size_t skip = 0)
+{
+    std::vector<double> times = ParseTimes(program, text, skip);
+    RecordRuns(times, true);
+    return times;
+}
+
 // Each of runs timings of work by timer, recorded (RecordRuns).
 inline std::vector<double> Runs(int runs, const std::function<void()>& work,
                                 double (*timer)(const std::function<void()>&))
@@ -185,11 +220,107 @@ inline std::pair<Spread, Spread> SpreadsInTurns(int runs, const std::function<vo
     return {SpreadOf(times.first), SpreadOf(times.second)};
 }
 
+// The medians of runs timings each of ours and of the peer's work, in
+// turns (wall time).
+inline std::pair<double, double> MedianInTurns(int runs, const std::function<void()>& ours,
+                                               const std::function<void()>& peer)
+{
+    const auto times = RunsInTurns(runs, ours, peer);
+    return {SpreadOf(times.first).median, SpreadOf(times.second).median};
+}
+
+// The median of runs timings of work in wall time, in seconds.
+inline double Median(int runs, const std::function<void()>& work)
+{
+    return SpreadOf(Runs(runs, work, WallSeconds)).median;
+}
+
+// The median of runs timings of work in this thread's CPU time, in seconds.
+inline double MedianCpu(int runs, const std::function<void()>& work)
+{
+    return SpreadOf(Runs(runs, work, CpuSeconds)).median;
+}
+
 // A line of figures: what was timed, then its minimum, median and maximum
 // in seconds.
 inline void PrintSpread(const char* what, const Spread& s)
 {
     std::printf("  %-44s %8.3f %8.3f %8.3f s\n", what, s.min, s.median, s.max);
+}
+
+// A goal's name as the summary's table cell holds it: a '|' escaped.
+inline std::string GoalText(const char* what)
+{
+    std::string text;
+    for (const char* p = what; *p; ++p) {
+        if (*p == '|')
+            text += '\\';
+        text += *p;
+    }
+    return text;
+}
+
+// How a goal bounds its median.
+enum class Bound { AtMost, Below, AtLeast };
+
+// A figure as the summary shows it: whole above 1000, else two decimals.
+inline std::string GoalNumber(double value, const char* unit)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, value >= 1000 || value <= -1000 ? "%.0f %s" : "%.2f %s", value, unit);
+    return text;
+}
+
+// A goal of the benchmark, judged by a median (a ratio of medians beside
+// the peer, or a median of its own), printed as one line that
+// scripts/run-bench.sh gathers into its summary:
+//   goal | <what> | <median> <unit> | at most <limit> <unit> | met
+// ("missed" when not met; a median that is not a number misses). Returns
+// whether it was met.
+inline bool Goal(const char* what, double median, Bound bound, double limit, const char* unit = "x")
+{
+    const bool met = median == median && (bound == Bound::AtLeast ? median >= limit
+                                          : bound == Bound::Below ? median < limit
+                                                                  : median <= limit);
+    const char* words = bound == Bound::AtLeast ? "at least" : bound == Bound::Below ? "below" : "at most";
+    std::printf("goal | %s | %s | %s %s | %s\n", GoalText(what).c_str(), GoalNumber(median, unit).c_str(), words,
+                GoalNumber(limit, unit).c_str(), met ? "met" : "missed");
+    std::fflush(stdout);
+    return met;
+}
+
+// A goal that the median stays at most limit (a ratio to the peer by
+// default).
+inline bool GoalAtMost(const char* what, double median, double limit, const char* unit = "x")
+{
+    return Goal(what, median, Bound::AtMost, limit, unit);
+}
+
+// A goal that the median stays below limit (faster than the peer: 1).
+inline bool GoalBelow(const char* what, double median, double limit, const char* unit = "x")
+{
+    return Goal(what, median, Bound::Below, limit, unit);
+}
+
+// A goal that the median reaches at least limit (a rate, a speed-up).
+inline bool GoalAtLeast(const char* what, double median, double limit, const char* unit = "x")
+{
+    return Goal(what, median, Bound::AtLeast, limit, unit);
+}
+
+// A ratio to the peer (by the medians) that has no goal, printed in the
+// same form for the summary: goal | <what> | <median> <unit> | none | -
+inline void NoGoal(const char* what, double median, const char* unit = "x")
+{
+    std::printf("goal | %s | %s | none | -\n", GoalText(what).c_str(), GoalNumber(median, unit).c_str());
+    std::fflush(stdout);
+}
+
+// The ratio of two timings' medians: ours against the peer's.
+inline double MedianRatio(const std::vector<double>& ours, const std::vector<double>& peer)
+{
+    const double p = SpreadOf(peer).median;
+    return p > 0 ? SpreadOf(ours).median / p : std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace bench

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     lua_setglobal(state, "A");
 
     double ours = 0, luaSum = 0;
-    const auto [oursTime, luaTime] = bench::BestInTurns(
+    const auto [oursTime, luaTime] = bench::MedianInTurns(
         3,
         [&] {
             double sum = 0;
@@ -59,6 +59,7 @@ int main(int argc, char** argv)
                 oursTime * 1e9 / count);
     std::printf("Lua 5.4 load + call of \"return A + 1\" x %d: %8.3f s  (%.0f ns a call)\n", count, luaTime,
                 luaTime * 1e9 / count);
-    std::printf("ratio calvex / Lua: %.2f (goal: at most 2)\n", oursTime / luaTime);
+    std::printf("(medians of 3 runs in turns)\n");
+    bench::GoalAtMost("calvex(\"A + 1\") / Lua load and call", oursTime / luaTime, 2);
     return 0;
 }

@@ -85,13 +85,13 @@ struct Surface {
     HDC dc;
 };
 
-// The best of five timings in the thread's CPU time: both sides run on
+// The median of five timings in the thread's CPU time: both sides run on
 // this thread, and other work on the machine does not count against either.
 template <class Run>
-double Best(Run run)
+double MedianOf(Run run)
 {
     run();  // caches warm
-    return bench::BestCpu(5, run);
+    return bench::MedianCpu(5, run);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     };
     (void)head;
     (void)sum;
-    const double cellsTime = Best(paintCells), cairoTime = Best(plainCairo);
+    const double cellsTime = MedianOf(paintCells), cairoTime = MedianOf(plainCairo);
 
     // ---- barcode cells ----
     std::vector<std::string> codes(g_barcodeCells);
@@ -289,23 +289,21 @@ int main(int argc, char** argv)
         cairo_destroy(cr);
         cairo_surface_flush(s.surface);
     };
-    const double barcodeTime = Best(paintBarcodes), barsTime = Best(plainBars);
+    const double barcodeTime = MedianOf(paintBarcodes), barsTime = MedianOf(plainBars);
 
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("  text cells: %d cells with markup, CPU time, best of 5\n", g_textCells);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : std::numeric_limits<double>::quiet_NaN(); };
+    std::printf("  text cells: %d cells with markup, CPU time, median of 5\n", g_textCells);
     std::printf("    CCell::Draw (layout and paint)     %8.1f ms  %8.0f cells/s\n", cellsTime * 1000,
                 g_textCells / cellsTime);
     std::printf("    plain cairo, same pieces           %8.1f ms  %8.0f cells/s\n", cairoTime * 1000,
                 g_textCells / cairoTime);
-    std::printf("    ratio %.2f x; goal within 1.5 x     %s\n", ratio(cellsTime, cairoTime),
-                ratio(cellsTime, cairoTime) <= 1.5 ? "met" : "NOT MET");
-    std::printf("  barcode cells: %d (EAN-13, Code 128, PDF417), CPU time, best of 5\n", g_barcodeCells);
+    bench::GoalAtMost("text cells, CCell::Draw / plain cairo", ratio(cellsTime, cairoTime), 1.5);
+    std::printf("  barcode cells: %d (EAN-13, Code 128, PDF417), CPU time, median of 5\n", g_barcodeCells);
     std::printf("    CCell::Draw (encode, scale, paint) %8.1f ms  %8.0f cells/s\n", barcodeTime * 1000,
                 g_barcodeCells / barcodeTime);
     std::printf("    plain cairo, same bars             %8.1f ms  %8.0f cells/s\n", barsTime * 1000,
                 g_barcodeCells / barsTime);
-    std::printf("    ratio %.2f x; goal within 1.5 x     %s\n", ratio(barcodeTime, barsTime),
-                ratio(barcodeTime, barsTime) <= 1.5 ? "met" : "NOT MET");
+    bench::GoalAtMost("barcode cells, CCell::Draw / plain cairo", ratio(barcodeTime, barsTime), 1.5);
     DeleteObject(regular);
     return 0;
 }

@@ -107,10 +107,10 @@ int main(int argc, char** argv)
     std::printf("  (%d tokens per program)\n", tokens);
     const double ours = bench::SpreadOf(own).median;
     const double peer = bench::SpreadOf(python).median;
+    bench::NoGoal("expression compiler / Lua 5.4 load()", bench::MedianRatio(own, lua));
     if (peer > 0) {
         bench::RecordRuns(python);
-        std::printf("  expression compiler vs Python (medians): %.1fx %s\n", ours < peer ? peer / ours : ours / peer,
-                    ours < peer ? "faster" : "slower");
+        bench::NoGoal("expression compiler / Python compile()", ours / peer);
     }
     return 0;
 }

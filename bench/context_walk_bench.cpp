@@ -2,11 +2,13 @@
 // context (ADDCONTEXT, through unixODBC and the SQLite ODBC driver) and
 // walks them, reading three fields and summing, beside Python's sqlite3
 // module doing the same query and walk over the same file (python3 run from
-// here, timing itself). Both sums are compared first. An optional argument
-// sets the row count.
+// here, timing itself), kRuns runs each: min, median and max. Both sums are
+// compared first. An optional argument sets the row count.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_timing.h"
 #include "core/odbc/database.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr const char* kProgram = "bench_context_walk";
+constexpr int kRuns = 3;
 
 std::string RunPython(const std::string& code)
 {
@@ -55,27 +58,31 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, "the query failed");
     };
     db.m_rowBlocks = false;
-    const double loadByValue = bench::Best(3, load);
+    const double loadByValue = bench::Median(kRuns, load);
     db.m_rowBlocks = true;
-    const double loadBest = bench::Best(3, load);
+    const double loadBlocks = bench::Median(kRuns, load);
     std::string ownSum;
-    double ownBest = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    std::vector<double> own;
+    for (int run = 0; run < kRuns; ++run) {
         CEvaluate ev;
         ev.m_database = &db;
         CEvalValue result;
-        ownBest = std::min(ownBest, bench::Best(1, [&] {
-                               if (!ev.Evaluate(script, &result))
-                                   bench::Fail(kProgram, "the script failed");
-                           }));
+        own.push_back(bench::WallSeconds([&] {
+            if (!ev.Evaluate(script, &result))
+                bench::Fail(kProgram, "the script failed");
+        }));
         CString text;
         result.Format(text, 2);
         ownSum = text.GetText();
     }
+    bench::RecordRuns(own);
 
+    // Python prints its sum and then the time of each run.
     const std::string python = RunPython("import sqlite3, time\n"
-                                         "best = 1e9\n"
-                                         "for run in range(3):\n"
+                                         "times = []\n"
+                                         "for run in range(" +
+                                         std::to_string(kRuns) +
+                                         "):\n"
                                          "    start = time.perf_counter()\n"
                                          "    con = sqlite3.connect(\"" +
                                          file +
@@ -84,20 +91,25 @@ int main(int argc, char** argv)
                                          "    for i, q, p in con.execute(\"SELECT id, qty, price FROM items\"):\n"
                                          "        s += i + q + p\n"
                                          "    con.close()\n"
-                                         "    best = min(best, time.perf_counter() - start)\n"
-                                         "print(\"%.2f %.6f\" % (s, best))\n");
-    char pySum[64] = {};
-    double pyBest = 0;
-    if (std::sscanf(python.c_str(), "%63s %lf", pySum, &pyBest) != 2)
+                                         "    times.append(time.perf_counter() - start)\n"
+                                         "print(\"%.2f\" % s, *(\"%.6f\" % t for t in times))\n");
+    std::istringstream pyOut(python);
+    std::string pySum;
+    std::vector<double> py;
+    pyOut >> pySum;
+    for (double t = 0; pyOut >> t;)
+        py.push_back(t);
+    if (pySum.empty() || py.size() != static_cast<size_t>(kRuns))
         bench::Fail(kProgram, "python3 printed " + python);
+    bench::RecordRuns(py, true);
     if (ownSum != pySum)
         bench::Fail(kProgram, "sums differ: " + ownSum + " and " + pySum);
-    std::printf("context walk: %d rows, three fields summed (sum %s)\n", rows, pySum);
-    std::printf("  ADDCONTEXT + WHILE/SKIP script   %8.3f s\n", ownBest);
-    std::printf("    of which the query into the context %8.3f s\n", loadBest);
-    std::printf("    the same query read value by value    %8.3f s\n", loadByValue);
-    std::printf("  Python sqlite3 query + for loop  %8.3f s\n", pyBest);
-    std::printf("  script vs Python: %.2fx %s\n", ownBest < pyBest ? pyBest / ownBest : ownBest / pyBest,
-                ownBest < pyBest ? "faster" : "slower");
+    std::printf("context walk: %d rows, three fields summed (sum %s), %d runs (min, median, max), load average %s\n",
+                rows, pySum.c_str(), kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread("ADDCONTEXT + WHILE/SKIP script", bench::SpreadOf(own));
+    std::printf("    of which the query into the context %8.3f s (median)\n", loadBlocks);
+    std::printf("    the same query read value by value    %8.3f s (median)\n", loadByValue);
+    bench::PrintSpread("Python sqlite3 query + for loop", bench::SpreadOf(py));
+    bench::NoGoal("context walk script / Python sqlite3", bench::MedianRatio(own, py));
     return 0;
 }

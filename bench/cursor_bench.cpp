@@ -7,7 +7,8 @@
 //    loop on the same driver and psql's \copy to stdout;
 //  - sorts, a filter and index searches (cursor_orders_bench.h).
 // "cursor_bench orders" runs the last part alone.
-// Each figure is the best of three runs (one run for the 5,000,000 rows).
+// Each figure is the median of three runs (one run for the 5,000,000 rows);
+// the goals count by the medians.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -146,7 +147,7 @@ void Print(const char* what, const Figures& cursor, const Figures& sqlite, int r
 bool CompareInMemory(int rows, int runs, const char* what, double* randomRead = nullptr)
 {
     std::vector<int> order = RandomRows(rows);
-    Figures cursor{1e30, 1e30, 0}, sqlite{1e30, 1e30, 0};
+    std::vector<double> cursorAppend, sqliteAppend, cursorRead, sqliteRead;
     for (int i = 0; i < runs; ++i) {
         Figures c = CursorRun(rows, order);
         Figures s = SqliteRun(rows, order);
@@ -154,11 +155,17 @@ bool CompareInMemory(int rows, int runs, const char* what, double* randomRead = 
             std::fprintf(stderr, "cursor and SQLite disagree (%lld, %lld)\n", c.check, s.check);
             return false;
         }
-        cursor.append = std::min(cursor.append, c.append);
-        cursor.read = std::min(cursor.read, c.read);
-        sqlite.append = std::min(sqlite.append, s.append);
-        sqlite.read = std::min(sqlite.read, s.read);
+        cursorAppend.push_back(c.append);
+        sqliteAppend.push_back(s.append);
+        cursorRead.push_back(c.read);
+        sqliteRead.push_back(s.read);
     }
+    bench::RecordRuns(cursorAppend);
+    bench::RecordRuns(sqliteAppend, true);
+    bench::RecordRuns(cursorRead);
+    bench::RecordRuns(sqliteRead, true);
+    const Figures cursor{bench::SpreadOf(cursorAppend).median, bench::SpreadOf(cursorRead).median, 0};
+    const Figures sqlite{bench::SpreadOf(sqliteAppend).median, bench::SpreadOf(sqliteRead).median, 0};
     Print(what, cursor, sqlite, rows);
     if (randomRead)
         *randomRead = cursor.read;
@@ -207,32 +214,34 @@ bool CompareQueryLoad()
     long long cursorCheck = 0, plainCheck = 0;
     int copyStatus = 0;
     // The two readers take turns, so that both see the same machine.
-    double load = 1e30, plain = 1e30;
+    std::vector<double> loads, plains;
     for (int round = 0; round < 3; ++round) {
-        double s = Seconds([&] { plainCheck = ReadWithPlainOdbc(dbc, kQuery); });
-        plain = s < plain ? s : plain;
+        plains.push_back(Seconds([&] { plainCheck = ReadWithPlainOdbc(dbc, kQuery); }));
         CDataCursor cursor;
-        s = Seconds([&] { LoadCursor(cursor, db); });
-        load = s < load ? s : load;
+        loads.push_back(Seconds([&] { LoadCursor(cursor, db); }));
         cursorCheck = CursorChecksum(cursor);
     }
+    bench::RecordRuns(loads);
+    bench::RecordRuns(plains, true);
+    const double load = bench::SpreadOf(loads).median, plain = bench::SpreadOf(plains).median;
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
-    const double copy = bench::Best(3, [&] { copyStatus = bench::System(psql); });
+    const double copy = bench::Median(3, [&] { copyStatus = bench::System(psql); });
     if (cursorCheck != plainCheck || copyStatus != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%d)\n", cursorCheck, plainCheck,
                      copyStatus);
         return false;
     }
-    std::printf("  CreateFromQuery of %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", kQueryRows);
+    std::printf("  CreateFromQuery of %d rows of (int, varchar(20), float8) from PostgreSQL, medians of 3\n",
+                kQueryRows);
     std::printf("    CDataCursor::CreateFromQuery                      %7.3f s  %10.0f rows/s\n", load,
                 kQueryRows / load);
     std::printf("    plain SQLFetch/SQLGetData                         %7.3f s  %10.0f rows/s\n", plain,
                 kQueryRows / plain);
     std::printf("    psql \\copy to stdout                              %7.3f s  %10.0f rows/s\n", copy,
                 kQueryRows / copy);
-    std::printf("    cursor load / plain ODBC                          %7.2f x  (goal: at most 1.5 x)\n", load / plain);
+    bench::GoalAtMost("cursor load / plain ODBC", load / plain, 1.5);
     return true;
 }
 
@@ -245,7 +254,7 @@ int main(int argc, char** argv)
     std::printf("cursor_bench: rows of (int, char(20), double); %d random positionings with 3 field reads\n",
                 kRandomReads);
     double inMemory = 0, spilled = 0;
-    bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), best of 3", &inMemory);
+    bool ok = CompareInMemory(500000, 3, "500,000 rows (the cursor stays in memory), medians of 3", &inMemory);
     ok = ok && CompareInMemory(5000000, 1, "5,000,000 rows (the cursor spills to its file), one run", &spilled);
     if (ok) {
         // The same 5,000,000 rows in a cursor whose row limit lies above
@@ -259,10 +268,8 @@ int main(int argc, char** argv)
                     kRandomReads / held.read);
         std::printf("    random  cursor spilled through the page cache      %7.3f s  %10.0f reads/s\n", paged.read,
                     kRandomReads / paged.read);
-        std::printf("    random reads spilled / in memory, 500,000 rows      %7.2f x  (goal: at most 3 x)\n",
-                    spilled / inMemory);
-        std::printf("    random reads spilled / in memory, same 5,000,000   %7.2f x  (goal: at most 3 x)\n",
-                    spilled / held.read);
+        bench::GoalAtMost("cursor random reads spilled / in memory, 500,000 rows", spilled / inMemory, 3);
+        bench::GoalAtMost("cursor random reads spilled / in memory, same 5,000,000", spilled / held.read, 3);
         std::printf("    page cache / mapped spill file                      %7.2f x\n", paged.read / spilled);
     }
     ok = ok && orders::Run();

@@ -10,7 +10,7 @@
 //  - a contains filter without case beside LIKE '%...%' through a LIKE that
 //    folds code page 1251 case;
 //  - 100,000 FindIndexInt beside lookups through an index on the column.
-// Each figure is the best of three runs.
+// Each figure is the median of three runs; the goals count by the medians.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -146,7 +146,8 @@ void Line(const char* what, double cursor, double sqlite, double stl)
     std::printf("    %-34s cursor %7.3f s   SQLite :memory: %7.3f s  %5.2f x", what, cursor, sqlite, cursor / sqlite);
     if (stl > 0)
         std::printf("   std::stable_sort %7.3f s  %5.2f x", stl, cursor / stl);
-    std::printf("   (goal: at most 2 x SQLite)\n");
+    std::printf("\n");
+    bench::GoalAtMost((std::string("cursor ") + what + " / SQLite").c_str(), cursor / sqlite, 2);
 }
 
 // False when the cursor and SQLite disagree on a result.
@@ -164,16 +165,16 @@ bool Run()
         c.SetDouble(2, r.d);
     }
     sqlite3* db = MakeSqlite(rows);
-    std::printf("  orders, filters and index search on %d rows of (int, char(30), double), best of 3\n", kRows);
+    std::printf("  orders, filters and index search on %d rows of (int, char(30), double), medians of 3\n", kRows);
 
     // One field: the char field without case.
     std::vector<int> cursorOrder, sqliteOrder;
-    const double sortOne = bench::Best(3, [&] { c.Sort(1); });
+    const double sortOne = bench::Median(3, [&] { c.Sort(1); });
     cursorOrder = CursorRows(c);
     const double sqliteOne =
-        bench::Best(3, [&] { sqliteOrder = SqliteRows(db, "SELECT rowid FROM t ORDER BY s COLLATE CP1251, rowid"); });
+        bench::Median(3, [&] { sqliteOrder = SqliteRows(db, "SELECT rowid FROM t ORDER BY s COLLATE CP1251, rowid"); });
     std::vector<int> index(kRows);
-    const double stlOne = bench::Best(3, [&] {
+    const double stlOne = bench::Median(3, [&] {
         std::iota(index.begin(), index.end(), 0);
         std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
             const std::string& x = rows[static_cast<size_t>(a)].s;
@@ -191,11 +192,11 @@ bool Run()
     specs[1].ascending = 0;
     specs[1].ignoreCase = 1;
     specs[2].fieldName = "d";
-    const double sortThree = bench::Best(3, [&] { c.SortByFields(specs, 3); });
+    const double sortThree = bench::Median(3, [&] { c.SortByFields(specs, 3); });
     cursorOrder = CursorRows(c);
-    const double sqliteThree = bench::Best(
+    const double sqliteThree = bench::Median(
         3, [&] { sqliteOrder = SqliteRows(db, "SELECT rowid FROM t ORDER BY i, s COLLATE CP1251 DESC, d, rowid"); });
-    const double stlThree = bench::Best(3, [&] {
+    const double stlThree = bench::Median(3, [&] {
         std::iota(index.begin(), index.end(), 0);
         std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
             const Row& x = rows[static_cast<size_t>(a)];
@@ -218,15 +219,17 @@ bool Run()
     filter.fieldName = "s";
     filter.conditionFrom = kFilterContains;
     filter.valueFrom = "яБ";
-    double filterTime = 1e9;
+    std::vector<double> filterTimes;
     for (int run = 0; run < 3; ++run) {
         c.ClearFilter();
-        filterTime = std::min(filterTime, bench::Best(1, [&] { c.ApplyFilter(&filter); }));
+        filterTimes.push_back(bench::WallSeconds([&] { c.ApplyFilter(&filter); }));
     }
+    bench::RecordRuns(filterTimes);
+    const double filterTime = bench::SpreadOf(filterTimes).median;
     cursorOrder = CursorRows(c);
     c.ClearFilter();
     const double sqliteFilter =
-        bench::Best(3, [&] { sqliteOrder = SqliteRows(db, "SELECT rowid FROM t WHERE s LIKE '%яБ%'"); });
+        bench::Median(3, [&] { sqliteOrder = SqliteRows(db, "SELECT rowid FROM t WHERE s LIKE '%яБ%'"); });
     same = same && cursorOrder == sqliteOrder;
     Line("contains filter without case", filterTime, sqliteFilter, 0);
 
@@ -237,7 +240,7 @@ bool Run()
         k = rows[random() % rows.size()].i;
     c.Sort(0);
     long long cursorSum = 0, sqliteSum = 0;
-    const double find = bench::Best(3, [&] {
+    const double find = bench::Median(3, [&] {
         cursorSum = 0;
         for (const int32_t k : keys)
             if (c.FindIndexInt(k))
@@ -246,7 +249,7 @@ bool Run()
     sqlite3_exec(db, "CREATE INDEX ti ON t (i)", nullptr, nullptr, nullptr);
     sqlite3_stmt* lookup = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE i = ? ORDER BY rowid LIMIT 1", -1, &lookup, nullptr);
-    const double indexed = bench::Best(3, [&] {
+    const double indexed = bench::Median(3, [&] {
         sqliteSum = 0;
         for (const int32_t k : keys) {
             sqlite3_bind_int(lookup, 1, k);

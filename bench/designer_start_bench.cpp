@@ -108,13 +108,14 @@ int main(int argc, char** argv)
     if (listed < 4 * rows)
         bench::Fail(kProgram, "the lists hold fewer rows than the tables");
     int status = 0;
-    const auto [ours, peer] = bench::BestInTurns(5, start, [&] { status |= bench::System(psql + " > /dev/null"); });
+    const auto [ours, peer] = bench::MedianInTurns(5, start, [&] { status |= bench::System(psql + " > /dev/null"); });
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
-    std::printf("designer start on PostgreSQL (%d rows in each list, %d lines from psql)\n", rows,
-                std::atoi(out.c_str()));
+    std::printf("designer start on PostgreSQL (%d rows in each list, %d lines from psql), medians of 5 in turns\n",
+                rows, std::atoi(out.c_str()));
     std::printf("    connect, settings, checks, loaders, lists   %7.3f s\n", ours);
-    std::printf("    psql, connect and the same statements       %7.3f s   ratio %.2f\n", peer, ours / peer);
+    std::printf("    psql, connect and the same statements       %7.3f s\n", peer);
+    bench::NoGoal("designer start / psql", ours / peer);
     app.ExitInstance();
     return 0;
 }

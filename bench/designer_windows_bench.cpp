@@ -2,8 +2,7 @@
 // designer (headless): the window with its view and rulers, the template's
 // rows read and laid out, the first paint; beside psql reading the same
 // rows with the template's SELECT (as rendered for PostgreSQL), in the same
-// run. Goal: within 3x of psql.
-#include <chrono>
+// run, in turns. Goal: within 3x of psql by the medians.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -77,13 +76,6 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, "the window holds " + std::to_string(count) + " cells");
         child->DestroyWindow();
     }
-    double ours = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        CGMDIChild* child = open();
-        ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        child->DestroyWindow();
-    }
     const std::string sql = tsql::Render(TemplateRowsQuery(code).GetText(), tsql::Dialect::PostgreSQL) + ";\n";
     const std::string file = testsupport::TempDir() + "/template.sql";
     FILE* f = std::fopen(file.c_str(), "wb");
@@ -94,12 +86,23 @@ int main(int argc, char** argv)
     const std::string psql =
         "PGCLIENTENCODING=WIN1251 " + bench::PsqlCommand() + " -v ON_ERROR_STOP=1 -A -t -f " + file + " > /dev/null";
     int status = 0;
-    const double peer = bench::Best(kRuns, [&] { status |= bench::System(psql); });
+    // The window's end is not part of its run.
+    const auto [ours, peer] = bench::ReportedRunsInTurns(
+        kRuns,
+        [&] {
+            CGMDIChild* child = nullptr;
+            const double seconds = bench::WallSeconds([&] { child = open(); });
+            child->DestroyWindow();
+            return seconds;
+        },
+        [&] { return bench::WallSeconds([&] { status |= bench::System(psql); }); });
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
-    std::printf("opening a stored template of %d cells (best of %d)\n", cells, kRuns);
-    std::printf("    template window: read, layout, first paint  %8.3f s\n", ours);
-    std::printf("    psql, the template's SELECT                 %8.3f s   ratio %.2f\n", peer, ours / peer);
+    std::printf("opening a stored template of %d cells, %d runs in turns (min, median, max), load average %s\n", cells,
+                kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread("template window: read, layout, first paint", bench::SpreadOf(ours));
+    bench::PrintSpread("psql, the template's SELECT", bench::SpreadOf(peer));
+    bench::GoalAtMost("template window / psql", bench::MedianRatio(ours, peer), 3);
     app.ExitInstance();
     return 0;
 }

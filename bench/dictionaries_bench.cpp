@@ -2,11 +2,12 @@
 // functions in 100 nested folders: one level query per folder, as the
 // picker walks them, and every row inserted into the tree; beside psql
 // running the same level queries (as rendered for PostgreSQL) from a file
-// in one session, in the same run. Goal: within 2x of psql.
-#include <chrono>
+// in one session, in the same run. Goal: within 2x of psql by the
+// medians.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/psql_command.h"
 #include "bench_timing.h"
@@ -27,16 +28,13 @@ constexpr int kRuns = 5;
 // The picker timing its own tree builds once it waits for the user.
 struct TimedPicker : CR_SelectObject {
     using CR_SelectObject::CR_SelectObject;
-    double best = 1e9;
+    std::vector<double> times;
     int items = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == CGM_IDLETICK && items == 0) {
-            for (int run = 0; run < kRuns; ++run) {
-                const auto start = std::chrono::steady_clock::now();
-                BuildTree();
-                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            }
+            times = bench::Runs(
+                kRuns, [&] { BuildTree(); }, bench::WallSeconds);
             items = static_cast<int>(SendMessageA(Tree(), TVM_GETCOUNT, 0, 0));
             EndDialog(IDCANCEL);
             return 0;
@@ -105,12 +103,16 @@ int main(int argc, char** argv)
     const std::string psql =
         "PGCLIENTENCODING=WIN1251 " + command + " -v ON_ERROR_STOP=1 -A -t -f " + file + " > /dev/null";
     int status = 0;
-    const double peer = bench::Best(kRuns, [&] { status |= std::system(psql.c_str()); });
+    const auto peer = bench::ReportedRuns(
+        kRuns, [&] { return bench::WallSeconds([&] { status |= bench::System(psql); }); }, true);
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
-    std::printf("the picker's function tree: %d functions in 100 folders, %zu level queries (best of %d)\n", entries,
-                folders.rows.size() + 1, kRuns);
-    std::printf("    picker: queries and tree of %d items   %8.3f s\n", picker.items, picker.best);
-    std::printf("    psql, the same level queries           %8.3f s   ratio %.2f\n", peer, picker.best / peer);
+    std::printf("the picker's function tree: %d functions in 100 folders, %zu level queries, %d runs each (min, "
+                "median, max), load average %s\n",
+                entries, folders.rows.size() + 1, kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread(("picker: queries and tree of " + std::to_string(picker.items) + " items").c_str(),
+                       bench::SpreadOf(picker.times));
+    bench::PrintSpread("psql, the same level queries", bench::SpreadOf(peer));
+    bench::GoalAtMost("picker tree / psql", bench::MedianRatio(picker.times, peer), 2);
     return 0;
 }

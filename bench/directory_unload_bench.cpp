@@ -1,7 +1,8 @@
 // Unloading a directory for a branch beside pg_dump --inserts --table of
 // the same table, in one run: 100,000 rows without references, then the
 // same rows with five reference columns (rows per second of each), each
-// the best of three runs in turns with the peer.
+// the median of three runs in turns with the peer (min, median and max at
+// the end); the goal counts by the medians.
 // Argument: the row count.
 #include <unistd.h>
 
@@ -96,22 +97,23 @@ int main(int argc, char** argv)
 
     const std::string ours = dir + "/unload.txt";
     const std::string theirs = dir + "/dump.sql";
-    // Best of three, in turns with the peer: the load of a shared machine
+    // Three runs, in turns with the peer: the load of a shared machine
     // falls on both alike.
-    const auto [plain, dump] = bench::BestInTurns(
+    const auto [plain, dump] = bench::MedianInTurns(
         3, [&] { UnloadOnce(db, ours, "RD"); },
         [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchdir", theirs)); });
-    const auto [withRefs, dumpRefs] = bench::BestInTurns(
+    const auto [withRefs, dumpRefs] = bench::MedianInTurns(
         3, [&] { UnloadOnce(db, ours, "RR"); },
         [&] { bench::CommandOutput(kProgram, PgDumpCommand("benchref", theirs)); });
 
-    std::printf("unload of a directory of %d rows (UnloadDirectory): %8.3f s, %10.0f rows/s\n", rows, plain,
+    std::printf("unload of a directory of %d rows (UnloadDirectory, medians): %8.3f s, %10.0f rows/s\n", rows, plain,
                 rows / plain);
     std::printf("pg_dump --inserts --table of the same table:        %8.3f s, %10.0f rows/s\n", dump, rows / dump);
-    std::printf("ratio unload / pg_dump %.2f (goal: at most 3)\n", plain / dump);
     std::printf("with five reference columns:                        %8.3f s, %10.0f rows/s\n", withRefs,
                 rows / withRefs);
     std::printf("pg_dump --inserts --table of that table:            %8.3f s, %10.0f rows/s\n", dumpRefs,
                 rows / dumpRefs);
+    bench::GoalAtMost("directory unload / pg_dump --inserts", plain / dump, 3);
+    bench::NoGoal("directory unload with five references / pg_dump --inserts", withRefs / dumpRefs);
     return 0;
 }

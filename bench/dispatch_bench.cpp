@@ -2,7 +2,8 @@
 // increments of a dynamic property of an automation object (o.n = o.n + 1,
 // each a name lookup, a property get and a property put through IDispatch)
 // beside the same loop in python3 on an attribute of a plain object, both
-// timed in CPU time, best of 5. An optional argument scales the count.
+// timed in CPU time, 5 runs each (min, median, max); the goal counts by
+// the medians. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     const std::string python = "import time\n"
                                "class O: pass\n"
                                "o = O()\n"
-                               "best = 1e9\n"
+                               "times = []\n"
                                "for run in range(5):\n"
                                "    t = time.process_time()\n"
                                "    o.n = 0\n"
@@ -45,19 +46,21 @@ int main(int argc, char** argv)
                                ":\n"
                                "        o.n = o.n + 1\n"
                                "        i += 1\n"
-                               "    best = min(best, time.process_time() - t)\n"
+                               "    times.append(time.process_time() - t)\n"
                                "    assert o.n == " +
-                               n + "\nprint(best)\n";
+                               n + "\nprint(*times)\n";
     double peer = 0;
-    const double ours = bench::BestCpu(5, [&] {
+    const double ours = bench::MedianCpu(5, [&] {
         if (bench::ScriptInt(kProgram, ev, script) != count)
             bench::Fail(kProgram, "wrong count");
     });
-    peer = std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
-    std::printf("%d increments of a property through the object's dispatch (CPU time, best of 5)\n", count);
+    peer = bench::SpreadOf(
+               bench::PeerTimes(kProgram, bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'")))
+               .median;
+    std::printf("%d increments of a property through the object's dispatch (CPU time, medians of 5)\n", count);
     std::printf("  script o.n = o.n + 1 (IObject)   %8.3f s  %7.1f ns each\n", ours, ours * 1e9 / count);
     std::printf("  python3 o.n = o.n + 1            %8.3f s  %7.1f ns each\n", peer, peer * 1e9 / count);
-    std::printf("  ratio ours / python3             %8.2f  (goal: at most 3)\n", ours / peer);
+    bench::GoalAtMost("property increments through the dispatch / python3", ours / peer, 3);
     ev.RemoveVariable("O");
     object->Release();
     return 0;

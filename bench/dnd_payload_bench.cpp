@@ -1,7 +1,7 @@
 // The private clipboard block of a drag-and-drop payload: 10^5 entries
 // packed into the block and read back by the checked reader, beside
 // python3 packing and unpacking the same layout with struct, both timed in
-// CPU time, best of 5. An optional argument scales the count.
+// CPU time, 5 runs each (min, median, max); the goal counts by the medians. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,18 +34,18 @@ int main(int argc, char** argv)
         n +
         "\n"
         "entries = [(b'001', b'TOV', str(i % 1000).encode(), i) for i in range(n)]\n"
-        "best = 1e9\n"
+        "times = []\n"
         "for run in range(5):\n"
         "    t = time.process_time()\n"
         "    head = struct.pack('<i', 9) + b'GRID1\\0goods\\0list\\0' + struct.pack('<i', n)\n"
         "    block = head + b''.join(struct.pack('<4s4s4si', a, b, c, d) for a, b, c, d in entries)\n"
         "    o = len(head)\n"
         "    got = [struct.unpack_from('<4s4s4si', block, o + 16 * i) for i in range(n)]\n"
-        "    best = min(best, time.process_time() - t)\n"
+        "    times.append(time.process_time() - t)\n"
         "    assert len(got) == n and got[-1][3] == n - 1\n"
-        "print(best)\n";
+        "print(*times)\n";
     size_t size = 0;
-    const double ours = bench::BestCpu(5, [&] {
+    const double ours = bench::MedianCpu(5, [&] {
         const std::vector<unsigned char> block = PackDragDropBlock(payload);
         DragDropPayload back;
         if (!UnpackDragDropBlock(block.data(), block.size(), &back) ||
@@ -53,11 +53,14 @@ int main(int argc, char** argv)
             bench::Fail(kProgram, "the block did not read back");
         size = block.size();
     });
-    const double peer = std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c \"" + python + "\"").c_str());
-    std::printf("%d entries packed into the private block (%zu bytes) and read back (CPU time, best of 5)\n", count,
+    const double peer =
+        bench::SpreadOf(
+            bench::PeerTimes(kProgram, bench::CommandOutput(kProgram, "/usr/bin/python3 -c \"" + python + "\"")))
+            .median;
+    std::printf("%d entries packed into the private block (%zu bytes) and read back (CPU time, medians of 5)\n", count,
                 size);
     std::printf("  PackDragDropBlock + UnpackDragDropBlock  %8.4f s\n", ours);
     std::printf("  python3 struct.pack + unpack_from        %8.4f s\n", peer);
-    std::printf("  ratio ours / python3                     %8.3f  (goal: below 1)\n", ours / peer);
+    bench::GoalBelow("drag payload pack and unpack / python3 struct", ours / peer, 1);
     return 0;
 }

@@ -63,7 +63,7 @@ const char* const kRowActions[3] = {
 };
 
 // The step's time, the row pass's in *pass and the plain read of the row
-// pass's statement in *plain (each the best of three).
+// pass's statement in *plain (each the median of three).
 double RowPass(int goods, const std::string& log, double* pass, double* plain)
 {
     Sql("DELETE FROM speceqprofiles; DELETE FROM sprequipment; DELETE FROM sprres;"
@@ -102,9 +102,8 @@ double RowPass(int goods, const std::string& log, double* pass, double* plain)
     params.tables[kJobGeneratedFiles] = "##benchgoods_files";
     Sql("DROP TABLE IF EXISTS \"##benchgoods_files\"; CREATE TABLE \"##benchgoods_files\" (path_out varchar(250))");
     PlainOdbcConnection reader(testsupport::PgConnect());
-    *pass = 1e9;
-    *plain = 1e9;
-    return bench::Best(3, [&] {
+    std::vector<double> passes, plains;
+    const double step = bench::Median(3, [&] {
         CEQProcessDL job(testsupport::PgConnect().c_str(), &entry, &profiles, &params, log.c_str(), nullptr);
         job.m_database = ConnectDatabase("b", log.c_str(), testsupport::PgConnect().c_str());
         job.Evaluator().m_database = job.m_database;
@@ -113,23 +112,28 @@ double RowPass(int goods, const std::string& log, double* pass, double* plain)
             bench::Fail(kProgram, "the goods step failed; see " + log);
         if (job.Evaluator().EvaluateInt("count") != goods)
             bench::Fail(kProgram, "the row pass did not offer every goods row");
-        *pass = std::min(*pass, job.Evaluator().EvaluateDouble("passTime") / 1000);
+        passes.push_back(job.Evaluator().EvaluateDouble("passTime") / 1000);
         const std::string rowsSql =
             tsql::Render(std::string("SELECT * FROM ") + job.Params().tables[kJobGoods].GetText() + " ORDER BY nn",
                          tsql::Dialect::PostgreSQL);
         long long read = 0;
-        *plain = std::min(
-            *plain, bench::Best(1, [&] { read = ReadAllColumnsWithPlainOdbc(reader.Handle(), rowsSql.c_str()); }));
+        plains.push_back(
+            bench::WallSeconds([&] { read = ReadAllColumnsWithPlainOdbc(reader.Handle(), rowsSql.c_str()); }));
         if (read != goods)
             bench::Fail(kProgram, "the plain read did not give every goods row: " + rowsSql);
         job.m_database->ExecuteSQL("DROP TABLE " + job.Params().tables[kJobGoods]);
         job.Evaluator().m_database = nullptr;
     });
+    bench::RecordRuns(passes);
+    bench::RecordRuns(plains, true);
+    *pass = bench::SpreadOf(passes).median;
+    *plain = bench::SpreadOf(plains).median;
+    return step;
 }
 
 double Peer(const std::string& command)
 {
-    return bench::Best(3, [&] { bench::CommandOutput(kProgram, command); });
+    return bench::Median(3, [&] { bench::CommandOutput(kProgram, command); });
 }
 
 double DiscountBuild(const std::string& log, std::string* rows)
@@ -166,7 +170,7 @@ double DiscountBuild(const std::string& log, std::string* rows)
     worker.SetFlags(flags);
     EQSelectionNames selection;
     selection[kSelDiscountSchemes] = "#schemes";
-    const double seconds = bench::Best(1, [&] {
+    const double seconds = bench::Median(1, [&] {
         if (!worker.PrepareData(selection))
             bench::Fail(kProgram, "the discount build failed; see " + log);
     });
@@ -200,13 +204,14 @@ int main(int argc, char** argv)
              "= 0.0 local line = nn:match('^%s*(.-)%s*$') .. ';' .. name local price = "
              "string.format('%10.2f', cena) local out = line .. ';' .. price:match('^%s*(.-)%s*$') .. ';' "
              ".. string.format('%10d', math.floor(kolp)) c = c + 1 end print(c)\"");
-    std::printf("Goods step of a register, %d goods, actions 209-211 per row\n", goods);
+    std::printf("Goods step of a register, %d goods, actions 209-211 per row (medians of 3)\n", goods);
     std::printf("  goods step (copy, prices, read, row pass) %7.3f s  %9.0f rows/s\n", ours, goods / ours);
     std::printf("  its row pass (read, actions 209-211)      %7.3f s  %9.0f rows/s\n", pass, goods / pass);
     std::printf("    the same read through plain ODBC         %7.3f s  %9.0f rows/s\n", plain, goods / plain);
     std::printf("    our part (row pass less that read)       %7.3f s\n", pass - plain);
     std::printf("  Python 3, the same per-row work           %7.3f s  %9.0f rows/s\n", py, goods / py);
     std::printf("  Lua 5.4, the same per-row work            %7.3f s  %9.0f rows/s\n", lua, goods / lua);
+    bench::NoGoal("download row pass less its plain read / Python 3", (pass - plain) / py);
     std::string rows;
     const double build = DiscountBuild(log, &rows);
     std::printf("Discount objects of 3 schemes over 10,000 goods, 1,000 cards, 1,000 clients\n");

@@ -5,7 +5,7 @@
 //   edit: one character typed in a line in the middle while that part is
 //     shown, and the screen painted again: its time and how many
 //     characters the lexer styled again.
-// Goal: opening under 0.3 s; an edit re-colours only what changed. An
+// Goal: opening under 0.3 s by the median; an edit re-colours only what changed. An
 // optional argument sets the number of lines.
 #include "bench/common/bench_size.h"
 #include "bench_timing.h"
@@ -60,7 +60,7 @@ std::string ToUtf8(const std::string& cp1251)
 double PeerPaint(const std::string& text, int lineHeight)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    double best = bench::Best(7, [&] {
+    const double median = bench::Median(7, [&] {
         std::vector<std::string> lines;
         size_t start = 0;
         for (size_t i = 0; i < text.size(); ++i)
@@ -82,7 +82,7 @@ double PeerPaint(const std::string& text, int lineHeight)
         cairo_destroy(cr);
     });
     cairo_surface_destroy(surface);
-    return best;
+    return median;
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     MoveWindow(editor, 0, 0, kWidth, kHeight, TRUE);
     CCodeEditor& ed = *EditorFromWindow(editor);
 
-    const double open = bench::Best(5, [&] {
+    const double open = bench::Median(5, [&] {
         SendMessageA(editor, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageA(editor, SCI_EMPTYUNDOBUFFER, 0, 0);
         InvalidateRect(editor, nullptr, FALSE);
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     SendMessageA(editor, SCI_GOTOPOS, pos, 0);
     UpdateWindow(editor);
     int64_t styledBefore = 0;
-    const double edit = bench::Best(7, [&] {
+    const double edit = bench::Median(7, [&] {
         SendMessageA(editor, SCI_GOTOPOS, pos, 0);
         styledBefore = ed.StyledCharacterCount();
         SendMessageA(editor, WM_CHAR, 'x', 0);
@@ -128,12 +128,15 @@ int main(int argc, char** argv)
     });
     const int64_t restyled = ed.StyledCharacterCount() - styledBefore;
 
-    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window\n", g_lines, text.size(), kWidth, kHeight);
-    std::printf("  open, colour and paint the first screen: %8.2f ms   (goal < 300 ms)\n", open * 1000);
+    std::printf("editor_bench: a script of %d lines, %zu bytes, %dx%d window (medians)\n", g_lines, text.size(), kWidth,
+                kHeight);
+    std::printf("  open, colour and paint the first screen: %8.2f ms\n", open * 1000);
     std::printf("  plain cairo, split into lines and paint:  %8.2f ms\n", peer * 1000);
     std::printf("  type and delete a character mid-script:   %8.2f ms   (both edits, painted)\n", edit * 1000);
     std::printf("  characters styled again for those edits:  %8lld of %zu\n", static_cast<long long>(restyled),
                 text.size());
+    bench::GoalBelow(("editor open of " + std::to_string(g_lines) + " lines, first screen painted").c_str(),
+                     open * 1000, 300, "ms");
     DestroyWindow(parent);
     return 0;
 }

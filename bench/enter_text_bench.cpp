@@ -75,14 +75,14 @@ int main(int argc, char** argv)
     HWND editor = window.GetEditor();
     size_t resultLength = 0;
     int replaced = 0;
-    const double ours = bench::Best(3, [&] {
+    const double ours = bench::Median(3, [&] {
         SendMessageA(editor, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(script.c_str()));
         SendMessageA(editor, SCI_GOTOPOS, 0, 0);
         replaced = EditorReplace(editor, "a", "aa", true);
         resultLength = static_cast<size_t>(SendMessageA(editor, SCI_GETLENGTH, 0, 0));
     });
     const double peer =
-        bench::Best(3, [&] { bench::CommandOutput(kProgram, "sed 's/a/aa/g' '" + file + "' > '" + file + ".out'"); });
+        bench::Median(3, [&] { bench::CommandOutput(kProgram, "sed 's/a/aa/g' '" + file + "' > '" + file + ".out'"); });
     std::remove((file + ".out").c_str());
     std::remove(file.c_str());
     rmdir(folder);
@@ -92,10 +92,11 @@ int main(int argc, char** argv)
     if (static_cast<size_t>(replaced) != as || resultLength != script.size() + as)
         bench::Fail(kProgram, "replace all gave " + std::to_string(replaced) + " replacements, " +
                                   std::to_string(resultLength) + " bytes");
-    std::printf("replace all \"a\" -> \"aa\" over %zu bytes (%zu matches, without case)\n", script.size(), as);
+    std::printf("replace all \"a\" -> \"aa\" over %zu bytes (%zu matches, without case), medians of 3\n", script.size(),
+                as);
     std::printf("  text editor window  %8.1f ms\n", ours * 1000);
     std::printf("  sed 's/a/aa/g'      %8.1f ms (a process, reading and writing the file; case-sensitive)\n",
                 peer * 1000);
-    std::printf("  ratio               %8.1f (goal: within 10)\n", ours / peer);
+    bench::GoalAtMost("replace all in the text window / sed", ours / peer, 10);
     return 0;
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         bench::Fail(kProgram, "cannot pack the package");
     const std::string copy = dir + "/received.zip";
     const std::string count = "SELECT count(*) FROM benchpkg";
-    const auto [load, psqlLoad] = bench::BestInTurns(
+    const auto [load, psqlLoad] = bench::MedianInTurns(
         3,
         [&] {
             db.ExecuteSQL("TRUNCATE benchpkg");
@@ -102,9 +102,10 @@ int main(int argc, char** argv)
     if (std::atoi(rows.c_str()) != statements)
         bench::Fail(kProgram, "psql loaded " + rows);
 
+    std::printf("(medians of 3 runs in turns)\n");
     std::printf("load of %d #REQ INSERT statements (CExchangeIN::LoadFile): %8.3f s\n", statements, load);
     std::printf("psql -f of the same rendered statements:               %8.3f s\n", psqlLoad);
-    std::printf("ratio load / psql %.2f (goal: at most 1.5)\n", load / psqlLoad);
+    bench::GoalAtMost("package load / psql -f", load / psqlLoad, 1.5);
     std::fflush(stdout);
 
     // A large package: the same kind of lines up to the size asked for.
@@ -121,8 +122,8 @@ int main(int argc, char** argv)
     }
     const std::string ours = dir + "/big.zip";
     const std::string theirs = dir + "/big.bz2";
-    const auto [pack, bzip2] = bench::BestInTurns(
-        1,
+    const auto [pack, bzip2] = bench::MedianInTurns(
+        3,
         [&] {
             if (PackPackageFile(big.c_str(), ours.c_str(), nullptr, nullptr) != 0)
                 bench::Fail(kProgram, "packing failed");
@@ -130,8 +131,8 @@ int main(int argc, char** argv)
         [&] { bench::CommandOutput(kProgram, "bzip2 -9 -c '" + big + "' > '" + theirs + "'"); });
     const std::string oursOut = dir + "/big.ours";
     const std::string theirsOut = dir + "/big.theirs";
-    const auto [unpack, bunzip2] = bench::BestInTurns(
-        1,
+    const auto [unpack, bunzip2] = bench::MedianInTurns(
+        3,
         [&] {
             if (UnpackPackageFile(theirs.c_str(), oursOut.c_str(), nullptr, nullptr) != 0)
                 bench::Fail(kProgram, "unpacking failed");
@@ -144,8 +145,8 @@ int main(int argc, char** argv)
     std::printf("bzip2 -9 of the same file:                             %8.3f s\n", bzip2);
     std::printf("unpack (UnpackPackageFile):                            %8.3f s\n", unpack);
     std::printf("bunzip2 of the same package:                           %8.3f s\n", bunzip2);
-    std::printf("ratios: pack / bzip2 %.2f, unpack / bunzip2 %.2f (goal: at most 1.10)\n", pack / bzip2,
-                unpack / bunzip2);
+    bench::GoalAtMost("package pack / bzip2 -9", pack / bzip2, 1.10);
+    bench::GoalAtMost("package unpack / bunzip2", unpack / bunzip2, 1.10);
     std::remove(big.c_str());
     std::remove(ours.c_str());
     std::remove(theirs.c_str());

@@ -51,11 +51,11 @@ int main(int argc, char** argv)
             "cur = con.execute('SELECT id, name, qty, price FROM items')\n"
             "names = [d[0] for d in cur.description]\n"
             "data = [dict(zip(names, r)) for r in cur]\n"
-            "best = 1e9\n"
+            "jtimes = []\n"
             "for run in range(3):\n"
             "    start = time.perf_counter()\n"
             "    text = json.dumps({'items': data})\n"
-            "    best = min(best, time.perf_counter() - start)\n"
+            "    jtimes.append(time.perf_counter() - start)\n"
             "part = '<row id=\"%d\" kind=\"goods\"><name>item &amp; \\u0442\\u043e\\u0432\\u0430\\u0440 %d</name>"
             "<qty>7</qty><price>1.25</price></row>\\n'\n"
             "with open('" +
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
             "raw = open('" +
             xmlFile +
             "', 'rb').read()\n"
-            "xbest, events = 1e9, 0\n"
+            "xtimes, events = [], 0\n"
             "for run in range(3):\n"
             "    count = [0]\n"
             "    def start_(name, attrs):\n"
@@ -82,13 +82,20 @@ int main(int argc, char** argv)
             "    p.StartElementHandler, p.EndElementHandler = start_, end_\n"
             "    start = time.perf_counter()\n"
             "    p.Parse(raw, True)\n"
-            "    xbest = min(xbest, time.perf_counter() - start)\n"
+            "    xtimes.append(time.perf_counter() - start)\n"
             "    events = count[0]\n"
-            "print('%.6f %d %.6f %d' % (best, len(data), xbest, events))\n");
-    double pyJson = 0, pyXml = 0;
+            "print(len(data), events)\n"
+            "print(*jtimes)\n"
+            "print(*xtimes)\n");
+    // Its counts, then the times of its runs: JSON, then XML.
+    std::istringstream lines(python);
+    std::string counts, jsonLine, xmlLine;
     long pyRows = 0, pyEvents = 0;
-    if (std::sscanf(python.c_str(), "%lf %ld %lf %ld", &pyJson, &pyRows, &pyXml, &pyEvents) != 4)
+    if (!std::getline(lines, counts) || !std::getline(lines, jsonLine) || !std::getline(lines, xmlLine) ||
+        std::sscanf(counts.c_str(), "%ld %ld", &pyRows, &pyEvents) != 2)
         bench::Fail(kProgram, "python3 printed " + python);
+    const std::vector<double> pyJsonTimes = bench::ParseTimes(kProgram, jsonLine);
+    const std::vector<double> pyXmlTimes = bench::ParseTimes(kProgram, xmlLine);
 
     CDatabase db;
     if (!db.OpenEx(testsupport::SqliteConnect(file).c_str(), kOpenNoOdbcDialog))
@@ -98,10 +105,12 @@ int main(int argc, char** argv)
     if (!ev.Evaluate("ADDCONTEXT('SELECT id, name, qty, price FROM items', 'items', 2)"))
         bench::Fail(kProgram, "the query failed");
     CEvalValue json;
-    const double ownJson = bench::Best(3, [&] {
+    const double ownJson = bench::Median(3, [&] {
         if (!ev.Evaluate("GOTOP('items'); GETJSON('<d CONTEXTNAME=\"items\"/>')", &json) || !json.IsString())
             bench::Fail(kProgram, "GETJSON failed");
     });
+    bench::RecordRuns(pyJsonTimes, true);
+    const double pyJson = bench::SpreadOf(pyJsonTimes).median;
     long ownRows = 0;
     for (const char* p = json.GetText(); (p = std::strstr(p, "\"id\":")) != nullptr; ++p)
         ++ownRows;
@@ -117,23 +126,24 @@ int main(int argc, char** argv)
     xml.SetCString(text);
     ev.SetVariable("X", &xml);
     CEvalValue events;
-    const double ownXml = bench::Best(3, [&] {
+    const double ownXml = bench::Median(3, [&] {
         if (!ev.Evaluate("PUBLIC c; FUNCTION f(p, k, n, v, e) { c += 1; } c = 0; PARSEXML(X, 'f'); c", &events))
             bench::Fail(kProgram, "PARSEXML failed");
     });
+    bench::RecordRuns(pyXmlTimes, true);
+    const double pyXml = bench::SpreadOf(pyXmlTimes).median;
     if (events.GetInt() != pyEvents)
         bench::Fail(kProgram,
                     "event counts differ: " + std::to_string(events.GetInt()) + " and " + std::to_string(pyEvents));
 
-    std::printf("GETJSON: %d context rows of four fields (%zu bytes)\n", rows, std::strlen(json.GetText()));
+    std::printf("GETJSON: %d context rows of four fields (%zu bytes), medians of 3\n", rows,
+                std::strlen(json.GetText()));
     std::printf("  GETJSON                   %8.3f s\n", ownJson);
     std::printf("  Python json.dumps         %8.3f s\n", pyJson);
-    std::printf("  GETJSON vs Python: %.2fx %s\n", ownJson < pyJson ? pyJson / ownJson : ownJson / pyJson,
-                ownJson < pyJson ? "faster" : "slower");
+    bench::NoGoal("GETJSON / Python json.dumps", ownJson / pyJson);
     std::printf("PARSEXML: %d MB of UTF-8, %ld events, each calling a script function\n", megabytes, pyEvents);
     std::printf("  PARSEXML                  %8.3f s\n", ownXml);
     std::printf("  Python expat + handlers   %8.3f s\n", pyXml);
-    std::printf("  PARSEXML vs Python: %.2fx %s\n", ownXml < pyXml ? pyXml / ownXml : ownXml / pyXml,
-                ownXml < pyXml ? "faster" : "slower");
+    bench::NoGoal("PARSEXML / Python expat", ownXml / pyXml);
     return 0;
 }

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     CEvaluate evaluator;
 
     int controls = 0;
-    const double ours = bench::Best(builds, [&] {
+    const double ours = bench::Median(builds, [&] {
         CMetaData metadata(&source, source.GetBranchCode().GetText(), 0, 0);
         StoreEnvironment(&source, &metadata, &evaluator, nullptr, nullptr, nullptr);
         CForm form(&source, &metadata, &evaluator);
@@ -117,22 +117,23 @@ int main(int argc, char** argv)
     if (FILE* f = std::fopen(script.c_str(), "w")) {
         std::fprintf(f,
                      "import sys, time\nimport xml.etree.ElementTree as ET\n"
-                     "data = open(sys.argv[1], 'rb').read()\nbest = 1e9\n"
+                     "data = open(sys.argv[1], 'rb').read()\ntimes = []\n"
                      "for _ in range(%d):\n"
                      "    t = time.perf_counter(); root = ET.fromstring(data)\n"
-                     "    best = min(best, time.perf_counter() - t)\n"
-                     "assert len(root.findall('FormControl')) == %d\nprint(best)\n",
+                     "    times.append(time.perf_counter() - t)\n"
+                     "assert len(root.findall('FormControl')) == %d\nprint(*times)\n",
                      builds, kControls + 1);
         std::fclose(f);
     }
     const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 " + script + " " + file);
-    const double parse = std::strtod(out.c_str(), nullptr);
+    const double parse = bench::SpreadOf(bench::PeerTimes(kProgram, out)).median;
     std::remove(file.c_str());
     std::remove(script.c_str());
-    std::printf("A form of %d buttons and a separator (%zu bytes of description), best of %d builds\n", kControls,
+    std::printf("A form of %d buttons and a separator (%zu bytes of description), medians of %d builds\n", kControls,
                 text.size(), builds);
-    std::printf("  read from PostgreSQL to EVENT_INIT    %8.4f s  (goal: under 0.3 s)\n", ours);
+    std::printf("  read from PostgreSQL to EVENT_INIT    %8.4f s\n", ours);
     std::printf("  python3 xml.etree parse of the text   %8.4f s\n", parse);
     std::printf("  ratio build / parse                   %8.1f\n", parse > 0 ? ours / parse : 0.0);
+    bench::GoalBelow("form build, read from PostgreSQL to EVENT_INIT", ours, 0.3, "s");
     return 0;
 }

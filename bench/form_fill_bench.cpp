@@ -3,7 +3,7 @@
 // shown list box (FillListFromQuery: the rows appended, the first
 // selected, the code column bound), beside loading the same rows into a
 // data cursor with CDataCursor::CreateFromQuery on the same connection,
-// the step the fill itself starts with. Best of 5, in turns; an optional
+// the step the fill itself starts with. Medians of 5, in turns; an optional
 // argument sets the number of rows.
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     int filled = 0, loaded = 0;
     CString firstCode;
-    const auto [fill, load] = bench::BestInTurns(
+    const auto [fill, load] = bench::MedianInTurns(
         5,
         [&] {
             CFormListBox list;
@@ -81,9 +81,9 @@ int main(int argc, char** argv)
     if (filled != rows || loaded != rows || firstCode != "00000001")
         bench::Fail(kProgram, "rows: filled " + std::to_string(filled) + ", loaded " + std::to_string(loaded));
 
-    std::printf("list box fill from PostgreSQL: %d rows (code, name), best of 5 in turns\n", rows);
+    std::printf("list box fill from PostgreSQL: %d rows (code, name), medians of 5 in turns\n", rows);
     std::printf("  list box, FillListFromQuery            %8.1f ms  %10.0f rows/s\n", fill * 1e3, rows / fill);
     std::printf("  data cursor, CreateFromQuery           %8.1f ms  %10.0f rows/s\n", load * 1e3, rows / load);
-    std::printf("  fill vs cursor load: %.2fx (goal within 3x)\n", fill / load);
+    bench::GoalAtMost("list box fill / cursor load", fill / load, 3);
     return 0;
 }

@@ -60,7 +60,7 @@ double PythonSeconds(const std::string& script, const std::string& dataFile)
     std::fclose(f);
     const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 " + path + " " + dataFile);
     std::remove(path.c_str());
-    return std::strtod(out.c_str(), nullptr);
+    return bench::SpreadOf(bench::PeerTimes(kProgram, out)).median;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         std::fclose(f);
     }
     size_t found = 0;
-    const double ours = bench::Best(3, [&] {
+    const double ours = bench::Median(3, [&] {
         found = 0;
         for (int i = 0; i < lookups; ++i)
             found += metadata.GetObject(asked[static_cast<size_t>(i) % asked.size()].c_str()) != nullptr;
@@ -108,20 +108,20 @@ int main(int argc, char** argv)
                                    "n = " +
                                    std::to_string(lookups) +
                                    "\n"
-                                   "best = 1e9\n"
+                                   "times = []\n"
                                    "for _ in range(3):\n"
                                    "    t = time.perf_counter(); found = 0\n"
                                    "    for i in range(n):\n"
                                    "        found += asked[i % 1000].casefold() in cache\n"
-                                   "    best = min(best, time.perf_counter() - t)\n"
+                                   "    times.append(time.perf_counter() - t)\n"
                                    "assert found == n\n"
-                                   "print(best)\n";
+                                   "print(*times)\n";
     const double dict = PythonSeconds(dictScript, keyFile);
     std::remove(keyFile.c_str());
-    std::printf("%d cached lookups of 1000 layered keys, without case\n", lookups);
+    std::printf("%d cached lookups of 1000 layered keys, without case (medians of 3)\n", lookups);
     std::printf("  CMetaData::GetObject            %8.3f s  %7.1f ns each\n", ours, ours * 1e9 / lookups);
     std::printf("  Python dict, casefold() keys    %8.3f s  %7.1f ns each\n", dict, dict * 1e9 / lookups);
-    std::printf("  ratio ours / dict               %8.2f  (goal: at most 2)\n", ours / dict);
+    bench::GoalAtMost("cached description lookups / Python dict", ours / dict, 2);
 
     // Translations of the 20 conditions, and sqlglot's parse of the outputs.
     CEvaluate e;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         outputs.push_back(sql.GetText());
     }
     const int rounds = translations / 20;
-    const double translate = bench::Best(3, [&] {
+    const double translate = bench::Median(3, [&] {
         for (int r = 0; r < rounds; ++r)
             for (const char* c : kConditions) {
                 CString sql;
@@ -152,20 +152,20 @@ int main(int argc, char** argv)
                                     "rounds = " +
                                     std::to_string(rounds) +
                                     "\n"
-                                    "best = 1e9\n"
+                                    "times = []\n"
                                     "for _ in range(3):\n"
                                     "    t = time.perf_counter()\n"
                                     "    for _ in range(rounds):\n"
                                     "        for s in texts:\n"
                                     "            sqlglot.parse_one(s, read='tsql')\n"
-                                    "    best = min(best, time.perf_counter() - t)\n"
-                                    "print(best)\n";
+                                    "    times.append(time.perf_counter() - t)\n"
+                                    "print(*times)\n";
     const double sqlglot = PythonSeconds(parseScript, sqlFile);
     std::remove(sqlFile.c_str());
-    std::printf("%d translations of 20 conditions into T-SQL\n", rounds * 20);
+    std::printf("%d translations of 20 conditions into T-SQL (medians of 3)\n", rounds * 20);
     std::printf("  CEvaluate::TranslateToSql       %8.3f s  %7.1f us each\n", translate,
                 translate * 1e6 / (rounds * 20));
     std::printf("  sqlglot parse_one(tsql) of them %8.3f s  %7.1f us each\n", sqlglot, sqlglot * 1e6 / (rounds * 20));
-    std::printf("  ratio ours / sqlglot            %8.2f  (goal: below 1)\n", translate / sqlglot);
+    bench::GoalBelow("condition translations / sqlglot parse_one", translate / sqlglot, 1);
     return 0;
 }

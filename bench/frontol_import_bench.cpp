@@ -6,7 +6,7 @@
 // payments, cancellations, shift closes), written by the tests' fixture
 // generator; 500 goods cards resolve the sold lines. An optional argument
 // sets the line count. Figure: lines per second of each; goal: the import
-// within 50 times the copy's time.
+// within 50 times the copy's time, by the medians of three runs in turns.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -110,11 +110,12 @@ int main(int argc, char** argv)
         bench::CommandOutput(kProgram, bench::PsqlCommand() + " -c \"\\copy copied FROM '" + body +
                                            "' WITH (FORMAT text, DELIMITER ';', ENCODING 'WIN1251')\"");
     };
-    const auto [import, copy] = bench::BestInTurns(1, ours, peer);
+    const auto [import, copy] = bench::MedianInTurns(3, ours, peer);
     const testsupport::Rows saved = s.Run("SELECT count(*) FROM frontol__tranzt").rows;
-    std::printf("Frontol transaction file, %d lines (%s saved)\n", lines, saved.empty() ? "?" : saved[0][0].c_str());
+    std::printf("Frontol transaction file, %d lines (%s saved), medians of 3 in turns\n", lines,
+                saved.empty() ? "?" : saved[0][0].c_str());
     std::printf("%-28s %10.2f s %12.0f lines/s\n", "import (file pass)", import, lines / import);
     std::printf("%-28s %10.2f s %12.0f lines/s\n", "psql \\copy", copy, lines / copy);
-    std::printf("import / copy: %.1f times (goal: at most 50)\n", import / copy);
+    bench::GoalAtMost("Frontol file import / psql \\copy", import / copy, 50);
     return 0;
 }

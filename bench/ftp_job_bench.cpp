@@ -1,7 +1,8 @@
 // An FTP upload as a transport job of the extension library (kz_ftp_put
 // through dlsym, the host polling the job's status) beside curl -T to the
 // same loopback FTP server in the same run (goal: within 1.5x of curl).
-// Runs take turns and the best of five of each counts. The first argument
+// Runs take turns and the median of five of each counts (min, median and
+// max at the end). The first argument
 // sets the megabytes (100 by default).
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     if (!put || !status || !result)
         Fail("the library lacks the FTP job exports");
 
-    const auto [ours, curl] = bench::BestInTurns(
+    const auto [ours, curl] = bench::MedianInTurns(
         kRuns,
         [&] {
             const int32_t n = put("", host.c_str(), "tester", "secret", 0, big.c_str(), "", "ours.zip");
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
     if (stat((ftpRoot + "/ours.zip").c_str(), &info) != 0 || info.st_size != size)
         Fail("the uploaded package is incomplete");
     const double mb = static_cast<double>(size) / (1024 * 1024);
-    std::printf("FTP put job %lld MB: tavro %6.3f s (%7.1f MB/s)   curl -T %6.3f s (%7.1f MB/s)   ratio %.2f\n",
-                static_cast<long long>(size >> 20), ours, mb / ours, curl, mb / curl, ours / curl);
+    std::printf("FTP put job %lld MB (medians): tavro %6.3f s (%7.1f MB/s)   curl -T %6.3f s (%7.1f MB/s)\n",
+                static_cast<long long>(size >> 20), ours, mb / ours, curl, mb / curl);
+    bench::GoalAtMost("FTP put job / curl -T", ours / curl, 1.5);
     return 0;
 }

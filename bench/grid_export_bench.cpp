@@ -4,8 +4,8 @@
 // selected line (the tab-separated text and the "HTML Format" text), each
 // with the peak resident memory it reached. Beside it python3 builds an
 // HTML table of the same values, escaped and with the same per-cell
-// attributes, with str.join, and reports its own peak. CPU time, best of
-// three. An optional argument sets the records.
+// attributes, with str.join, and reports its own peak. CPU time, three
+// runs each (min, median, max); the goals count by the medians. An optional argument sets the records.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,14 +104,14 @@ int main(int argc, char** argv)
     size_t tableBytes = 0;
     ResetPeak();
     const double base = PeakMb();
-    const double table = bench::BestCpu(3, [&] { tableBytes = grid.BuildHtmlTable(false, false).GetLength(); });
+    const double table = bench::MedianCpu(3, [&] { tableBytes = grid.BuildHtmlTable(false, false).GetLength(); });
     const double tablePeak = PeakMb() - base;
 
     grid.SelectAllLines();
     std::string text, html;
     ResetPeak();
     const double copyBase = PeakMb();
-    const double copy = bench::BestCpu(3, [&] {
+    const double copy = bench::MedianCpu(3, [&] {
         text.clear();
         html.clear();
         if (!grid.BuildClipboardFlavours(&text, &html))
@@ -134,26 +134,28 @@ int main(int argc, char** argv)
                              "        return '<td' + style + ' x:num=\"' + v + '\">' + v + '</td>'\n"
                              "    return '<td' + style + ' x:str=\"' + html.escape(v) + '\">' + html.escape(v) + "
                              "'</td>'\n"
-                             "best = 1e9\n"
+                             "times = []\n"
                              "for _ in range(3):\n"
                              "    t = time.process_time()\n"
                              "    out = '<html><body><table>' + ''.join('<tr height=20>' + ''.join(cell(i, v) for i, "
                              "v in enumerate(r)) + '</tr>\\n' for r in rows) + '</table></body></html>'\n"
                              "    data = out.encode('cp1251')\n"
-                             "    best = min(best, time.process_time() - t)\n"
+                             "    times.append(time.process_time() - t)\n"
                              "peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
-                             "print(best, len(data), (peak - base) / 1024.0)\n";
+                             "print(len(data), (peak - base) / 1024.0, *times)\n";
     const std::string python = bench::CommandOutput(kProgram, "python3 " + script + " " + values);
-    double pyTime = 0, pyPeak = 0;
+    double pyPeak = 0;
     long pyBytes = 0;
-    if (std::sscanf(python.c_str(), "%lf %ld %lf", &pyTime, &pyBytes, &pyPeak) != 3)
+    if (std::sscanf(python.c_str(), "%ld %lf", &pyBytes, &pyPeak) != 2)
         bench::Fail(kProgram, "python3 printed " + python);
+    const double pyTime = bench::SpreadOf(bench::PeerTimes(kProgram, python, 2)).median;
 
-    std::printf("grid_export: %d records x 10 columns\n", rows);
+    std::printf("grid_export: %d records x 10 columns (medians of 3)\n", rows);
     std::printf("  BuildHtmlTable (document)   %7.3f s  %9zu bytes  peak +%6.1f MB\n", table, tableBytes, tablePeak);
     std::printf("  copy of all lines (2 kinds) %7.3f s  text %zu + html %zu bytes  peak +%6.1f MB\n", copy, text.size(),
                 html.size(), copyPeak);
     std::printf("  python3 str.join table      %7.3f s  %9ld bytes  peak +%6.1f MB\n", pyTime, pyBytes, pyPeak);
-    std::printf("  table vs python %.2fx, copy vs python %.2fx (goal within 2x)\n", table / pyTime, copy / pyTime);
+    bench::GoalAtMost("grid BuildHtmlTable / python3 str.join", table / pyTime, 2);
+    bench::GoalAtMost("grid copy of all lines / python3 str.join", copy / pyTime, 2);
     return 0;
 }

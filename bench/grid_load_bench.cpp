@@ -11,7 +11,8 @@
 //           surface of the same size; goal: within 3 x.
 //   scroll: the same Page Down on a grid of 1,000 rows; goal: 1,000,000
 //           rows within 1.2 x of 1,000.
-// Times are the best of several runs, wall clock for the load (the peers
+// Times are the medians of several runs (min, median and max at the end;
+// the goals count by the medians), wall clock for the load (the peers
 // are other processes), this thread's CPU time for painting. An optional
 // argument sets the large table's rows (1,000,000 by default).
 #include <cairo.h>
@@ -44,24 +45,6 @@ constexpr const char* kFields = "SELECT code, name, unit, groupname, qty, reserv
                                 "FROM ";
 constexpr const char* kSelect = "SELECT code, name, unit, groupname, qty, reserved, minimum, price, cost, weight "
                                 "FROM goods";
-
-double CpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double BestCpuOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const double start = CpuNow();
-        work();
-        best = std::min(best, CpuNow() - start);
-    }
-    return best;
-}
 
 void MakeDatabase(CDatabase& db, const std::string& table, int rows)
 {
@@ -131,7 +114,7 @@ double CairoPeer(CDataCursor* cursor, int top, int visibleRows, int rowHeight)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     const int widths[] = {80, 240, 50, 160, 80, 80, 80, 110, 110, 100};
-    const double seconds = BestCpuOf(5, [&] {
+    const double seconds = bench::MedianCpu(5, [&] {
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
@@ -189,27 +172,27 @@ int main(int argc, char** argv)
     CGridCtrl loader;
     loader.m_dataSource = &source;
     loader.ApplyDescription(GridDescription("goods").c_str(), 0);
-    const double gridLoad = bench::Best(3, [&] {
+    const double gridLoad = bench::Median(3, [&] {
         if (!loader.BuildSqlStatement(nullptr, nullptr, nullptr, nullptr, false))
             bench::Fail(kProgram, loader.GetErrorText().GetText());
     });
-    const double cursorLoad = bench::Best(3, [&] {
+    const double cursorLoad = bench::Median(3, [&] {
         CDataCursor cursor;
         if (!cursor.CreateFromQuery(kSelect, &db))
             bench::Fail(kProgram, "CreateFromQuery failed");
     });
     const std::string python = bench::CommandOutput(
-        kProgram, "python3 -c \"import sqlite3, time\nbest = 1e9\nfor _ in range(3):\n"
+        kProgram, "python3 -c \"import sqlite3, time\ntimes = []\nfor _ in range(3):\n"
                   "    c = sqlite3.connect('" +
                       path + "')\n    c.text_factory = bytes\n    s = time.perf_counter()\n    rows = c.execute('" +
                       kSelect +
-                      "').fetchall()\n    best = min(best, time.perf_counter() - s)\n    c.close()\nprint(best)\"");
-    const double pythonLoad = std::stod(python);
-    std::printf("load of %d rows x 10 columns from SQLite through ODBC\n", rows);
-    std::printf("  grid BuildSqlStatement       %8.3f s  (%.2f x CreateFromQuery, goal 1.25)\n", gridLoad,
-                gridLoad / cursorLoad);
+                      "').fetchall()\n    times.append(time.perf_counter() - s)\n    c.close()\nprint(*times)\"");
+    const double pythonLoad = bench::SpreadOf(bench::PeerTimes(kProgram, python)).median;
+    std::printf("load of %d rows x 10 columns from SQLite through ODBC (medians of 3)\n", rows);
+    std::printf("  grid BuildSqlStatement       %8.3f s\n", gridLoad);
     std::printf("  CDataCursor::CreateFromQuery %8.3f s\n", cursorLoad);
     std::printf("  python3 sqlite3 fetchall()   %8.3f s\n", pythonLoad);
+    bench::GoalAtMost("grid BuildSqlStatement / CreateFromQuery", gridLoad / cursorLoad, 1.25);
 
     // ---- paint and scroll ----
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
@@ -218,27 +201,29 @@ int main(int argc, char** argv)
         bench::Fail(kProgram, "no host window");
     GridOnWindow big(&host, &source, "goods");
     GridOnWindow small(&host, &source, "goods_small");
-    const double firstPaint = BestCpuOf(5, [&] { big.Paint(); });
+    const double firstPaint = bench::MedianCpu(5, [&] { big.Paint(); });
     // From the top, one Page Down and the repaint it brings.
-    const double bigScroll = BestCpuOf(5, [&] {
+    const double bigScroll = bench::MedianCpu(5, [&] {
         big.grid->ScrollToRow(0, -1, true, false);
         big.PageDown();
     });
-    const double smallScroll = BestCpuOf(5, [&] {
+    const double smallScroll = bench::MedianCpu(5, [&] {
         small.grid->ScrollToRow(0, -1, true, false);
         small.PageDown();
     });
     const int rowHeight = big.grid->GetRowHeight();
     const int visible = big.grid->GetDisplayedRowCount();
     const double cairo = CairoPeer(big.grid->GetDataCursor(), visible, visible, rowHeight);
-    std::printf("painting %d visible rows x 10 columns on %d x %d (CPU time)\n", visible, kWidth, kHeight);
-    std::printf("  first paint                  %8.2f ms  (%.2f x plain cairo, goal 3)\n", firstPaint * 1e3,
-                firstPaint / cairo);
-    std::printf("  Page Down and repaint        %8.2f ms  (%.2f x plain cairo, goal 3)\n", bigScroll * 1e3,
-                bigScroll / cairo);
+    std::printf("painting %d visible rows x 10 columns on %d x %d (CPU time, medians of 5)\n", visible, kWidth,
+                kHeight);
+    std::printf("  first paint                  %8.2f ms\n", firstPaint * 1e3);
+    std::printf("  Page Down and repaint        %8.2f ms\n", bigScroll * 1e3);
     std::printf("  plain cairo, the same cells  %8.2f ms\n", cairo * 1e3);
-    std::printf("  Page Down on 1,000 rows      %8.2f ms  (%d rows: %.2f x, goal 1.2)\n", smallScroll * 1e3, rows,
-                bigScroll / smallScroll);
+    std::printf("  Page Down on 1,000 rows      %8.2f ms\n", smallScroll * 1e3);
+    bench::GoalAtMost("grid first paint / plain cairo", firstPaint / cairo, 3);
+    bench::GoalAtMost("grid Page Down and repaint / plain cairo", bigScroll / cairo, 3);
+    bench::GoalAtMost(("grid Page Down, " + std::to_string(rows) + " rows / 1,000 rows").c_str(),
+                      bigScroll / smallScroll, 1.2);
     host.DestroyWindow();
     return 0;
 }

@@ -2,7 +2,8 @@
 // grid.recno and 10^6 reads of a field member (grid.price, the current
 // row's value) in a script loop, beside python3 reading an attribute
 // through __getattr__ and Lua 5.4 through an __index metamethod the same
-// number of times; CPU time, best of 5. An optional argument scales the
+// number of times; CPU time, 5 runs each (min, median, max; the goals
+// count by the medians). An optional argument scales the
 // count.
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ double Python(const std::string& n)
                                "    def __getattr__(self, name):\n"
                                "        return 7\n"
                                "g = G()\n"
-                               "best = 1e9\n"
+                               "times = []\n"
                                "for run in range(5):\n"
                                "    t = time.process_time()\n"
                                "    s = 0\n"
@@ -38,23 +39,27 @@ double Python(const std::string& n)
                                ":\n"
                                "        s = s + g.price\n"
                                "        i += 1\n"
-                               "    best = min(best, time.process_time() - t)\n"
-                               "print(best)\n";
-    return std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
+                               "    times.append(time.process_time() - t)\n"
+                               "print(*times)\n";
+    return bench::SpreadOf(
+               bench::PeerTimes(kProgram, bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'")))
+        .median;
 }
 
 double Lua(const std::string& n)
 {
     const std::string lua = "local g = setmetatable({}, {__index = function(t, k) return 7 end}) "
-                            "local best = 1e9 "
+                            "local times = {} "
                             "for run = 1, 5 do "
                             "local t = os.clock() local s = 0 local i = 0 "
                             "while i < " +
                             n +
                             " do s = s + g.price i = i + 1 end "
-                            "best = math.min(best, os.clock() - t) end "
-                            "print(best)";
-    return std::atof(bench::CommandOutput(kProgram, "/usr/bin/lua5.4 -e '" + lua + "'").c_str());
+                            "times[#times + 1] = os.clock() - t end "
+                            "print(table.unpack(times))";
+    return bench::SpreadOf(
+               bench::ParseTimes(kProgram, bench::CommandOutput(kProgram, "/usr/bin/lua5.4 -e '" + lua + "'")))
+        .median;
 }
 
 }  // namespace
@@ -80,25 +85,25 @@ int main(int argc, char** argv)
     SetEvalDispatch(&value, object);
     ev.SetVariable("G", &value);
     const std::string n = std::to_string(count);
-    const double recno = bench::BestCpu(5, [&] {
+    const double recno = bench::MedianCpu(5, [&] {
         const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.recno; i += 1; } i";
         if (bench::ScriptInt(kProgram, ev, script) != count)
             bench::Fail(kProgram, "wrong count");
     });
-    const double field = bench::BestCpu(5, [&] {
+    const double field = bench::MedianCpu(5, [&] {
         const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.price; i += 1; } s";
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong sum");
     });
     const double python = Python(n);
     const double lua = Lua(n);
-    std::printf("%d reads through the grid object (CPU time, best of 5)\n", count);
+    std::printf("%d reads through the grid object (CPU time, medians of 5)\n", count);
     std::printf("  script s = s + g.recno (grid)    %8.3f s  %7.1f ns each\n", recno, recno * 1e9 / count);
     std::printf("  script s = s + g.price (field)   %8.3f s  %7.1f ns each\n", field, field * 1e9 / count);
     std::printf("  python3 g.price (__getattr__)    %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
     std::printf("  lua5.4 g.price (__index)         %8.3f s  %7.1f ns each\n", lua, lua * 1e9 / count);
-    std::printf("  ratio field / python3            %8.2f  (goal: at most 3)\n", field / python);
-    std::printf("  ratio recno / python3            %8.2f  (goal: at most 3)\n", recno / python);
+    bench::GoalAtMost("grid object field read / python3 __getattr__", field / python, 3);
+    bench::GoalAtMost("grid object recno read / python3 __getattr__", recno / python, 3);
     ev.RemoveVariable("G");
     object->Release();
     return 0;

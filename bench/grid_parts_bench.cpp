@@ -3,7 +3,8 @@
 // (grid.cell(5, 3).value) in a script loop, a column or cell object made
 // per read and its member read in the same expression, beside python3
 // doing the same with an object made per access whose attribute comes
-// from __getattr__; CPU time, best of 5. An optional argument scales the
+// from __getattr__; CPU time, 5 runs each (min, median, max; the goals
+// count by the medians). An optional argument scales the
 // count.
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ double Python(const std::string& n, const char* call, const char* member)
                                "    def cell(self, r, c):\n"
                                "        return Part(self, c)\n"
                                "g = G()\n"
-                               "best = 1e9\n"
+                               "times = []\n"
                                "for run in range(5):\n"
                                "    t = time.process_time()\n"
                                "    s = 0\n"
@@ -49,9 +50,11 @@ double Python(const std::string& n, const char* call, const char* member)
                                call + "." + member +
                                "\n"
                                "        i += 1\n"
-                               "    best = min(best, time.process_time() - t)\n"
-                               "print(best)\n";
-    return std::atof(bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'").c_str());
+                               "    times.append(time.process_time() - t)\n"
+                               "print(*times)\n";
+    return bench::SpreadOf(
+               bench::PeerTimes(kProgram, bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'")))
+        .median;
 }
 
 }  // namespace
@@ -89,25 +92,25 @@ int main(int argc, char** argv)
     SetEvalDispatch(&value, object);
     ev.SetVariable("G", &value);
     const std::string n = std::to_string(count);
-    const double width = bench::BestCpu(5, [&] {
+    const double width = bench::MedianCpu(5, [&] {
         const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.column(2).width; i += 1; } s";
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong sum");
     });
-    const double cell = bench::BestCpu(5, [&] {
+    const double cell = bench::MedianCpu(5, [&] {
         const std::string script = "s = 0; i = 0; WHILE (i < " + n + ") { s = s + g.cell(5, 3).value; i += 1; } s";
         if (bench::ScriptInt(kProgram, ev, script) != 7 * count)
             bench::Fail(kProgram, "wrong cell sum");
     });
     const double python = Python(n, "column(2)", "width");
     const double pythonCell = Python(n, "cell(5, 3)", "value");
-    std::printf("%d reads through a grid's part objects (CPU time, best of 5)\n", count);
+    std::printf("%d reads through a grid's part objects (CPU time, medians of 5)\n", count);
     std::printf("  script g.column(2).width         %8.3f s  %7.1f ns each\n", width, width * 1e9 / count);
     std::printf("  python3 g.column(2).width        %8.3f s  %7.1f ns each\n", python, python * 1e9 / count);
-    std::printf("  ratio script / python3           %8.2f  (goal: at most 3)\n", width / python);
+    bench::GoalAtMost("script g.column(2).width / python3", width / python, 3);
     std::printf("  script g.cell(5, 3).value        %8.3f s  %7.1f ns each\n", cell, cell * 1e9 / count);
     std::printf("  python3 g.cell(5, 3).value       %8.3f s  %7.1f ns each\n", pythonCell, pythonCell * 1e9 / count);
-    std::printf("  ratio script / python3           %8.2f  (goal: at most 3)\n", cell / pythonCell);
+    bench::GoalAtMost("script g.cell(5, 3).value / python3", cell / pythonCell, 3);
     ev.RemoveVariable("G");
     object->Release();
     return 0;

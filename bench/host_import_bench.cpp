@@ -158,7 +158,7 @@ int main(int argc, char** argv)
                                           "varchar(250), field3 varchar(250), field4 varchar(250), field5 "
                                           "varchar(250))'");
     std::string table;
-    const double csvOurs = bench::Best(3, [&] {
+    const double csvOurs = bench::Median(3, [&] {
         if (!csv(file.c_str(), ';'))
             bench::Fail(kProgram, std::string("import failed: ") + *str);
         table = *str;
@@ -166,13 +166,13 @@ int main(int argc, char** argv)
     const std::string count = host.Value("SELECT count(*) FROM \"" + Lower(table) + "\"");
     if (count != std::to_string(lines))
         bench::Fail(kProgram, "the import has " + count + " rows");
-    const double csvCopy = bench::Best(3, [&] {
+    const double csvCopy = bench::Median(3, [&] {
         bench::CommandOutput(kProgram, psql + " -c 'TRUNCATE csvpeer' -c \"\\copy csvpeer FROM '" + file +
                                            "' (FORMAT csv, DELIMITER ';', ENCODING 'WIN1251')\"");
     });
-    double csvPython = 1e9;
-    for (int run = 0; run < 3; ++run)
-        csvPython = std::min(csvPython, PythonSeconds(dir, ExecutemanyScript(file, "csvpeer", 5)));
+    const double csvPython = bench::SpreadOf(bench::ReportedRuns(3, [&] {
+                                 return PythonSeconds(dir, ExecutemanyScript(file, "csvpeer", 5));
+                             })).median;
     if (host.Value("SELECT count(*) FROM csvpeer") != count)
         bench::Fail(kProgram, "executemany loaded another row count");
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         document +=
             "  <item code=\"A" + std::to_string(i) + "\">\xD2\xEE\xE2\xE0\xF0 " + std::to_string(i) + "</item>\r\n";
     document += "</price>\r\n";
-    const double xmlOurs = bench::Best(3, [&] {
+    const double xmlOurs = bench::Median(3, [&] {
         if (!xml("bx", document.c_str()))
             bench::Fail(kProgram, std::string("parse failed"));
     });
@@ -192,25 +192,26 @@ int main(int argc, char** argv)
     host.Dump("SELECT parent, type, object, value, fclose::int FROM \"#bx\" ORDER BY identity_column", rowsFile);
     bench::CommandOutput(kProgram, psql + " -c 'CREATE TABLE IF NOT EXISTS xmlpeer (parent int, type char(10), "
                                           "object varchar(128), value text, fclose int)'");
-    const double xmlCopy = bench::Best(3, [&] {
+    const double xmlCopy = bench::Median(3, [&] {
         bench::CommandOutput(kProgram, psql + " -c 'TRUNCATE xmlpeer' -c \"\\copy xmlpeer FROM '" + rowsFile +
                                            "' (FORMAT csv, DELIMITER ';', ENCODING 'WIN1251')\"");
     });
-    double xmlPython = 1e9;
-    for (int run = 0; run < 3; ++run)
-        xmlPython = std::min(xmlPython, PythonSeconds(dir, ExecutemanyScript(rowsFile, "xmlpeer", 5)));
+    const double xmlPython = bench::SpreadOf(bench::ReportedRuns(3, [&] {
+                                 return PythonSeconds(dir, ExecutemanyScript(rowsFile, "xmlpeer", 5));
+                             })).median;
     if (host.Value("SELECT count(*) FROM xmlpeer") != xmlRows)
         bench::Fail(kProgram, "executemany loaded another row count of the XML rows");
 
+    std::printf("(medians of 3 runs each)\n");
     std::printf("kz_createtablefromcsv, %d lines of 5 values:   %8.3f s\n", lines, csvOurs);
     std::printf("psql \\copy of the same file:                   %8.3f s\n", csvCopy);
     std::printf("Python psycopg2 executemany of the same rows:  %8.3f s\n", csvPython);
-    std::printf("ratios: CSV / \\copy %.2f (goal: at most 5), CSV / executemany %.2f (goal: at most 2)\n",
-                csvOurs / csvCopy, csvOurs / csvPython);
+    bench::GoalAtMost("kz_createtablefromcsv / psql \\copy", csvOurs / csvCopy, 5);
+    bench::GoalAtMost("kz_createtablefromcsv / psycopg2 executemany", csvOurs / csvPython, 2);
     std::printf("kz_xml_parse, %d elements (%s rows):        %8.3f s\n", elements, xmlRows.c_str(), xmlOurs);
     std::printf("psql \\copy of the same rows:                   %8.3f s\n", xmlCopy);
     std::printf("Python psycopg2 executemany of the same rows:  %8.3f s\n", xmlPython);
-    std::printf("ratios: XML / \\copy %.2f (goal: at most 5), XML / executemany %.2f (goal: at most 2)\n",
-                xmlOurs / xmlCopy, xmlOurs / xmlPython);
+    bench::GoalAtMost("kz_xml_parse / psql \\copy", xmlOurs / xmlCopy, 5);
+    bench::GoalAtMost("kz_xml_parse / psycopg2 executemany", xmlOurs / xmlPython, 2);
     return 0;
 }

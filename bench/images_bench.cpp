@@ -2,7 +2,7 @@
 // image dialog does (reading the file, checking it whole, reading the DIB
 // into the image list, drawing the 220 x 135 fit preview off screen),
 // beside ImageMagick's convert reading the same file and scaling it to
-// 220 x 135, in the same run. Goal: within 2x. The first argument sets the
+// 220 x 135, in the same run, in turns. Goal: within 2x by the medians. The first argument sets the
 // picture's side (4096 by default).
 #include <algorithm>
 #include <cstdio>
@@ -55,15 +55,16 @@ int main(int argc, char** argv)
         ok = ok && pictures.DrawImageInRect(-1, dc, &place, 2, nullptr, 0);
     };
     const auto peer = [&] { bench::CommandOutput(program, "convert " + file + " -resize 220x135 BMP3:/dev/null"); };
-    const auto [mine, theirs] = bench::BestInTurns(kRuns, ours, peer);
+    const auto [mine, theirs] = bench::MedianInTurns(kRuns, ours, peer);
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
     std::filesystem::remove_all(folder);
     if (!ok)
         bench::Fail(program, "the picture was not loaded");
+    std::printf("(medians of %d runs in turns)\n", kRuns);
     std::printf("BMP %d x %d, 24 bits, into the picture table with its fit preview: %.3f s\n", side, side, mine);
     std::printf("convert reading it and scaling it to 220 x 135: %.3f s\n", theirs);
-    std::printf("ratio %.2f (goal: within 2)\n", mine / theirs);
+    bench::GoalAtMost("BMP into the picture table / convert", mine / theirs, 2);
     return 0;
 }

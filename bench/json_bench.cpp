@@ -189,6 +189,10 @@ bool RunDocument(const std::string& doc, int rows, const char* title, const char
     std::filesystem::remove_all(dir, ec);
     if (!ok)
         std::printf("  a reader failed or counted wrong\n");
+    else {
+        bench::NoGoal((std::string(title) + ": JsonToTable / python json.loads").c_str(), t.toTable / t.python);
+        bench::NoGoal((std::string(title) + ": JsonImport / python json.loads").c_str(), t.import / t.python);
+    }
     if (times)
         *times = t;
     return ok;

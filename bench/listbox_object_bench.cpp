@@ -3,11 +3,13 @@
 // 1,000 prefix searches (search, from the current row, wrapping), beside
 // python3 appending the same texts to a list and scanning it with
 // startswith from the current index the same way, in one run. CPU time,
-// best of three on both sides. It also reports how many rows growth moved
+// three runs on both sides (min, median, max; the goals count by the
+// medians). It also reports how many rows growth moved
 // to new storage (moves; the rows' texts are never copied).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "automation/factory.h"
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
                                "ALLTRIM(STR(" + n + " - k * " + step + " + 1))), 1, 0); } L.index * 1000 + found";
     int32_t filled = 0;
     int64_t relocated = 0;
-    const double ourFill = bench::BestCpu(kRuns, [&] {
+    const double ourFill = bench::MedianCpu(kRuns, [&] {
         // Cleared, the list keeps its storage: the first fill's growth is
         // the one to count.
         const int64_t before = list->GetRelocatedItems();
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
     if (filled != count)
         bench::Fail(kProgram, "filled " + std::to_string(filled));
     int32_t searched = 0;
-    const double ourSearch = bench::BestCpu(kRuns, [&] {
+    const double ourSearch = bench::MedianCpu(kRuns, [&] {
         list->SetCurSel(0, false);
         searched = bench::ScriptInt(kProgram, ev, search);
     });
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
                                "n, s, step = " +
                                n + ", " + s + ", " + step +
                                "\n"
-                               "fill = scan = 1e9\n"
+                               "fills, scans = [], []\n"
                                "for run in range(" +
                                std::to_string(kRuns) +
                                "):\n"
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
                                "    while i < n:\n"
                                "        i += 1\n"
                                "        items.append('Item ' + str(i))\n"
-                               "    fill = min(fill, time.process_time() - t)\n"
+                               "    fills.append(time.process_time() - t)\n"
                                "    t = time.process_time()\n"
                                "    cur = 0\n"
                                "    found = 0\n"
@@ -94,22 +96,31 @@ int main(int argc, char** argv)
                                "                cur = j\n"
                                "                found += 1\n"
                                "                break\n"
-                               "    scan = min(scan, time.process_time() - t)\n"
-                               "print(fill, scan, cur * 1000 + found)\n";
+                               "    scans.append(time.process_time() - t)\n"
+                               "print(cur * 1000 + found)\n"
+                               "print(*fills)\n"
+                               "print(*scans)\n";
     const std::string peer = bench::CommandOutput(kProgram, "/usr/bin/python3 -c \"" + python + "\"");
-    double peerFill = 0, peerSearch = 0;
-    long long peerResult = 0;
-    if (std::sscanf(peer.c_str(), "%lf %lf %lld", &peerFill, &peerSearch, &peerResult) != 3)
+    // Its result, then the times of its fills and of its searches.
+    std::istringstream lines(peer);
+    std::string result, fills, scans;
+    if (!std::getline(lines, result) || !std::getline(lines, fills) || !std::getline(lines, scans))
         bench::Fail(kProgram, "python3 said: " + peer);
+    const long long peerResult = std::atoll(result.c_str());
+    const std::vector<double> peerFills = bench::ParseTimes(kProgram, fills);
+    const std::vector<double> peerScans = bench::ParseTimes(kProgram, scans);
+    bench::RecordRuns(peerFills);
+    bench::RecordRuns(peerScans);
+    const double peerFill = bench::SpreadOf(peerFills).median, peerSearch = bench::SpreadOf(peerScans).median;
     if (peerResult != searched)
         bench::Fail(kProgram,
                     "python3 ended at " + std::to_string(peerResult) + ", the list at " + std::to_string(searched));
-    std::printf("list box object: %d additem with autogrow, then %d search (CPU time, best of %d)\n", count, kSearches,
-                kRuns);
-    std::printf("  additem  %8.3f s   python3 append     %8.3f s   ratio %.2f (goal: at most 3)\n", ourFill, peerFill,
-                ourFill / peerFill);
-    std::printf("  search   %8.3f s   python3 startswith %8.3f s   ratio %.2f (goal: at most 3)\n", ourSearch,
-                peerSearch, ourSearch / peerSearch);
+    std::printf("list box object: %d additem with autogrow, then %d search (CPU time, medians of %d)\n", count,
+                kSearches, kRuns);
+    std::printf("  additem  %8.3f s   python3 append     %8.3f s\n", ourFill, peerFill);
+    std::printf("  search   %8.3f s   python3 startswith %8.3f s\n", ourSearch, peerSearch);
+    bench::GoalAtMost("list box additem / python3 append", ourFill / peerFill, 3);
+    bench::GoalAtMost("list box search / python3 startswith", ourSearch / peerSearch, 3);
     std::printf("  rows moved by growth in the first fill: %lld (%.2f per row; texts copied: 0)\n",
                 static_cast<long long>(relocated), static_cast<double>(relocated) / count);
     ev.RemoveVariable("L");

@@ -6,13 +6,15 @@
 //   the same HTML page, wall time of the command;
 //   painting a full screen of cells (1280 x 1024) at 100 % and 50 % zoom;
 //   goal: pagination and HTML of 100,000 cells under 1 s.
+// Each figure is the min, median and max of kRuns runs; the goal counts by
+// the median.
 // The first argument sets the rows (10,000 by default).
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -25,12 +27,7 @@
 
 namespace {
 
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+constexpr int kRuns = 3;
 
 struct QuietGrid : CCListView {
     SIZE client{1280, 1024};
@@ -70,52 +67,69 @@ int main(int argc, char** argv)
     grid.RecalcExtents();
     std::string html, clip;
     int pages = 0;
-    const double paginate = Seconds([&] {
-        if (!grid.PreparePrintPages(false))
-            bench::Fail(program, "pagination failed");
-        pages = grid.GetPrintPageCount();
-    });
-    const double write = Seconds([&] {
-        if (!grid.WriteHtml(html, false, nullptr))
-            bench::Fail(program, "HTML failed");
-    });
+    std::vector<double> paginate, write, both;
+    for (int run = 0; run < kRuns; ++run) {
+        paginate.push_back(bench::WallSeconds([&] {
+            if (!grid.PreparePrintPages(false))
+                bench::Fail(program, "pagination failed");
+            pages = grid.GetPrintPageCount();
+        }));
+        write.push_back(bench::WallSeconds([&] {
+            if (!grid.WriteHtml(html, false, nullptr))
+                bench::Fail(program, "HTML failed");
+        }));
+        both.push_back(paginate.back() + write.back());
+    }
+    bench::RecordRuns(paginate);
+    bench::RecordRuns(write);
+    bench::RecordRuns(both);
     grid.SelectAll();
     std::string fragment;
-    const double copy = Seconds([&] {
-        if (!grid.WriteHtml(fragment, true, nullptr))
-            bench::Fail(program, "fragment failed");
-    });
-    const double convert = Seconds([&] { clip = MakeClipboardHtml(fragment); });
+    const auto copy = bench::Runs(
+        kRuns,
+        [&] {
+            if (!grid.WriteHtml(fragment, true, nullptr))
+                bench::Fail(program, "fragment failed");
+        },
+        bench::WallSeconds);
+    const auto convert = bench::Runs(
+        kRuns, [&] { clip = MakeClipboardHtml(fragment); }, bench::WallSeconds);
     grid.ClearSelection();
-    std::printf("report grid, %d cells (one run, wall time):\n", rows * 10);
-    std::printf("  paginate              %8.3f s  (%d pages)\n", paginate, pages);
-    std::printf("  write HTML page       %8.3f s  (%zu bytes)\n", write, html.size());
-    std::printf("  copy: HTML fragment   %8.3f s  (%zu bytes)\n", copy, fragment.size());
-    std::printf("  copy: HTML Format     %8.3f s  (%zu bytes of UTF-8)\n", convert, clip.size());
-    std::printf("  paginate + HTML       %8.3f s  (goal under 1 s)\n", paginate + write);
+    std::printf("report grid, %d cells, %d runs (min, median, max, wall time), load average %s:\n", rows * 10, kRuns,
+                bench::LoadAverage().c_str());
+    bench::PrintSpread(("paginate (" + std::to_string(pages) + " pages)").c_str(), bench::SpreadOf(paginate));
+    bench::PrintSpread(("write HTML page (" + std::to_string(html.size()) + " bytes)").c_str(), bench::SpreadOf(write));
+    bench::PrintSpread(("copy: HTML fragment (" + std::to_string(fragment.size()) + " bytes)").c_str(),
+                       bench::SpreadOf(copy));
+    bench::PrintSpread(("copy: HTML Format (" + std::to_string(clip.size()) + " bytes of UTF-8)").c_str(),
+                       bench::SpreadOf(convert));
+    bench::PrintSpread("paginate + HTML", bench::SpreadOf(both));
 
     const std::string dir = "/tmp/bench_listview_" + std::to_string(getpid());
     bench::CommandOutput(program, "mkdir -p " + dir);
     const std::string path = dir + "/report.html";
     std::ofstream(path, std::ios::binary) << html;
-    if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
-        const double office = Seconds([&] {
+    if (bench::System("command -v soffice >/dev/null 2>&1") != 0)
+        bench::Fail(program, "soffice (libreoffice-calc-nogui) is needed for the peer");
+    const auto office = bench::Runs(
+        kRuns,
+        [&] {
             bench::CommandOutput(program, "HOME=" + dir +
                                               " soffice --headless --norestore --convert-to xlsx --outdir " + dir +
                                               " " + path + " 2>&1");
-        });
-        std::printf("  LibreOffice converting the same HTML to xlsx: %8.3f s\n", office);
-    } else {
-        bench::Fail(program, "soffice (libreoffice-calc-nogui) is needed for the peer");
-    }
+        },
+        bench::WallSeconds);
+    bench::PrintSpread("LibreOffice converting the same HTML to xlsx", bench::SpreadOf(office));
     bench::CommandOutput(program, "rm -rf " + dir);
+    bench::GoalAtMost(("paginate + HTML of " + std::to_string(rows * 10) + " cells").c_str(),
+                      bench::SpreadOf(both).median, 1, "s");
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1024);
     HDC dc = CreateSurfaceDC(surface, 0, 0, nullptr);
     for (int zoom : {100, 50}) {
         grid.SetZoom(zoom);
-        const double paint = bench::Best(3, [&] { PaintScreen(grid, dc); });
-        std::printf("  paint a 1280x1024 screen at %3d %%: %8.3f s\n", zoom, paint);
+        const bench::Spread paint = bench::WallSpread(kRuns, [&] { PaintScreen(grid, dc); });
+        bench::PrintSpread(("paint a 1280x1024 screen at " + std::to_string(zoom) + " %").c_str(), paint);
     }
     DeleteDC(dc);
     cairo_surface_destroy(surface);

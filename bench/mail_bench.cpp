@@ -38,21 +38,22 @@ constexpr int kRuns = 3;
     bench::Fail("mail_bench", what);
 }
 
-// The best of kRuns timings of work, in seconds.
-double Best(const std::function<void()>& work)
+// The median of kRuns timings of work, in seconds.
+double MedianOf(const std::function<void()>& work)
 {
-    return bench::Best(kRuns, work);
+    return bench::Median(kRuns, work);
 }
 
-// goal > 0: ours at most goal times the peer's time; goal < 0: ours at
-// least -goal times faster.
+// The medians of both sides; goal > 0: ours at most goal times the peer's
+// time; goal < 0: ours at least -goal times faster.
 void Report(const char* what, double ours, const char* peer, double theirs, double goal)
 {
-    std::printf("%-24s tavro %7.3f s   %-20s %7.3f s   ", what, ours, peer, theirs);
+    std::printf("%-24s tavro %7.3f s   %-20s %7.3f s   (medians of %d)\n", what, ours, peer, theirs, kRuns);
+    const std::string goalText = std::string("mail: ") + what + (goal > 0 ? ", tavro / " : ", speed-up over ") + peer;
     if (goal > 0)
-        std::printf("ratio %5.2f (goal <= %.1f)\n", ours / theirs, goal);
+        bench::GoalAtMost(goalText.c_str(), ours / theirs, goal);
     else
-        std::printf("%5.1fx faster (goal >= %.0fx)\n", theirs / ours, -goal);
+        bench::GoalAtLeast(goalText.c_str(), theirs / ours, -goal);
 }
 
 void Shell(const std::string& command)
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
     message.AddTextPart("Данные для загрузки находятся в прикрепленном файле.", -1, 1, 0);
     message.AddFileAttachment(attachment.c_str(), nullptr, kMimeBase64, 0);
     const std::string spool = dir + "/message.eml";
-    const double write = Best([&] {
+    const double write = MedianOf([&] {
         if (!WriteSpoolFile(spool.c_str(), message, nullptr, nullptr,
                             kSpoolSenderFromMessage | kSpoolRecipientsFromMessage))
             Fail("writing the spool");
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
 import sys, time
 from email.message import EmailMessage
 attachment, out = open(sys.argv[1]).read().split()
-best = 1e9
+times = []
 for _ in range(3):
     start = time.perf_counter()
     m = EmailMessage()
@@ -109,19 +110,20 @@ for _ in range(3):
     m.add_attachment(open(attachment, "rb").read(), maintype="application", subtype="octet-stream",
                      filename="package.bin")
     open(out, "wb").write(m.as_bytes())
-    best = min(best, time.perf_counter() - start)
-print(best)
+    times.append(time.perf_counter() - start)
+print(*times)
 )PY");
     std::string output;
     if (!python_peer::Run(python, attachment + " " + dir + "/python.eml", output))
         Fail("python: " + output);
     const std::string writeLabel = "write message (" + std::to_string(g_size >> 20) + " MB)";
-    Report(writeLabel.c_str(), write, "python email", std::stod(output), -5);
+    Report(writeLabel.c_str(), write, "python email", bench::SpreadOf(bench::PeerTimes("mail_bench", output)).median,
+           -5);
 
     // Sending.
     mailtest::SmtpServer smtp;
     const std::string host = "127.0.0.1:" + std::to_string(smtp.plainPort);
-    const double send = Best([&] {
+    const double send = MedianOf([&] {
         SmtpClient client;
         if (!client.Open(host.c_str(), mailtest::kUser, mailtest::kPassword, false) ||
             !client.SendMessageFile(spool.c_str(), nullptr, nullptr))
@@ -133,7 +135,7 @@ print(best)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(dir + "/curl.eml", std::ios::binary) << text.substr(text.find("DATA\r\n") + 6);
     }
-    const double curlSend = Best([&] {
+    const double curlSend = MedianOf([&] {
         Shell("curl -s -S smtp://" + host + " -u " + mailtest::kUser + ":" + mailtest::kPassword +
               " --mail-from branch001@tavro.test --mail-rcpt office@tavro.test -T " + dir + "/curl.eml");
     });
@@ -151,7 +153,7 @@ mailbox.Maildir(maildir, create=False).add(data[data.find(b"DATA\r\n") + 6:].rep
     const std::string folder = dir + "/received";
     std::filesystem::create_directories(folder);
     const std::string popHost = "127.0.0.1:" + std::to_string(pop3.pop3Port);
-    const double receive = Best([&] {
+    const double receive = MedianOf([&] {
         Pop3Client client;
         Pop3MessageFilter filter;
         filter.folder = Utf8ToCp1251(folder).c_str();
@@ -162,7 +164,7 @@ mailbox.Maildir(maildir, create=False).add(data[data.find(b"DATA\r\n") + 6:].rep
     });
     if (std::filesystem::file_size(folder + "/package.bin") != g_size)
         Fail("the received attachment differs");
-    const double curlReceive = Best([&] {
+    const double curlReceive = MedianOf([&] {
         Shell("curl -s -S pop3://" + popHost + "/1 -u " + mailtest::kUser + ":" + mailtest::kPassword + " -o " + dir +
               "/curl-received.eml");
     });

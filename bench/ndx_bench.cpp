@@ -3,18 +3,21 @@
 // TABLECREATEINDEX, then 100,000 key searches with TABLEFINDINDEX, beside
 // sqlite3's CREATE INDEX on the same rows and 100,000 indexed SELECTs from
 // Python's sqlite3 module, in the same run. Counts are compared first. An
-// optional argument sets the record count.
+// optional argument sets the record count. Each pair runs kRuns times in
+// turns: min, median and max.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench_script.h"
+#include "bench_timing.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 namespace {
 
 constexpr const char* kProgram = "bench_ndx";
+constexpr int kRuns = 3;
 
 // A shell command's output with its errors; a failing command ends the run.
 std::string Shell(const std::string& command)
@@ -54,8 +57,8 @@ int main(int argc, char** argv)
     Shell("sqlite3 " + sqlite + " 'CREATE TABLE goods (code integer, name text)' '.mode csv' '.import " + csv +
           " goods'");
     const std::string table = std::to_string(t);
-    const auto [ndxCreate, sqliteCreate] = bench::BestInTurns(
-        3,
+    const auto [ndxCreate, sqliteCreate] = bench::SpreadsInTurns(
+        kRuns,
         [&] {
             for (const char* key : {"CODE", "NAME"})
                 if (RunInt(ev, "i = TABLECREATEINDEX(" + table + ", '" + key + "', '" + dir + "/" + key +
@@ -69,8 +72,8 @@ int main(int argc, char** argv)
         });
     RunInt(ev, "TABLEOPENINDEX(" + table + ", '" + dir + "/CODE.ndx')");
     const std::string python = testsupport::PythonInterpreter();
-    const auto [ndxSeek, sqliteSeek] = bench::BestInTurns(
-        3,
+    const auto [ndxSeek, sqliteSeek] = bench::SpreadsInTurns(
+        kRuns,
         [&] {
             const std::string found = std::to_string(RunInt(
                 ev, "n = 0; FOR (i = 0; i < " + std::to_string(seeks) +
@@ -89,10 +92,13 @@ int main(int argc, char** argv)
             if (std::atoi(n.c_str()) != seeks)
                 bench::Fail(kProgram, "sqlite found " + n);
         });
-    std::printf("dBASE table of %d records\n", records);
-    std::printf("  TABLECREATEINDEX code and name  %7.3f s   sqlite3 CREATE INDEX code and name %7.3f s\n", ndxCreate,
-                sqliteCreate);
-    std::printf("  %d TABLEFINDINDEX in a script %7.3f s   Python sqlite3 indexed SELECTs      %7.3f s\n", seeks,
-                ndxSeek, sqliteSeek);
+    std::printf("dBASE table of %d records, %d runs in turns (min, median, max), load average %s\n", records, kRuns,
+                bench::LoadAverage().c_str());
+    bench::PrintSpread("TABLECREATEINDEX code and name", ndxCreate);
+    bench::PrintSpread("sqlite3 CREATE INDEX code and name", sqliteCreate);
+    bench::PrintSpread((std::to_string(seeks) + " TABLEFINDINDEX in a script").c_str(), ndxSeek);
+    bench::PrintSpread("Python sqlite3 indexed SELECTs", sqliteSeek);
+    bench::NoGoal("TABLECREATEINDEX / sqlite3 CREATE INDEX", ndxCreate.median / sqliteCreate.median);
+    bench::NoGoal("TABLEFINDINDEX / Python sqlite3 SELECTs", ndxSeek.median / sqliteSeek.median);
     return 0;
 }

@@ -129,12 +129,13 @@ void RemoteQuery(int rows)
     remote();
     const auto [ours, peer] = bench::SpreadsInTurns(kRuns, remote, direct);
     client.Disconnect();
-    std::printf("SELECT of %d rows (%d runs in turns)   ratio %.2fx by the medians (goal <= 2x)\n", directRows, kRuns,
+    std::printf("SELECT of %d rows (%d runs in turns)   ratio %.2fx by the medians\n", directRows, kRuns,
                 ours.median / peer.median);
     bench::PrintSpread("through the service (min, median, max)", ours);
     bench::PrintSpread("direct psqlODBC", peer);
     if (remoteRows != directRows)
         Fail("the service's answer lost rows");
+    bench::GoalAtMost("SELECT through the protocol / direct psqlODBC", ours.median / peer.median, 2);
 }
 
 void ImageRoundTrip()
@@ -234,6 +235,7 @@ void ImageRoundTrip()
                 imageSize, loaded, packedSize, kRuns, oursSpread.median / peerSpread.median);
     bench::PrintSpread("packed, sent, unpacked and loaded", oursSpread);
     bench::PrintSpread("bzip2 -2 | bzip2 -d", peerSpread);
+    bench::NoGoal("table image round trip / bzip2 -2 and -d", oursSpread.median / peerSpread.median);
 }
 
 }  // namespace

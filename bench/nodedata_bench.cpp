@@ -180,13 +180,17 @@ long FileSize(const std::string& path)
     return n;
 }
 
-void Report(const char* what, long rows, double mb, const Runs& ours, const char* peerName, const Runs& peer)
+// The figures of a pair and its goal (the ratio of the medians at most
+// goal).
+void Report(const char* what, long rows, double mb, const Runs& ours, const char* peerName, const Runs& peer,
+            double goal)
 {
     const bench::Spread o = bench::SpreadOf(ours.seconds), p = bench::SpreadOf(peer.seconds);
     std::printf("%-12s tavro %7.2f %7.2f %7.2f s %9.0f rows/s %6.1f MB/s peak %6ld MB | %-16s %7.2f %7.2f %7.2f s "
                 "%9.0f rows/s %6.1f MB/s peak %5ld MB | ratio %.2f\n",
                 what, o.min, o.median, o.max, rows / o.median, mb / o.median, ours.peakKb / 1024, peerName, p.min,
                 p.median, p.max, rows / p.median, mb / p.median, peer.peakKb / 1024, o.median / p.median);
+    bench::GoalAtMost((std::string("node data ") + what + " / " + peerName).c_str(), o.median / p.median, goal);
 }
 
 }  // namespace
@@ -247,7 +251,7 @@ int main(int argc, char** argv)
     if (DecompressNodeFile((folder + "data.txt").c_str(), dex.c_str()) != 0)
         Fail("the node file does not decompress");
     const double textMb = static_cast<double>(FileSize(folder + "data.txt")) / (1024 * 1024);
-    Report("unload", rows, textMb, unload, "psql|bzip2 -2", jsonPeer);
+    Report("unload", rows, textMb, unload, "psql|bzip2 -2", jsonPeer, 2);
 
     // The compression alone, on the same text.
     const auto [compress, bzip] = InTurns(
@@ -255,7 +259,7 @@ int main(int argc, char** argv)
             return Process({selfPath, "--compress", folder});
         },
         [&] { return Shell("bzip2 -2 < '" + folder + "data.txt' > '" + folder + "peer.bz2'"); });
-    Report("compress", rows, textMb, compress, "bzip2 -2", bzip);
+    Report("compress", rows, textMb, compress, "bzip2 -2", bzip, 1.2);
 
     // Load: a first exchange into an emptied table, beside \copy FROM CSV
     // into an emptied copy of it.
@@ -277,6 +281,6 @@ int main(int argc, char** argv)
             Sql("INSERT INTO stoptriggers VALUES (1); DELETE FROM sprres; DELETE FROM stoptriggers; DELETE FROM "
                 "delspr; DELETE FROM exchangenodesinfo WHERE node <> '0001'; TRUNCATE sprres_copy");
         });
-    Report("load", rows, textMb, load, "psql \\copy FROM", csvPeer);
+    Report("load", rows, textMb, load, "psql \\copy FROM", csvPeer, 30);
     return 0;
 }

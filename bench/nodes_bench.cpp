@@ -1,8 +1,8 @@
 // Online transfer of a 100 MB node file between two nodes on loopback (one
 // chunk of 100,000 bytes in flight at a time, each answered by the request
 // for the next offset), beside curl -T to a loopback FTP server and nc, both
-// sending the same file, in the same run. Goal: at least 50 MB/s and within
-// 20x of curl; the memory a transfer adds stays near one chunk. The first
+// sending the same file, in the same run. Goal, by the medians: at least
+// 50 MB/s and within 20x of curl; the memory a transfer adds stays near one chunk. The first
 // argument sets the megabytes (100 by default).
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     if (!ftp.StartScript("ftp_server.py", {"--root", ftpRoot}, &error))
         Fail(error);
     const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
-    const auto [ours, curl] = bench::BestInTurns(kRuns, online, [&] {
+    const auto [ours, curl] = bench::MedianInTurns(kRuns, online, [&] {
         std::string output;
         if (bench::LaunchReading("curl -sS --fail -u tester:secret -T '" + source + "' " + target + " 2>&1", output)
                 .status != 0)
@@ -145,21 +145,22 @@ int main(int argc, char** argv)
                << "nc -N 127.0.0.1 " << ncPort << " < '" << source << "'\nwait $pid\n"
                << "awk \"BEGIN { print $EPOCHREALTIME - $start }\"\n";
     }
-    double nc = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        std::string output;
-        if (bench::LaunchReading("bash '" + ncScript + "' 2>&1", output).status != 0 ||
-            FileSize(ftpRoot + "/nc.bin") != size)
-            Fail("nc failed: " + output);
-        nc = std::min(nc, std::stod(output));
-    }
+    const double nc = bench::SpreadOf(bench::ReportedRuns(kRuns, [&] {
+                          std::string output;
+                          if (bench::LaunchReading("bash '" + ncScript + "' 2>&1", output).status != 0 ||
+                              FileSize(ftpRoot + "/nc.bin") != size)
+                              Fail("nc failed: " + output);
+                          return bench::ParseTimes("nodes_bench", output).front();
+                      })).median;
 
     const double mb = static_cast<double>(size) / (1024 * 1024);
-    std::printf("Online node transfer of %d MB on loopback (best of %d)\n", g_data >> 20, kRuns);
+    std::printf("Online node transfer of %d MB on loopback (medians of %d)\n", g_data >> 20, kRuns);
     std::printf("  tavro online  %6.3f s (%7.1f MB/s)\n", ours, mb / ours);
     std::printf("  curl -T FTP   %6.3f s (%7.1f MB/s)   ratio tavro/curl %.2f\n", curl, mb / curl, ours / curl);
     std::printf("  nc            %6.3f s (%7.1f MB/s)   ratio tavro/nc %.2f\n", nc, mb / nc, ours / nc);
     std::printf("  memory added by the transfers: %.1f MB peak\n", peak);
+    bench::GoalAtLeast("online node transfer speed", mb / ours, 50, "MB/s");
+    bench::GoalAtMost("online node transfer / curl -T FTP", ours / curl, 20);
     closesocket(listener);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Reading 1,000,000 rows of (int, varchar(20), float8) from PostgreSQL:
 // through CRecordset (rows fetched in blocks, and value by value), through a
 // plain SQLFetch/SQLGetData loop on the same driver, and by psql's \copy to
-// stdout. Each figure is the best of three runs. The first argument sets
+// stdout. Each figure is the median of three runs. The first argument sets
 // the rows (1,000,000 by default).
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +23,9 @@ namespace {
 int g_rows = 1000000;
 const char kQuery[] = "SELECT i, s, f FROM bench_rows";
 
-double BestOf3(const std::function<long long()>& run, long long* check)
+double MedianOf3(const std::function<long long()>& run, long long* check)
 {
-    return bench::Best(3, [&] { *check = run(); });
+    return bench::Median(3, [&] { *check = run(); });
 }
 
 long long ReadWithRecordset(CDatabase& db)
@@ -76,25 +76,25 @@ int main(int argc, char** argv)
     long long recordsetCheck = 0, plainCheck = 0, copyCheck = 0;
     long long byValueCheck = 0;
     db.m_rowBlocks = false;
-    const double byValue = BestOf3([&] { return ReadWithRecordset(db); }, &byValueCheck);
+    const double byValue = MedianOf3([&] { return ReadWithRecordset(db); }, &byValueCheck);
     db.m_rowBlocks = true;
-    const double recordset = BestOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
-    const double plain = BestOf3([&] { return ReadWithPlainOdbc(dbc, kQuery); }, &plainCheck);
+    const double recordset = MedianOf3([&] { return ReadWithRecordset(db); }, &recordsetCheck);
+    const double plain = MedianOf3([&] { return ReadWithPlainOdbc(dbc, kQuery); }, &plainCheck);
     const std::string psql = "PGPASSWORD='" + pg.password + "' /usr/lib/postgresql/15/bin/psql -X -q -h " + pg.host +
                              " -p " + pg.port + " -U " + pg.user + " -d " + pg.database + " -c '\\copy (" + kQuery +
                              ") to stdout' > /dev/null";
-    const double copy = BestOf3([&] { return static_cast<long long>(bench::System(psql)); }, &copyCheck);
+    const double copy = MedianOf3([&] { return static_cast<long long>(bench::System(psql)); }, &copyCheck);
 
     if (recordsetCheck != plainCheck || byValueCheck != plainCheck || copyCheck != 0) {
         std::fprintf(stderr, "the readers disagree (%lld, %lld) or psql failed (%lld)\n", recordsetCheck, plainCheck,
                      copyCheck);
         return 1;
     }
-    std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, best of 3\n", g_rows);
+    std::printf("odbc_read: %d rows of (int, varchar(20), float8) from PostgreSQL, medians of 3\n", g_rows);
     std::printf("  CRecordset (0x2400)         %8.3f s  %10.0f rows/s\n", recordset, g_rows / recordset);
     std::printf("  CRecordset value by value   %8.3f s  %10.0f rows/s\n", byValue, g_rows / byValue);
     std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f rows/s\n", plain, g_rows / plain);
     std::printf("  psql \\copy to stdout        %8.3f s  %10.0f rows/s\n", copy, g_rows / copy);
-    std::printf("  CRecordset / plain ODBC     %8.2f x  (goal: at most 1.5 x)\n", recordset / plain);
+    bench::GoalAtMost("CRecordset / plain ODBC", recordset / plain, 1.5);
     return 0;
 }

@@ -3,7 +3,7 @@
 // attached is written to its spool and sent to aiosmtpd on loopback), beside
 // `curl --upload-file` of a message with the same attachment to the same
 // server, in one run (goal: within 1.5x of curl). Runs take turns and the
-// best of three of each counts. The first argument sets the package's
+// median of three of each counts. The first argument sets the package's
 // megabytes (20 by default).
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
                    "INSERT INTO sprbranch (code, exchangeservice_out) VALUES ('B1', 'S1')");
 
     int sent = 0;
-    const auto [ours, curl] = bench::BestInTurns(
+    const auto [ours, curl] = bench::MedianInTurns(
         kRuns,
         [&] {
             CString message;
@@ -111,8 +111,9 @@ int main(int argc, char** argv)
     if (smtp.MessageCount() < sent)
         Fail("the server received fewer messages than were sent");
     const double mb = static_cast<double>(size) / (1024 * 1024);
-    std::printf("send-now delivery of a %lld MB package: tavro %6.3f s (%6.1f MB/s)   curl --upload-file %6.3f s "
-                "(%6.1f MB/s)   ratio %.2f (goal: at most 1.5)\n",
-                static_cast<long long>(size >> 20), ours, mb / ours, curl, mb / curl, ours / curl);
+    std::printf("send-now delivery of a %lld MB package (medians): tavro %6.3f s (%6.1f MB/s)   curl --upload-file "
+                "%6.3f s (%6.1f MB/s)\n",
+                static_cast<long long>(size >> 20), ours, mb / ours, curl, mb / curl);
+    bench::GoalAtMost("send-now package delivery / curl --upload-file", ours / curl, 1.5);
     return 0;
 }

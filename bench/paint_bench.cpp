@@ -10,8 +10,8 @@
 //     invalidated: its time, and how many cells and pixels were painted
 //     (and, on X, sent to the server).
 // On X each frame ends when the server has the pixels (XSync), for both.
-// Goal: the window layer within 1.5 x of plain cairo. An optional argument
-// sets the number of runs each figure is the best of (9 by default).
+// Goal: the window layer within 1.5 x of plain cairo, by the medians. An
+// optional argument sets the number of runs of each figure (9 by default).
 #include "bench/common/bench_size.h"
 #include "bench_timing.h"
 #include "platform/gdi/wingdi.h"
@@ -25,7 +25,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,25 +34,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of g_runs runs of `frames` frames, in seconds a frame: enough runs
-// that a machine busy with other work still shows an undisturbed one.
+// g_runs runs of `frames` frames, in seconds a frame: min, median and max.
 int g_runs = 9;  // set from the size argument
-double PerFrame(int frames, const std::function<void()>& frame)
+bench::Spread PerFrame(int frames, const std::function<void()>& frame)
 {
     frame();  // fonts, glyph caches and surfaces warm
-    return bench::Best(g_runs,
-                       [&] {
-                           for (int f = 0; f < frames; ++f)
-                               frame();
-                       }) /
-           frames;
+    bench::Spread s = bench::WallSpread(g_runs, [&] {
+        for (int f = 0; f < frames; ++f)
+            frame();
+    });
+    s.min /= frames;
+    s.median /= frames;
+    s.max /= frames;
+    return s;
 }
 
 // ---- what is drawn --------------------------------------------------------------------------------
@@ -282,23 +275,30 @@ Windows MakeWindows(POINT at)
 }
 
 struct Figures {
-    double controls = 0, controlsPeer = 0, grid = 0, gridPeer = 0, oneCell = 0;
+    bench::Spread controls, controlsPeer, grid, gridPeer;
+    double oneCell = 0;
     int oneCellCells = 0;
     long oneCellPixels = 0;
     unsigned long long oneCellSent = 0;
 };
 
+// A line of a figure's spread, in milliseconds a frame.
+void PrintMs(const char* what, const bench::Spread& s)
+{
+    std::printf("    %-44s %8.3f %8.3f %8.3f ms\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
+}
+
 void Print(const char* where, const Figures& f)
 {
-    std::printf("  %s\n", where);
-    std::printf("    300 controls after one parent invalidation   %8.3f ms\n", f.controls * 1e3);
-    std::printf("    plain cairo, the same pixels                 %8.3f ms\n", f.controlsPeer * 1e3);
-    std::printf("    window layer / plain cairo                   %8.2f x  (goal: at most 1.5 x)\n",
-                f.controls / f.controlsPeer);
-    std::printf("    10,000-cell window, whole                    %8.3f ms\n", f.grid * 1e3);
-    std::printf("    plain cairo, the same pixels                 %8.3f ms\n", f.gridPeer * 1e3);
-    std::printf("    window layer / plain cairo                   %8.2f x  (goal: at most 1.5 x)\n",
-                f.grid / f.gridPeer);
+    std::printf("  %s (min, median, max a frame)\n", where);
+    PrintMs("300 controls after one parent invalidation", f.controls);
+    PrintMs("plain cairo, the same pixels", f.controlsPeer);
+    bench::GoalAtMost((std::string(where) + ": 300 controls, window layer / plain cairo").c_str(),
+                      f.controls.median / f.controlsPeer.median, 1.5);
+    PrintMs("10,000-cell window, whole", f.grid);
+    PrintMs("plain cairo, the same pixels", f.gridPeer);
+    bench::GoalAtMost((std::string(where) + ": 10,000 cells, window layer / plain cairo").c_str(),
+                      f.grid.median / f.gridPeer.median, 1.5);
     std::printf("    one cell invalidated                         %8.3f ms: %d cell(s), %ld pixels painted",
                 f.oneCell * 1e3, f.oneCellCells, f.oneCellPixels);
     if (f.oneCellSent)
@@ -333,13 +333,14 @@ Figures MeasureLayer(const Windows& w, const std::function<void()>& settle)
     g_cellsPainted = 0;
     g_pixelsPainted = 0;
     const int kRounds = 200;
-    auto start = Clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-        InvalidateRect(w.grid, &one, FALSE);
-        UpdateWindow(w.grid);
-        settle();
-    }
-    f.oneCell = Seconds(start) / kRounds;
+    f.oneCell = bench::WallSeconds([&] {
+                    for (int i = 0; i < kRounds; ++i) {
+                        InvalidateRect(w.grid, &one, FALSE);
+                        UpdateWindow(w.grid);
+                        settle();
+                    }
+                }) /
+                kRounds;
     f.oneCellCells = g_cellsPainted / kRounds;
     f.oneCellPixels = g_pixelsPainted / kRounds;
     f.oneCellSent = (X11PixelsSent() - sentBefore) / kRounds;
@@ -381,8 +382,9 @@ int main(int argc, char** argv)
     g_runs = static_cast<int>(bench::SizeArgument(argc, argv, 9));
     std::printf("paint_bench: repainting through the window layer, beside plain cairo\n");
     g_font = MakeFont();
-    std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; best of %d\n", g_font.face, 11,
-                kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, g_runs);
+    std::printf("  font %s %d px; controls %dx%d in %dx%d; grid %dx%d cells of %dx%d; %d runs each; load average %s\n",
+                g_font.face, 11, kCols, kRows, kControlsW, kControlsH, kGridCols, kGridRows, kCellW, kCellH, g_runs,
+                bench::LoadAverage().c_str());
 
     Windows headless = MakeWindows(POINT{0, 0});
     Figures h = MeasureLayer(headless, [] {});
@@ -428,8 +430,5 @@ int main(int argc, char** argv)
     XCloseDisplay(dpy);
     Print("on X (Xvfb)", x);
     CloseX11Display();
-    bool met = h.controls <= 1.5 * h.controlsPeer && h.grid <= 1.5 * h.gridPeer && x.controls <= 1.5 * x.controlsPeer &&
-               x.grid <= 1.5 * x.gridPeer;
-    std::printf("  goal (within 1.5 x of plain cairo everywhere): %s\n", met ? "met" : "NOT MET");
     return 0;
 }

@@ -2,7 +2,8 @@
 // drawing and saving 200 of its 17 x 17 cells as BMP files through the
 // library's exports, beside Pillow opening the same strip, cropping the
 // same cells and saving them as BMP (bench/picture_bench.py), both in CPU
-// time, best of 3, in the same run. An optional argument sets the count.
+// time, 3 runs each (min, median, max; the goal counts by the medians), in
+// the same run. An optional argument sets the count.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
         const std::string source = (dir / (std::string("strip.") + kind)).string();
         // Another source first, so that every run loads the strip again.
         const std::string other = (dir / (std::string(kind) == "jpg" ? "strip.png" : "strip.jpg")).string();
-        const double ours = bench::BestCpu(3, [&] {
+        const double ours = bench::MedianCpu(3, [&] {
             load(0, other.c_str(), 17, 17);
             if (!load(0, source.c_str(), 17, 17))
                 bench::Fail(program, "the strip does not load");
@@ -43,12 +44,15 @@ int main(int argc, char** argv)
                 if (!save((dir / ("o" + std::to_string(n) + ".bmp")).string().c_str(), n))
                     bench::Fail(program, "a cell is not saved");
         });
-        const double pillow = std::atof(bench::CommandOutput(program, script + " run " + source + " " + dir.string() +
-                                                                          " " + std::to_string(count) + " 3")
-                                            .c_str());
-        std::printf("%s strip 4000 x 17, load + %d cells saved as BMP: ours %8.4f s, Pillow %8.4f s, ratio %.2f "
-                    "(goal 2)\n",
-                    kind, count, ours, pillow, pillow > 0 ? ours / pillow : 0.0);
+        const double pillow =
+            bench::SpreadOf(
+                bench::PeerTimes(program, bench::CommandOutput(program, script + " run " + source + " " + dir.string() +
+                                                                            " " + std::to_string(count) + " 3")))
+                .median;
+        std::printf("%s strip 4000 x 17, load + %d cells saved as BMP (medians): ours %8.4f s, Pillow %8.4f s\n", kind,
+                    count, ours, pillow);
+        bench::GoalAtMost((std::string(kind) + " picture strip, load and save cells / Pillow").c_str(), ours / pillow,
+                          2);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -2,8 +2,9 @@
 """The peer of picture_bench: Pillow.
 
 make DIR: a 4000 x 17 strip of 17 x 17 cells as strip.png and strip.jpg.
-run SOURCE OUTDIR COUNT RUNS: the best CPU time of opening the strip,
-cropping COUNT cells and saving each as a BMP; prints the seconds.
+run SOURCE OUTDIR COUNT RUNS: the CPU time of each of RUNS runs of opening
+the strip, cropping COUNT cells and saving each as a BMP; prints the
+seconds of each run on one line.
 """
 import os
 import sys
@@ -23,7 +24,7 @@ def make(folder):
 
 
 def run(source, outdir, count, runs):
-    best = 1e9
+    times = []
     for _ in range(runs):
         start = time.process_time()
         with Image.open(source) as image:
@@ -32,8 +33,8 @@ def run(source, outdir, count, runs):
             for n in range(count):
                 x = (n % per_row) * 17
                 image.crop((x, 0, x + 17, 17)).save(os.path.join(outdir, "p%d.bmp" % n))
-        best = min(best, time.process_time() - start)
-    print("%.6f" % best)
+        times.append(time.process_time() - start)
+    print(" ".join("%.6f" % t for t in times))
 
 
 if __name__ == "__main__":

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
                 postingSpread.median, postingSpread.max, lines / postingSpread.median);
     std::printf("%-34s %8.2f %8.2f %8.2f s %12.0f lines/s\n", "psql \\copy into spec008", copySpread.min,
                 copySpread.median, copySpread.max, lines / copy);
-    std::printf("posting / copy: %.1f times by the medians (goal: at most 30)\n", postingSpread.median / copy);
+    bench::GoalAtMost("posting / psql \\copy", postingSpread.median / copy, 30);
     std::printf("share of the posting per statement kind (client-side time of each statement):\n");
     const char* names[3] = {"line INSERT ... RETURNING", "barcode query (per document)", "barcode INSERT"};
     for (int i = 0; i < 3; ++i)

@@ -256,10 +256,12 @@ int main(int argc, char** argv)
         std::printf("%8d %8.0f %8.0f %8.0f %10.2f %10.2f %8.0f %8.0f %8.0f %8.2f%s\n", clients, rate.min, rate.median,
                     rate.max, f.p50, f.p99, peer.min, peer.median, peer.max, rate.median / peer.median,
                     failures ? " (unanswered requests!)" : "");
-        if (clients == 50)
-            std::printf("goals: 1 client >= 0.5 of pgbench; 50 clients p99 %.1f ms (< 100), rate %.0f vs 1 client "
-                        "%.0f\n",
-                        f.p99, rate.median, oneClient);
+        if (clients == 1)
+            bench::GoalAtLeast("price checks, 1 client, service / pgbench rate", rate.median / peer.median, 0.5);
+        if (clients == 50) {
+            bench::GoalBelow("price checks, 50 clients, p99 of the median run", f.p99, 100, "ms");
+            bench::GoalAtLeast("price checks, 50 clients / 1 client rate", rate.median / oneClient, 1);
+        }
     }
     return 0;
 }

@@ -5,9 +5,10 @@
 // with its page footer "Страница n из m", is printed to the PDF printer
 // through the grid's printing loop, beside cairo alone writing a PDF of the
 // same pages with the same texts at the same places. An optional argument
-// sets the record count.
+// sets the record count. Each pair runs kRuns times in turns: min, median
+// and max; the goal (generation within 5x of the plain fetch) counts by the
+// medians.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,6 +37,7 @@ namespace {
 constexpr const char* kProgram = "bench_report_generation";
 constexpr const char* kQuery = "SELECT id, name, amount, grp FROM bench_report ORDER BY grp, id";
 constexpr int kGroupSize = 500;
+constexpr int kRuns = 3;
 
 using BenchTemplate = BenchTemplateView;
 using BenchReport = BenchReportView;
@@ -146,22 +148,23 @@ int main(int argc, char** argv)
     int32_t produced = 0;
     long long check = 0;
     std::unique_ptr<BenchReport> timed;
-    double ours = 1e9;
-    const double peer =
-        bench::BestInTurns(
-            3,
-            [&] {
-                // The window's connection and its end are not part of the run.
-                timed.reset(new BenchReport(connect.c_str()));
-                const auto start = std::chrono::steady_clock::now();
+    const auto [ours, peer] = bench::ReportedRunsInTurns(
+        kRuns,
+        [&] {
+            // The window's connection and its end are not part of the run.
+            timed.reset(new BenchReport(connect.c_str()));
+            const double seconds = bench::WallSeconds([&] {
                 if (!timed->LoadAndRun(code.c_str(), nullptr, false))
                     bench::Fail(kProgram, "the report failed: " + std::string(timed->Report().m_lastError.GetText()));
-                ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-                produced = CountCells(*timed);
-                timed.reset();
-            },
-            [&] { check = ReadWithPlainOdbc(dbc, "SELECT id, name, amount FROM bench_report ORDER BY grp, id"); })
-            .second;
+            });
+            produced = CountCells(*timed);
+            timed.reset();
+            return seconds;
+        },
+        [&] {
+            return bench::WallSeconds(
+                [&] { check = ReadWithPlainOdbc(dbc, "SELECT id, name, amount FROM bench_report ORDER BY grp, id"); });
+        });
     if (produced != expectedCells || check == 0)
         bench::Fail(kProgram,
                     "produced " + std::to_string(produced) + " cells, expected " + std::to_string(expectedCells));
@@ -169,10 +172,14 @@ int main(int argc, char** argv)
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 
-    std::printf("report_generation: %d records in %d groups (header, 3 cells, subtotal), best of 3\n", rows, groups);
-    std::printf("  report window LoadAndRun    %8.3f s  %10.0f records/s\n", ours, rows / ours);
-    std::printf("  plain SQLFetch/SQLGetData   %8.3f s  %10.0f records/s\n", peer, rows / peer);
-    std::printf("  generation / plain fetch    %8.2f x  (goal: at most 5 x)\n", ours / peer);
+    const bench::Spread oursSpread = bench::SpreadOf(ours), peerSpread = bench::SpreadOf(peer);
+    std::printf("report_generation: %d records in %d groups (header, 3 cells, subtotal), %d runs in turns (min, "
+                "median, max), load average %s\n",
+                rows, groups, kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread("report window LoadAndRun", oursSpread);
+    bench::PrintSpread("plain SQLFetch/SQLGetData", peerSpread);
+    std::printf("  records/s by the medians: %.0f and %.0f\n", rows / oursSpread.median, rows / peerSpread.median);
+    bench::GoalAtMost("report generation / plain fetch", bench::MedianRatio(ours, peer), 5);
 
     // ---- printing the computed report ----
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
@@ -206,22 +213,23 @@ int main(int argc, char** argv)
              Cp1251ToUtf8(("Страница " + std::to_string(n) + " из " + std::to_string(pageCount)).c_str())});
     }
     printed.FreePrintPages();
-    const auto printing = bench::BestInTurns(
-        1,
+    const auto printing = bench::SpreadsInTurns(
+        kRuns,
         [&] {
             if (!printed.PrintReport(true))
                 bench::Fail(kProgram, "printing failed");
         },
         [&] { WritePagesWithCairo(printed, texts, folder + "/cairo.pdf"); });
-    const std::string pdfPages =
-        bench::CommandOutput(kProgram, "for f in '" + folder + "'/*.pdf; do pdfinfo \"$f\" | grep Pages; done");
+    const std::string pdfPages = bench::CommandOutput(
+        kProgram, "for f in '" + folder + "'/*.pdf; do pdfinfo \"$f\" | grep Pages; done | sort | uniq -c");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    std::printf("report_generation: the report (with its page footer) printed to PDF, %d pages\n", pageCount);
-    std::printf("  grid print loop to the PDF printer %8.3f s  %8.1f pages/s\n", printing.first,
-                pageCount / printing.first);
-    std::printf("  cairo alone, same texts and pages  %8.3f s  %8.1f pages/s\n", printing.second,
-                pageCount / printing.second);
-    std::printf("  page counts of both files: %s", pdfPages.c_str());
+    std::printf("report_generation: the report (with its page footer) printed to PDF, %d pages, %d runs in turns\n",
+                pageCount, kRuns);
+    bench::PrintSpread("grid print loop to the PDF printer", printing.first);
+    bench::PrintSpread("cairo alone, same texts and pages", printing.second);
+    std::printf("  pages/s by the medians: %.1f and %.1f; ratio %.2f\n", pageCount / printing.first.median,
+                pageCount / printing.second.median, printing.first.median / printing.second.median);
+    std::printf("  page counts of the files (files, pages):\n%s", pdfPages.c_str());
     return 0;
 }

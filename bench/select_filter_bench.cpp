@@ -3,7 +3,8 @@
 // SQLite's WHERE name LIKE '%text%' over the same rows (python3's sqlite3,
 // fetching the rows); then the selection box's MarkChosenRows with 1,000
 // chosen codes beside python3 building a set of the codes and marking the
-// same rows. CPU seconds, best of three. An optional argument sets the
+// same rows. CPU seconds, the medians of three (min, median and max at
+// the end). An optional argument sets the
 // rows (100,000 by default; at least 1,000).
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +34,7 @@ double PythonSeconds(const std::string& script)
 {
     const std::string path = testsupport::TempDir() + "/select_filter.py";
     std::ofstream(path) << script;
-    return std::atof(bench::CommandOutput(kProgram, "python3 " + path).c_str());
+    return bench::SpreadOf(bench::PeerTimes(kProgram, bench::CommandOutput(kProgram, "python3 " + path))).median;
 }
 
 }  // namespace
@@ -77,29 +78,31 @@ int main(int argc, char** argv)
         bench::Fail(kProgram, window.LastFailure().GetText());
     CDataCursor* cursor = window.GetGridView()->GetDataCursor();
 
-    std::printf("select_filter: %d goods rows of SQLite through ODBC\n", kRows);
+    std::printf("select_filter: %d goods rows of SQLite through ODBC (medians of 3)\n", kRows);
     std::printf("  FilterGrid (contains, case ignored) beside SQLite LIKE '%%text%%' (python3 sqlite3):\n");
     for (const char* text : kTexts) {
-        const double ours = bench::BestCpu(3, [&] { window.FilterGrid(nullptr, text, true); });
+        const double ours = bench::MedianCpu(3, [&] { window.FilterGrid(nullptr, text, true); });
         const int rows = cursor->GetRecordCount();
         const std::string script = "import sqlite3, time\n"
                                    "db = sqlite3.connect('" +
                                    path +
                                    "')\n"
-                                   "best = 1e9\n"
+                                   "times = []\n"
                                    "for _ in range(3):\n"
                                    "    t = time.process_time()\n"
                                    "    r = db.execute(\"SELECT code, name FROM goods WHERE name LIKE ?\", "
                                    "('%" +
                                    text +
                                    "%',)).fetchall()\n"
-                                   "    best = min(best, time.process_time() - t)\n"
-                                   "print(best, len(r))\n";
+                                   "    times.append(time.process_time() - t)\n"
+                                   "print(len(r), *times)\n";
         const std::string path2 = testsupport::TempDir() + "/select_like.py";
         std::ofstream(path2) << script;
         const std::string out = bench::CommandOutput(kProgram, "python3 " + path2);
-        std::printf("    %-14s FilterGrid %.4f s (%6d rows)   SQLite %s", ("\"" + std::string(text) + "\"").c_str(),
-                    ours, rows, out.c_str());
+        const double peer = bench::SpreadOf(bench::PeerTimes(kProgram, out, 1)).median;
+        std::printf("    %-14s FilterGrid %.4f s (%6d rows)   SQLite %.4f s (%d rows)\n",
+                    ("\"" + std::string(text) + "\"").c_str(), ours, rows, peer, std::atoi(out.c_str()));
+        bench::NoGoal(("FilterGrid \"" + std::string(text) + "\" / SQLite LIKE").c_str(), ours / peer);
     }
     window.FilterGrid(nullptr, nullptr, true);
 
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
         codes += (codes.empty() ? "'" : ",'") + std::string(code) + "'";
     }
     box.m_codesList = codes.c_str();
-    const double marking = bench::BestCpu(3, [&] { box.MarkChosenRows(window.GetGridView(), kSelectViewGrid); });
+    const double marking = bench::MedianCpu(3, [&] { box.MarkChosenRows(window.GetGridView(), kSelectViewGrid); });
     int marked = 0;
     for (int i = 0; i < cursor->GetRecordCount(); ++i)
         marked += window.GetGridView()->IsPositionMarked(i) ? 1 : 0;
@@ -127,15 +130,16 @@ int main(int argc, char** argv)
                                         "codes = \"" +
                                         codes +
                                         "\"\n"
-                                        "best = 1e9\n"
+                                        "times = []\n"
                                         "for _ in range(3):\n"
                                         "    t = time.process_time()\n"
                                         "    chosen = set(c.strip(\"'\") for c in codes.split(','))\n"
                                         "    marks = [i for i, c in enumerate(rows) if c in chosen]\n"
-                                        "    best = min(best, time.process_time() - t)\n"
-                                        "print(best)\n");
+                                        "    times.append(time.process_time() - t)\n"
+                                        "print(*times)\n");
     std::printf("  MarkChosenRows, %d codes: %.4f s (%d rows marked)   python3 set and marks %.4f s\n", kChosen,
                 marking, marked, python);
+    bench::NoGoal("MarkChosenRows / python3 set and marks", marking / python);
     owner.DestroyWindow();
     return 0;
 }

@@ -6,10 +6,10 @@
 //    into a table;
 //  - the same 20 queries sent directly through psqlODBC from 200 threads,
 //    each with a connection of its own, loading every result into a table.
-// The two sides run in turns, best of kRuns each. Figures: the total time
-// of each side and the greeting latency (median, slowest) of the service's
-// best run. Goals: total within 2x of direct, no greeting over 1 s. The
-// first argument sets the clients (200 by default).
+// The two sides run in turns, kRuns each. Figures: min, median and max of
+// the total time of each side and of each run's greeting latency (median,
+// slowest). Goals, by the medians: total within 2x of direct, no greeting
+// over 1 s. The first argument sets the clients (200 by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -237,28 +237,19 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    // The greeting figures of the service's fastest run.
-    struct Greetings {
-        double median = 0, slowest = 0;
-    };
-    Greetings best;
-    double bestServed = 1e9;
+    // Each run's greeting figures: the median and the slowest greeting.
+    std::vector<double> greetingMedians, slowestGreetings;
     Side direct, served;
     long long rowsPerRun = 0;
-    const auto [servedTotal, directTotal] = bench::BestInTurns(
+    const auto [servedTimes, directTimes] = bench::RunsInTurns(
         kRuns,
         [&] {
-            const auto begin = Clock::now();
             served.rows = 0;
             ThroughTheService(port, served);
-            const double took = Seconds(begin);
             rowsPerRun = served.rows.load();
-            std::vector<double> g = served.greetings;
-            std::sort(g.begin(), g.end());
-            if (took < bestServed) {
-                bestServed = took;
-                best = {g[g.size() / 2], g.back()};
-            }
+            const bench::Spread g = bench::SpreadOf(served.greetings);
+            greetingMedians.push_back(g.median);
+            slowestGreetings.push_back(g.max);
         },
         [&] { Directly(connect, direct); });
     service->Signal(SIGTERM);
@@ -274,11 +265,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "service_bench: failures: direct %d%s\n  through the service %d%s\n",
                      direct.failures.load(), direct.Summary().c_str(), served.failures.load(),
                      served.Summary().c_str());
-    std::printf("%d clients x %d queries (%lld rows each side), best of %d runs in turns\n", g_clients, kQueries,
-                rowsPerRun, kRuns);
-    std::printf("  direct psqlODBC, %d threads:  %.2f s\n", g_clients, directTotal);
-    std::printf("  through the service:         %.2f s   ratio %.2fx (goal <= 2x)\n", servedTotal,
-                servedTotal / directTotal);
-    std::printf("  greeting latency: median %.3f s, slowest %.3f s (goal <= 1 s)\n", best.median, best.slowest);
+    std::printf("%d clients x %d queries (%lld rows each side), %d runs in turns (min, median, max), load average %s\n",
+                g_clients, kQueries, rowsPerRun, kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread(("direct psqlODBC, " + std::to_string(g_clients) + " threads").c_str(),
+                       bench::SpreadOf(directTimes));
+    bench::PrintSpread("through the service", bench::SpreadOf(servedTimes));
+    bench::PrintSpread("greeting latency: each run's median", bench::SpreadOf(greetingMedians));
+    bench::PrintSpread("greeting latency: each run's slowest", bench::SpreadOf(slowestGreetings));
+    bench::GoalAtMost("through the service / direct psqlODBC", bench::MedianRatio(servedTimes, directTimes), 2);
+    bench::GoalAtMost("slowest greeting of a run", bench::SpreadOf(slowestGreetings).median, 1, "s");
     return direct.failures || served.failures ? 1 : 0;
 }

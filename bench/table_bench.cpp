@@ -268,7 +268,8 @@ void Print(const char* what, const std::vector<Figures>& ours, const std::vector
 {
     std::printf("  %s (min, median, max s; the ratio of the medians)\n", what);
     std::printf("    %-34s %26s %26s %7s\n", "", "table", "SQLite", "ratio");
-    auto line = [&](const char* name, double Figures::*figure, int n) {
+    // goal > 0: the ratio of the medians at most goal.
+    auto line = [&](const char* name, double Figures::*figure, int n, double goal = 0) {
         std::vector<double> a, b;
         for (const Figures& f : ours)
             a.push_back(f.*figure);
@@ -282,13 +283,16 @@ void Print(const char* what, const std::vector<Figures>& ours, const std::vector
         if (n > 0)
             std::printf("  (%.0f vs %.0f per s)", n / sa.median, n / sb.median);
         std::printf("\n");
+        if (goal > 0)
+            bench::GoalAtMost((std::string("table ") + what + ": " + name + " / SQLite").c_str(), sa.median / sb.median,
+                              goal);
     };
     const std::string append = "append " + std::to_string(g_rows) + " rows";
     const std::string lookups = std::to_string(g_lookups) + " indexed point lookups";
-    line(append.c_str(), &Figures::append, g_rows);
+    line(append.c_str(), &Figures::append, g_rows, 1);
     line("full scan summing amount", &Figures::scan, g_rows);
     line("build the index on id", &Figures::index, 0);
-    line(lookups.c_str(), &Figures::lookup, g_lookups);
+    line(lookups.c_str(), &Figures::lookup, g_lookups, 1);
     line("ordered traversal through the index", &Figures::ordered, g_rows);
     line("build the index on code (shuffled)", &Figures::codeIndex, 0);
     line("traversal in code order", &Figures::codeOrdered, g_rows);

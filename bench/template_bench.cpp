@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     if (status != 0 || bench::CommandOutput(kProgram, count) != ours)
         bench::Fail(kProgram, "psql's script stored other rows");
 
-    const auto [save, psqlSave] = bench::BestInTurns(
+    const auto [save, psqlSave] = bench::MedianInTurns(
         3,
         [&] {
             view.SetModified(true);
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         [&] { status |= bench::System(psql + " -v ON_ERROR_STOP=1 -f " + file + " > /dev/null"); });
     const std::string select =
         "SELECT objtype, properties, image_ FROM blankovar_temp_inter WHERE code='" + key + "' ORDER BY objtype, rnum";
-    const auto [load, psqlLoad] = bench::BestInTurns(
+    const auto [load, psqlLoad] = bench::MedianInTurns(
         3,
         [&] {
             BenchView read(&db);
@@ -104,10 +104,12 @@ int main(int argc, char** argv)
     if (status != 0)
         bench::Fail(kProgram, "psql failed");
     const std::string rows = ours.substr(0, ours.find('\n'));
-    std::printf("template of %d cells (%s rows) on PostgreSQL\n", cells, rows.c_str());
+    std::printf("template of %d cells (%s rows) on PostgreSQL, medians of 3 in turns\n", cells, rows.c_str());
     std::printf("    SaveTemplate (one transaction)          %7.3f s\n", save);
-    std::printf("    psql -f, the same statements            %7.3f s   ratio %.2f\n", psqlSave, save / psqlSave);
+    std::printf("    psql -f, the same statements            %7.3f s\n", psqlSave);
     std::printf("    LoadTemplate                            %7.3f s\n", load);
-    std::printf("    psql, the same SELECT                   %7.3f s   ratio %.2f\n", psqlLoad, load / psqlLoad);
+    std::printf("    psql, the same SELECT                   %7.3f s\n", psqlLoad);
+    bench::NoGoal("SaveTemplate / psql -f", save / psqlSave);
+    bench::NoGoal("LoadTemplate / psql SELECT", load / psqlLoad);
     return 0;
 }

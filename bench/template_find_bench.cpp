@@ -79,15 +79,16 @@ int main(int argc, char** argv)
     const std::string grep = std::string("grep -c -F -- '") + found + "' " + path;
     int32_t ours = 0;
     std::string theirs;
-    const auto [oursSeconds, grepSeconds] = bench::BestInTurns(
+    const auto [oursSeconds, grepSeconds] = bench::MedianInTurns(
         kRuns, [&] { ours = SelectMatchingCells(view, found); },
         [&] { theirs = bench::CommandOutput(kProgram, grep); });
     unlink(path);
     if (ours != std::stoi(theirs))
         bench::Fail(kProgram, "the counts differ: " + std::to_string(ours) + " and " + theirs);
-    std::printf("select all found cells, %d cells on %d pages, %d found\n", cells, view.GetPageCount(), ours);
+    std::printf("select all found cells, %d cells on %d pages, %d found (medians of %d in turns)\n", cells,
+                view.GetPageCount(), ours, kRuns);
     std::printf("  template view   %8.3f s\n", oursSeconds);
     std::printf("  grep -c -F      %8.3f s\n", grepSeconds);
-    std::printf("  ratio           %8.1fx (goal: within 20x)\n", oursSeconds / grepSeconds);
+    bench::GoalAtMost("select all found cells / grep -c -F", oursSeconds / grepSeconds, 20);
     return 0;
 }

@@ -4,7 +4,7 @@
 // of the template) and at 10 % zoom. Beside each, in the same run, a plain
 // cairo loop fills and frames the same visible cell rectangles and draws
 // their texts. Goal: at 100 % the time does not grow with the number of
-// pages, and stays within 3x of the plain loop. An optional argument sets
+// pages, and stays within 3x of the plain loop, by the medians. An optional argument sets
 // the large template's side in pages (100: 100 x 100 pages).
 #include "bench/common/bench_size.h"
 #include "bench_timing.h"
@@ -90,7 +90,7 @@ double PaintView(View& view)
         dc.Detach();
     };
     frame();
-    const double seconds = bench::Best(kRuns, frame);
+    const double seconds = bench::Median(kRuns, frame);
     SelectObject(screen, old);
     DeleteObject(bitmap);
     DeleteDC(screen);
@@ -133,18 +133,26 @@ double PaintPlain(const std::vector<Visible>& cells)
         cairo_destroy(copy);
     };
     frame();
-    const double seconds = bench::Best(kRuns, frame);
+    const double seconds = bench::Median(kRuns, frame);
     cairo_surface_destroy(surface);
     cairo_surface_destroy(target);
     return seconds;
 }
 
-void Row(const char* what, View& view)
+// One view's paint beside the plain loop (medians); goal > 0: the view
+// within goal times the plain loop. Returns the view's median.
+double Row(const char* what, View& view, double goal)
 {
     const std::vector<Visible> cells = VisibleCells(view);
     const double ours = PaintView(view), plain = PaintPlain(cells);
-    std::printf("%-44s %6zu cells shown  view %8.3f ms  plain cairo %8.3f ms  ratio %.2f\n", what, cells.size(),
-                ours * 1e3, plain * 1e3, ours / plain);
+    std::printf("%-44s %6zu cells shown  view %8.3f ms  plain cairo %8.3f ms\n", what, cells.size(), ours * 1e3,
+                plain * 1e3);
+    const std::string name = std::string("template view paint, ") + what + " / plain cairo";
+    if (goal > 0)
+        bench::GoalAtMost(name.c_str(), ours / plain, goal);
+    else
+        bench::NoGoal(name.c_str(), ours / plain);
+    return ours;
 }
 
 }  // namespace
@@ -157,16 +165,17 @@ int main(int argc, char** argv)
     Fill(small, 10, 10);
     Fill(large, side, side);
     const std::string pages = std::to_string(side * side) + " pages (" + std::to_string(side * side * 10) + " cells)";
-    std::printf("template view paint, %dx%d client, best of %d\n", kWidth, kHeight, kRuns);
-    Row("100 pages (1,000 cells), 100 %, top left", small);
-    Row((pages + ", 100 %, top left").c_str(), large);
+    std::printf("template view paint, %dx%d client, medians of %d\n", kWidth, kHeight, kRuns);
+    const double smallTop = Row("100 pages (1,000 cells), 100 %, top left", small, 3);
+    const double largeTop = Row((pages + ", 100 %, top left").c_str(), large, 3);
+    bench::NoGoal(("template view paint at 100 %, " + pages + " / 100 pages").c_str(), largeTop / smallTop);
     const SIZE page = large.GetPrintablePaperSize();
     large.m_scrollX = page.cx * (side / 2);
     large.m_scrollY = page.cy * (side / 2);
-    Row((pages + ", 100 %, middle").c_str(), large);
+    Row((pages + ", 100 %, middle").c_str(), large, 3);
     large.m_scrollX = large.m_scrollY = 0;
     large.SetZoom(10);
     large.RecalcSectionPixels();
-    Row((pages + ", 10 %").c_str(), large);
+    Row((pages + ", 10 %").c_str(), large, 0);
     return 0;
 }

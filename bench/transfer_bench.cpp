@@ -4,7 +4,8 @@
 //    HTTPGET does) beside curl writing to /dev/null;
 //  - a 100 MB FTP upload with CFtpClient (connect, PutFile) beside curl -T.
 // Each run connects anew, as the curl program does; ours and curl's runs
-// take turns, and the best of five of each counts. The first argument sets
+// take turns, and the median of five of each counts (min, median and max
+// at the end). The first argument sets
 // the megabytes (100 by default).
 #include <sys/stat.h>
 
@@ -37,11 +38,17 @@ void Curl(const std::string& arguments)
         Fail("curl failed: " + output);
 }
 
-void Report(const char* what, double ours, double curl)
+// The medians of both sides; goal > 0: ours within goal times curl's.
+void Report(const char* what, double ours, double curl, double goal)
 {
     const double mb = static_cast<double>(g_size) / (1024 * 1024);
-    std::printf("%-22s tavro %6.3f s (%7.1f MB/s)   curl %6.3f s (%7.1f MB/s)   ratio %.2f\n", what, ours, mb / ours,
-                curl, mb / curl, ours / curl);
+    std::printf("%-22s tavro %6.3f s (%7.1f MB/s)   curl %6.3f s (%7.1f MB/s)\n", what, ours, mb / ours, curl,
+                mb / curl);
+    const std::string name = std::string(what) + " / curl";
+    if (goal > 0)
+        bench::GoalAtMost(name.c_str(), ours / curl, goal);
+    else
+        bench::NoGoal(name.c_str(), ours / curl);
 }
 
 }  // namespace
@@ -85,25 +92,25 @@ int main(int argc, char** argv)
             !client.Get("files/big.bin", &buffer, nullptr, false) || buffer.used != g_size)
             Fail("HTTP download: " + std::string(client.m_resultText.GetText()));
     };
-    const auto [oursHttp, curlHttp] = bench::BestInTurns(
+    const auto [oursHttp, curlHttp] = bench::MedianInTurns(
         kRuns, [&] { download(kept); }, [&] { Curl("-o /dev/null " + url); });
-    const double oursFresh = bench::Best(kRuns, [&] {
+    const double oursFresh = bench::Median(kRuns, [&] {
         CReceiveBuffer fresh;
         download(fresh);
     });
-    const double touch = bench::Best(kRuns, [&] {
+    const double touch = bench::Median(kRuns, [&] {
         CReceiveBuffer fresh;
         if (!fresh.Reserve(static_cast<int32_t>(g_size)))
             Fail("no memory");
         for (int64_t i = 0; i < g_size; i += 4096)
             fresh.data[i] = 1;
     });
-    Report(("HTTP download " + megabytes).c_str(), oursHttp, curlHttp);
-    Report("  into a fresh buffer", oursFresh, curlHttp);
+    Report(("HTTP download " + megabytes).c_str(), oursHttp, curlHttp, 1.2);
+    Report(("HTTP download " + megabytes + " into a fresh buffer").c_str(), oursFresh, curlHttp, 0);
     std::printf("  (touching %s of fresh memory alone: %.3f s)\n", megabytes.c_str(), touch);
 
     const std::string target = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/theirs.bin";
-    const auto [oursFtp, curlFtp] = bench::BestInTurns(
+    const auto [oursFtp, curlFtp] = bench::MedianInTurns(
         kRuns,
         [&] {
             CFtpClient ftpClient;
@@ -115,6 +122,6 @@ int main(int argc, char** argv)
     struct stat info;
     if (stat((ftpRoot + "/ours.bin").c_str(), &info) != 0 || info.st_size != g_size)
         Fail("the uploaded file is incomplete");
-    Report(("FTP upload " + megabytes).c_str(), oursFtp, curlFtp);
+    Report(("FTP upload " + megabytes).c_str(), oursFtp, curlFtp, 1.2);
     return 0;
 }

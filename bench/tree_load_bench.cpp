@@ -3,8 +3,9 @@
 // with the measuring of each node locked and with it on, beside python3
 // building the same hierarchy as a dict of lists from the same rows; and
 // 10,000 and 20,000 AddNode calls with the rows kept up to date at every
-// add and with the refresh locked. Times are the best of three, CPU time
-// of the thread on both sides. An optional argument sets the rows of the
+// add and with the refresh locked. Times are the medians of three (min,
+// median and max at the end; the goals count by the medians), CPU time of
+// the thread on both sides. An optional argument sets the rows of the
 // load (100,000 by default; a tenth of them folders).
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +68,7 @@ void FillCursor(CDataCursor* cursor, const std::vector<Row>& rows)
 
 double LoadTime(CDataCursor* cursor, bool extentLock)
 {
-    return bench::BestCpu(3, [&] {
+    return bench::MedianCpu(3, [&] {
         CTreeCtrl tree;
         tree.LockExtent(extentLock);
         if (!tree.LoadTreeFromCursor(cursor, "ic", "parent", "name", "code", "folder", nullptr, nullptr, nullptr))
@@ -79,7 +80,7 @@ double LoadTime(CDataCursor* cursor, bool extentLock)
 
 double AddTime(int count, bool locked)
 {
-    return bench::BestCpu(3, [&] {
+    return bench::MedianCpu(3, [&] {
         CTreeCtrl tree;
         tree.LockExtent(true);
         tree.LockRefresh(locked);
@@ -101,7 +102,7 @@ double PythonTime()
         "rows = [(f, f // 2, 1) for f in range(" +
         half + " + 1, " + folders + " + 1)]\n" + "rows += [(i, 1 + i % " + folders + ", 0) for i in range(" + folders +
         " + 1, " + rows + " + 1)]\n" + "rows += [(f, f // 2, 1) for f in range(1, " + half + " + 1)]\n" +
-        "best = 1e9\n"
+        "times = []\n"
         "for run in range(3):\n"
         "    start = time.process_time()\n"
         "    children = {}\n"
@@ -109,12 +110,15 @@ double PythonTime()
         "    for ic, parent, folder in rows:\n"
         "        nodes[ic] = ((\"Group %d\" if folder else \"Item %d\") % ic, \"C%d\" % ic, folder)\n"
         "        children.setdefault(parent, []).append(ic)\n"
-        "    best = min(best, time.process_time() - start)\n"
+        "    times.append(time.process_time() - start)\n"
         "assert len(nodes) == " +
         rows +
         " and 2 in children[1]\n"
-        "print(best)\n";
-    return std::atof(bench::CommandOutput(kProgram, "python3 -c '" + code + "'").c_str());
+        "print(*times)\n";
+    const std::vector<double> times =
+        bench::ParseTimes(kProgram, bench::CommandOutput(kProgram, "python3 -c '" + code + "'"));
+    bench::RecordRuns(times);
+    return bench::SpreadOf(times).median;
 }
 
 }  // namespace
@@ -129,11 +133,13 @@ int main(int argc, char** argv)
     const double python = PythonTime();
     const double locked = LoadTime(&cursor, true);
     const double measured = LoadTime(&cursor, false);
-    std::printf("LoadTreeFromCursor, %d rows, %d folders (parents after some children):\n", g_rows, g_folders);
-    std::printf("  extent lock on      %8.3f s   (%.2fx python3; goal within 3x)\n", locked, locked / python);
-    std::printf("  measuring on        %8.3f s   (%.2fx the locked load; goal within 4x)\n", measured,
-                measured / locked);
+    std::printf("LoadTreeFromCursor, %d rows, %d folders (parents after some children), medians of 3:\n", g_rows,
+                g_folders);
+    std::printf("  extent lock on      %8.3f s\n", locked);
+    std::printf("  measuring on        %8.3f s\n", measured);
     std::printf("  python3 dict of lists %6.3f s\n", python);
+    bench::GoalAtMost("tree load, extent lock on / python3 dict of lists", locked / python, 3);
+    bench::GoalAtMost("tree load, measuring on / extent lock on", measured / locked, 4);
     // AddNode at a tenth and a fifth of the rows (10,000 and 20,000).
     const int one = g_folders, two = 2 * g_folders;
     const double add10 = AddTime(one, false);
@@ -142,8 +148,10 @@ int main(int argc, char** argv)
     const double add20Locked = AddTime(two, true);
     std::printf("AddNode under the root:\n");
     std::printf("  %6d unlocked     %8.4f s\n", one, add10);
-    std::printf("  %6d unlocked     %8.4f s   (%.2fx the %d; goal within 2.5x)\n", two, add20, add20 / add10, one);
+    std::printf("  %6d unlocked     %8.4f s\n", two, add20);
     std::printf("  %6d locked       %8.4f s\n", one, add10Locked);
     std::printf("  %6d locked       %8.4f s   (%.2fx the %d)\n", two, add20Locked, add20Locked / add10Locked, one);
+    bench::GoalAtMost(("tree AddNode unlocked, " + std::to_string(two) + " / " + std::to_string(one)).c_str(),
+                      add20 / add10, 2.5);
     return 0;
 }

@@ -3,11 +3,13 @@
 // deep: the parent of row i is i / 10) and walks every node with
 // beginscan/scan, beside python3 reading the same rows from psql -A -t
 // output, building the parent-to-children dictionary and walking it in
-// pre-order, in one run. Best of three on both sides: the fills in wall
+// pre-order, in one run. Three runs on both sides (min, median and max;
+// the figures are the medians): the fills in wall
 // time (the query's round trip to the server is part of both), the walks
 // in CPU time, which a busy machine moves less.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "automation/datasourceobject.h"
@@ -31,7 +33,8 @@ constexpr int kRuns = 3;
 constexpr const char* kQuery = "SELECT ic, parent, name, code, folder FROM benchtree";
 
 // The python3 peer: the query's rows through psql, the parent-to-children
-// dictionary, then an iterative pre-order walk; prints both times.
+// dictionary, then an iterative pre-order walk; prints the count, then the
+// times of its fills and of its walks, a line each.
 std::string PythonPeer(const std::string& psql)
 {
     const std::string file = testsupport::TempDir() + "/tree_walk_peer.py";
@@ -40,7 +43,7 @@ std::string PythonPeer(const std::string& psql)
         bench::Fail(kProgram, "cannot write " + file);
     std::fprintf(out,
                  "import subprocess, sys, time\n"
-                 "fill = walk = 1e9\n"
+                 "fills, walks = [], []\n"
                  "for _ in range(%d):\n"
                  "    t = time.perf_counter()\n"
                  "    out = subprocess.run(sys.argv[1], shell=True, capture_output=True, text=True).stdout\n"
@@ -48,7 +51,7 @@ std::string PythonPeer(const std::string& psql)
                  "    for line in out.splitlines():\n"
                  "        ic, parent, name, code, folder = line.split('|')\n"
                  "        children.setdefault(int(parent), []).append((int(ic), name, code, folder == 't'))\n"
-                 "    fill = min(fill, time.perf_counter() - t)\n"
+                 "    fills.append(time.perf_counter() - t)\n"
                  "    t = time.process_time()\n"
                  "    count = 0\n"
                  "    stack = list(reversed(children.get(0, [])))\n"
@@ -56,8 +59,10 @@ std::string PythonPeer(const std::string& psql)
                  "        node = stack.pop()\n"
                  "        count += 1\n"
                  "        stack.extend(reversed(children.get(node[0], [])))\n"
-                 "    walk = min(walk, time.process_time() - t)\n"
-                 "print(fill, walk, count)\n",
+                 "    walks.append(time.process_time() - t)\n"
+                 "print(count)\n"
+                 "print(*fills)\n"
+                 "print(*walks)\n",
                  kRuns);
     std::fclose(out);
     return "python3 " + file + " \"" + psql + " -A -t -c '" + kQuery + "'\"";
@@ -105,26 +110,32 @@ int main(int argc, char** argv)
     const std::string walkScript = "T.beginscan(); c = 0; WHILE (T.scan() != -1) c += 1; c";
     int32_t filled = 0;
     int32_t walked = 0;
-    const double ourFill = bench::Best(kRuns, [&] {
+    const double ourFill = bench::Median(kRuns, [&] {
         tree->ClearNodes();
         if (bench::ScriptInt(kProgram, ev, fillScript) != 1)
             bench::Fail(kProgram, std::string("fill: ") + tree->GetErrorText().GetText());
         filled = tree->GetNodeCount();
     });
-    const double ourWalk = bench::BestCpu(kRuns, [&] { walked = bench::ScriptInt(kProgram, ev, walkScript); });
+    const double ourWalk = bench::MedianCpu(kRuns, [&] { walked = bench::ScriptInt(kProgram, ev, walkScript); });
     if (filled != rows || walked != rows)
         bench::Fail(kProgram, "filled " + std::to_string(filled) + ", walked " + std::to_string(walked));
 
     const std::string peer = bench::CommandOutput(kProgram, PythonPeer(bench::PsqlCommand()));
-    double peerFill = 0, peerWalk = 0;
-    int peerCount = 0;
-    if (std::sscanf(peer.c_str(), "%lf %lf %d", &peerFill, &peerWalk, &peerCount) != 3 || peerCount != rows)
+    std::istringstream lines(peer);
+    std::string count, fills, walks;
+    if (!std::getline(lines, count) || !std::getline(lines, fills) || !std::getline(lines, walks) ||
+        std::atoi(count.c_str()) != rows)
         bench::Fail(kProgram, "python3 said: " + peer);
-    std::printf("tree of %d rows, five levels, best of %d (fill: wall, walk: CPU)\n", rows, kRuns);
-    std::printf("  fill  filltreefromquery %8.3f s   python3 psql+dict %8.3f s   ratio %.2f\n", ourFill, peerFill,
-                ourFill / peerFill);
-    std::printf("  walk  beginscan/scan    %8.3f s   python3 pre-order %8.3f s   ratio %.2f\n", ourWalk, peerWalk,
-                ourWalk / peerWalk);
+    const std::vector<double> peerFills = bench::ParseTimes(kProgram, fills);
+    const std::vector<double> peerWalks = bench::ParseTimes(kProgram, walks);
+    bench::RecordRuns(peerFills);
+    bench::RecordRuns(peerWalks);
+    const double peerFill = bench::SpreadOf(peerFills).median, peerWalk = bench::SpreadOf(peerWalks).median;
+    std::printf("tree of %d rows, five levels, medians of %d (fill: wall, walk: CPU)\n", rows, kRuns);
+    std::printf("  fill  filltreefromquery %8.3f s   python3 psql+dict %8.3f s\n", ourFill, peerFill);
+    std::printf("  walk  beginscan/scan    %8.3f s   python3 pre-order %8.3f s\n", ourWalk, peerWalk);
+    bench::NoGoal("tree filltreefromquery / python3 psql and dict", ourFill / peerFill);
+    bench::NoGoal("tree beginscan/scan walk / python3 pre-order", ourWalk / peerWalk);
     ev.RemoveVariable("T");
     ev.RemoveVariable("D");
     sourceObject->Release();

@@ -4,17 +4,20 @@
 // Python's csv module reading the same file into a list of rows and the
 // sqlite3 program's ".import" into a table, all in the same run. The record
 // counts are compared first. An optional argument sets the line count.
+// Each pair runs kRuns times in turns: min, median and max.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench_script.h"
+#include "bench_timing.h"
 #include "support/pg_cluster.h"
 #include "support/test_server.h"
 
 namespace {
 
 constexpr const char* kProgram = "bench_upload";
+constexpr int kRuns = 3;
 
 // A shell command's output with its errors; a failing command ends the run.
 std::string Shell(const std::string& command)
@@ -46,8 +49,8 @@ int main(int argc, char** argv)
     const std::string python = testsupport::PythonInterpreter();
 
     CEvaluate ev;
-    const auto [context, pythonCsv] = bench::BestInTurns(
-        3,
+    const auto [context, pythonCsv] = bench::SpreadsInTurns(
+        kRuns,
         [&] {
             ev.Evaluate("REMOVECONTEXT('Goods')");
             RunInt(ev, "ADDCONTEXT('local: code int, name char(40), qty int, price numeric(10,2), d datetime',"
@@ -66,8 +69,8 @@ int main(int argc, char** argv)
         });
     const std::string dbf = dir + "/goods.dbf";
     const std::string sqlite = dir + "/goods.sqlite";
-    const auto [table, sqliteImport] = bench::BestInTurns(
-        3,
+    const auto [table, sqliteImport] = bench::SpreadsInTurns(
+        kRuns,
         [&] {
             const std::string t = std::to_string(
                 RunInt(ev, "TABLECREATE('" + dbf + "', 'CODE N(10), NAME C(40), QTY N(5), PRICE N(10,2), D D')"));
@@ -83,9 +86,13 @@ int main(int argc, char** argv)
             if (std::atoi(n.c_str()) != lines)
                 bench::Fail(kProgram, "sqlite3 imported " + n);
         });
-    std::printf("CSV of %d lines (%.1f MB)\n", lines, static_cast<double>(lines) * 52 / 1e6);
-    std::printf("  UPLOAD into a context        %7.3f s   Python csv.reader into a list %7.3f s\n", context, pythonCsv);
-    std::printf("  TABLEUPLOAD into dBASE (.dbf) %7.3f s   sqlite3 .import into a table  %7.3f s\n", table,
-                sqliteImport);
+    std::printf("CSV of %d lines (%.1f MB), %d runs in turns (min, median, max), load average %s\n", lines,
+                static_cast<double>(lines) * 52 / 1e6, kRuns, bench::LoadAverage().c_str());
+    bench::PrintSpread("UPLOAD into a context", context);
+    bench::PrintSpread("Python csv.reader into a list", pythonCsv);
+    bench::PrintSpread("TABLEUPLOAD into dBASE (.dbf)", table);
+    bench::PrintSpread("sqlite3 .import into a table", sqliteImport);
+    bench::NoGoal("UPLOAD / Python csv.reader", context.median / pythonCsv.median);
+    bench::NoGoal("TABLEUPLOAD / sqlite3 .import", table.median / sqliteImport.median);
     return 0;
 }

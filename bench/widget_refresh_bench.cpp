@@ -4,7 +4,7 @@
 // backend, with the layout after each refresh and without it. Beside it
 // Lua 5.4 (linked, in this process) evaluates the same 100 expressions,
 // each compiled once, as many times. An optional argument sets the number
-// of refreshes.
+// of refreshes. Three turns; the figures and the goals are the medians.
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/bench_timing.h"
 #include "forms/widget/widgetctrl.h"
@@ -57,7 +58,7 @@ struct PanelRun {
     // next (a variable moves on), so that no measured size is reused.
     double Refreshes(int count, bool layout, bool changing = false)
     {
-        return bench::BestCpu(1, [&] {
+        return bench::CpuSeconds([&] {
             for (int n = 0; n < count; ++n) {
                 if (changing)
                     eval.Execute("Orders = Orders + 1");
@@ -82,7 +83,7 @@ double LuaRefreshes(int count)
         refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     size_t total = 0;
-    const double seconds = bench::BestCpu(1, [&] {
+    const double seconds = bench::CpuSeconds([&] {
         for (int n = 0; n < count; ++n)
             for (int i = 0; i < kCells; ++i) {
                 lua_rawgeti(L, LUA_REGISTRYINDEX, refs[i]);
@@ -105,21 +106,30 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     PanelRun run;
-    double refresh = 1e9, layout = 1e9, lua = 1e9, moving = 1e9, movingLayout = 1e9;
+    std::vector<double> refreshes, layouts, luas, movings, movingLayouts;
     for (int turn = 0; turn < 3; ++turn) {
-        refresh = std::min(refresh, run.Refreshes(count, false));
-        layout = std::min(layout, run.Refreshes(count, true));
-        lua = std::min(lua, LuaRefreshes(count));
-        moving = std::min(moving, run.Refreshes(count, false, true));
-        movingLayout = std::min(movingLayout, run.Refreshes(count, true, true));
+        refreshes.push_back(run.Refreshes(count, false));
+        layouts.push_back(run.Refreshes(count, true));
+        luas.push_back(LuaRefreshes(count));
+        movings.push_back(run.Refreshes(count, false, true));
+        movingLayouts.push_back(run.Refreshes(count, true, true));
     }
-    std::printf("widget panel refresh: %d lines, %d refreshes (user CPU, best of 3)\n", kCells, count);
+    // In the order of the turns: ours, then its peer.
+    bench::RecordRuns(refreshes);
+    bench::RecordRuns(luas, true);
+    bench::RecordRuns(layouts);
+    bench::RecordRuns(movings);
+    bench::RecordRuns(movingLayouts);
+    const double refresh = bench::SpreadOf(refreshes).median, layout = bench::SpreadOf(layouts).median,
+                 lua = bench::SpreadOf(luas).median, moving = bench::SpreadOf(movings).median,
+                 movingLayout = bench::SpreadOf(movingLayouts).median;
+    std::printf("widget panel refresh: %d lines, %d refreshes (CPU time of the thread, medians of 3)\n", kCells, count);
     std::printf("  panel, refresh                 %8.3f ms a refresh (%.0f ns a line)\n", refresh / count * 1e3,
                 refresh / count / kCells * 1e9);
     std::printf("  panel, refresh and layout      %8.3f ms a refresh\n", layout / count * 1e3);
     std::printf("  Lua 5.4, the same expressions  %8.3f ms a refresh\n", lua / count * 1e3);
-    std::printf("  refresh vs Lua: %.2fx (goal within 3x)\n", refresh / lua);
-    std::printf("  layout added: %.2fx (goal at most 1.5x)\n", layout / refresh);
+    bench::GoalAtMost("widget panel refresh / Lua 5.4", refresh / lua, 3);
+    bench::GoalAtMost("widget panel refresh with layout / without", layout / refresh, 1.5);
     std::printf("  every text changing: refresh %.3f ms, with layout %.3f ms, layout added %.2fx\n",
                 moving / count * 1e3, movingLayout / count * 1e3, movingLayout / moving);
     return 0;

@@ -79,8 +79,8 @@ bool Messages(int count)
     std::printf("  messages, %d per run, %d runs: min, median, max msg/s\n", count, kMessageRuns);
     std::printf("    SendMessage (same thread)          %12.0f %12.0f %12.0f\n", sent.min, sent.median, sent.max);
     std::printf("    PostMessage + Peek + Dispatch      %12.0f %12.0f %12.0f\n", posted.min, posted.median, posted.max);
-    std::printf("    goal: above 1,000,000 msg/s each   %s (by the medians)\n",
-                sent.median > 1e6 && posted.median > 1e6 ? "met" : "NOT MET");
+    bench::GoalAtLeast("SendMessage, same thread", sent.median, 1e6, "msg/s");
+    bench::GoalAtLeast("PostMessage + PeekMessage + DispatchMessage", posted.median, 1e6, "msg/s");
     return true;
 }
 
@@ -246,12 +246,11 @@ bool Text()
                 kWidth, kHeight, count, lines[0].size(), face, -kFontHeight, kFrameRuns, kFrames);
     line("DrawText through a window DC", gdi);
     line("plain cairo (cairo_show_text)", plain);
-    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n", gdi.median / plain.median);
+    bench::GoalAtMost("DrawText / plain cairo", gdi.median / plain.median, 1.5);
     std::printf("  the same lines on an opaque background (each line's cell filled first)\n");
     line("DrawText, OPAQUE background mode", gdiOpaque);
     line("plain cairo, fill + show_text", plainOpaque);
-    std::printf("    DrawText / plain cairo             %8.2f x  (goal: at most 1.5 x)\n",
-                gdiOpaque.median / plainOpaque.median);
+    bench::GoalAtMost("DrawText, opaque background / plain cairo", gdiOpaque.median / plainOpaque.median, 1.5);
     std::printf("  background of the same window (apart from the text)\n");
     line("FillRect with the white brush", gdiBackground);
     line("cairo_paint", plainBackground);

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs every one of them;
-# each prints its figures beside those of its peer, measured in the same run.
+# each prints its figures beside those of its peer, measured in the same run,
+# and a line "goal | <what> | <median> | <bound> | met|missed" for each of
+# its goals (bench::Goal in bench/bench_timing.h; "none | -" for a ratio
+# without a goal). The run ends with a summary of those lines, one a goal,
+# as a Markdown table, and a line for a bench that failed or printed none.
 #
 #   run-bench.sh           at the sizes the figures are quoted at
 #   run-bench.sh --small   a quick run: the programs that take a size (their
@@ -26,10 +30,15 @@ declare -A small=(
 )
 quick=0
 [ "${1:-}" = "--small" ] && quick=1
+# nodedata_bench takes its rows from the environment (its arguments start
+# its own child runs).
+[ "$quick" = 1 ] && export TAVRO_NODEDATA_ROWS="${TAVRO_NODEDATA_ROWS:-20000}"
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON >/dev/null
 ninja -C build-bench interp_runner $(cd bench && ls *.cpp 2>/dev/null | sed 's/\.cpp$//; s/^/bench_/')
 status=0
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
 for program in build-bench/bench/bench_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
@@ -38,9 +47,41 @@ for program in build-bench/bench/bench_*; do
   [ "$quick" = 1 ] && size="${small[$name]:-}"
   echo "== bench_$name${size:+ $size}"
   # shellcheck disable=SC2086
-  "$program" $size || status=1
+  if ! "$program" $size 2>&1 | tee "$logs/$name.log"; then
+    status=1
+    echo "exit" >"$logs/$name.failed"
+  fi
 done
 # The language beside Lua 5.4 and Python 3.
 echo "== interp_bench"
-python3 bench/interp_bench.py build-bench/tests/script/runner/interp_runner || status=1
+if ! python3 bench/interp_bench.py build-bench/tests/script/runner/interp_runner 2>&1 | tee "$logs/interp_bench.log"; then
+  status=1
+  echo "exit" >"$logs/interp_bench.failed"
+fi
+
+# The summary: every goal line of every bench, by the medians.
+echo
+echo "== summary$([ "$quick" = 1 ] && echo " (--small: not the sizes the goals are quoted at)"); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "| bench | goal | median | bound | met |"
+echo "|---|---|---|---|---|"
+met=0
+missed=0
+for log in "$logs"/*.log; do
+  name="$(basename "$log" .log)"
+  printed=0
+  while IFS= read -r line; do
+    printed=1
+    echo "| ${name%_bench} | ${line#goal | } |"
+    case "$line" in
+      *" | met") met=$((met + 1)) ;;
+      *" | missed") missed=$((missed + 1)) ;;
+    esac
+  done < <(grep -a '^goal | ' "$log")
+  if [ -e "$logs/$name.failed" ]; then
+    echo "| ${name%_bench} | the bench failed | - | - | failed |"
+  elif [ "$printed" = 0 ]; then
+    echo "| ${name%_bench} | no goal line printed | - | - | - |"
+  fi
+done
+echo "goals met: $met, missed: $missed; benches failed: $(find "$logs" -name '*.failed' | wc -l)"
 exit $status
