@@ -196,5 +196,7 @@ int main(int argc, char** argv)
                 ours.median / count / cells * 1e9, ours.median / lua.median);
     std::printf("  4 conditions vs none: %.2fx (goal within 2x); Lua's own: %.2fx\n", ours.median / none.median,
                 lua.median / luaNone.median);
+    bench::GoalAtMost("grid refill with 4 conditions / Lua 5.4", ours.median / lua.median, 3);
+    bench::GoalAtMost("grid refill, 4 conditions / none", ours.median / none.median, 2);
     return 0;
 }

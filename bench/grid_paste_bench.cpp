@@ -144,5 +144,7 @@ int main(int argc, char** argv)
     row("Python csv.reader + conversions", py);
     std::printf("  medians: paste vs Python %.2fx; scripts cost %.2fx (goal: at most 2)\n", plain.median / py.median,
                 scripted.median / plain.median);
+    bench::GoalAtMost("paste with VALID scripts / plain paste", scripted.median / plain.median, 2);
+    bench::NoGoal("plain paste / Python csv.reader", plain.median / py.median);
     return 0;
 }

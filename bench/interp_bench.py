@@ -191,6 +191,11 @@ def main():
                   (name, size, script, lua, python, median(toLua), "%.2f..%.2f" % (min(toLua), max(toLua)),
                    median(toPython), "%.2f..%.2f" % (min(toPython), max(toPython)), first[0][1],
                    "met" if met else "MISSED"))
+            if not INSTRUCTIONS:
+                print("goal | %s %d, script / lua | %.2f x | at most %.2f x | %s" %
+                      (name, size, median(toLua), luaGoal, "met" if median(toLua) <= luaGoal else "missed"))
+                print("goal | %s %d, script / python | %.2f x | below 1.00 x | %s" %
+                      (name, size, median(toPython), "met" if median(toPython) < 1 else "missed"))
             sys.stdout.flush()
     return status
 

@@ -252,5 +252,7 @@ int main(int argc, char** argv)
     std::printf("psql -f of that dump into an empty copy:                     %8.3f s, %9.0f docs/s\n", restored,
                 docs / restored);
     std::printf("ratio load / psql %.2f (goal: at most 2)\n", load / restored);
+    bench::GoalAtMost("rule package unload / pg_dump", unload.median / dumped.median, 3);
+    bench::GoalAtMost("rule package load / psql -f", load / restored, 2);
     return 0;
 }

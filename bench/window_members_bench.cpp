@@ -234,6 +234,11 @@ int main(int argc, char** argv)
         const std::string what = std::string(a.object) + (a.write ? " write " : " read  ") + a.member;
         Row(what.c_str(), ours[i], count, &python[a.write ? 1 : 0]);
     }
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const Access& a = accesses[i];
+        const std::string what = std::string(a.object) + (a.write ? " write " : " read ") + a.member + " / python3";
+        bench::GoalAtMost(what.c_str(), ours[i].median / python[a.write ? 1 : 0].median, 1.5);
+    }
     std::printf("  python3, %d runs before ours and %d after:\n", kRuns, kRuns);
     Row("python3 getattr(w, name), 124 attributes", python[0], count, nullptr);
     Row("python3 setattr(w, name, v)", python[1], count, nullptr);
