@@ -26,8 +26,9 @@ constexpr SQLSMALLINT kCompletedConnectSize = 512;
 // setlocale() frees the locale name an earlier call returned, so two such
 // connects at once under a non-C locale can read freed memory in the driver.
 // A connect that names that driver gets the system's code page in its
-// ConnSettings and runs at once; one whose driver cannot be told from its
-// text (a data source name) or whose own ConnSettings set no encoding takes
+// ConnSettings and runs at once, as does one to SQLite; one whose driver
+// cannot be told from its text (a data source name, a driver registered
+// under a name of its own) or whose own ConnSettings set no encoding takes
 // its turn. A connect held up by a server that does not answer keeps the
 // others waiting at most its login timeout (and a little more); after that
 // they go on without it.
@@ -56,7 +57,9 @@ ConnectPlan PlanConnect(const CString& given)
     if (driver.empty())
         return plan;  // a data source name: its driver is not known here
     if (driver.find("postgre") == std::string::npos && driver.find("psql") == std::string::npos) {
-        plan.takesTurn = false;
+        // SQLite's driver never calls setlocale(); any other unknown name
+        // may still be the PostgreSQL driver registered under a name of its own.
+        plan.takesTurn = driver.find("sqlite") == std::string::npos;
         return plan;
     }
     const std::string settings = Lowered(ConnectItemValue(given, "ConnSettings"));

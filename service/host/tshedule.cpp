@@ -292,7 +292,12 @@ void CTShedule::RunJob(int index)
         job.thread = std::thread([this, &job, run] { JobThread(&job, run); });
     } catch (const std::system_error&) {
         job.finished = true;
-        LogError("Не удалось запустить поток задания '" + job.code + " " + job.name + "'.");
+        const CString text = "Не удалось запустить поток задания '" + job.code + " " + job.name + "'.";
+        LogError(text);
+        const CString update = "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode = 1,\t\tresulttext = '" +
+                               SqlEscapeText(text, 250) + "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
+        if (!m_database->ExecuteSQL(update))
+            LogError(m_database->GetErrorText() + " " + update);
     }
 }
 
@@ -304,6 +309,12 @@ void CTShedule::JobThread(CSheduleJob* job, const CSheduleRun& run)
     }
     CDatabase* db = ConnectRun(run);
     if (!db) {
+        // The run's row exists: it is closed, not left open until the next
+        // start, when a connection can still be had.
+        const bool stopping = IsStopRequested() || m_scripts.IsStopping();
+        CompleteRun(db, run, stopping ? kJobInterruptedCode : 1,
+                    stopping ? CString(kJobInterruptedText) : CString("Ошибка установки связи с сервером базы данных"));
+        delete db;
         job->finished = true;
         return;
     }

@@ -169,6 +169,28 @@ TEST_F(SchedulerTest, AStopInterruptsRunningJobsAndClosesTheirRows)
               (testsupport::Rows{{"LOOP", "-1", kJobInterruptedText}, {"SQL", "-1", kJobInterruptedText}}));
 }
 
+// A run whose own connection cannot be made is not left open: stopped while
+// it waits to connect again, its row is closed as interrupted.
+TEST_F(SchedulerTest, ARunThatCannotConnectIsClosedWhenStopped)
+{
+    const std::string role = testsupport::Postgres().serviceUser;
+    Period("1");
+    Job("NOCONN", 0, 0, "x = 1");
+    // The scheduler's own session takes the role's one connection.
+    Query("ALTER ROLE " + role + " CONNECTION LIMIT 1");
+    m_scheduler = std::make_unique<CTShedule>();
+    m_scheduler->m_connect = testsupport::PgServiceConnect().c_str();
+    m_scheduler->m_connectPauseMs = 60000;
+    m_scheduler->Start(m_log.c_str());
+    const bool refused = WaitFor([&] { return Log().find("too many connections") != std::string::npos; });
+    Query("ALTER ROLE " + role + " CONNECTION LIMIT -1");
+    ASSERT_TRUE(refused) << Log();
+    m_scheduler->Stop(false);
+    EXPECT_EQ(Query("SELECT resultcode, resulttext FROM jobslist WHERE code = 'NOCONN' AND enddatetime IS NOT NULL"),
+              (testsupport::Rows{{"-1", kJobInterruptedText}}))
+        << Log();
+}
+
 // Rows that a killed process left open are closed when the scheduler of
 // the same service id starts, as a stop would have closed them; rows of
 // another service id are not its to close.
