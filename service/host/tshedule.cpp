@@ -39,6 +39,13 @@ CDateTime DateField(CTable& table, int i)
     return value.GetDate();
 }
 
+// The statement that closes runs of the job list with a result.
+CString CloseRunsSql(int64_t code, const CString& text, const CString& where)
+{
+    return "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(code) +
+           ",\t\tresulttext = '" + SqlEscapeText(text, 250) + "'" + where;
+}
+
 }  // namespace
 
 CDateTime CSheduleJob::GetLastEnd() const
@@ -152,9 +159,7 @@ int32_t CTShedule::CloseAbandonedRuns()
     }
     if (open <= 0)
         return 0;
-    const CString update =
-        "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(kJobInterruptedCode) +
-        ",\t\tresulttext = '" + SqlEscapeText(kJobInterruptedText, 250) + "'" + where;
+    const CString update = CloseRunsSql(kJobInterruptedCode, kJobInterruptedText, where);
     if (!m_database->ExecuteSQL(update)) {
         LogError(m_database->GetErrorText() + " " + update);
         return -1;
@@ -294,8 +299,7 @@ void CTShedule::RunJob(int index)
         job.finished = true;
         const CString text = "Не удалось запустить поток задания '" + job.code + " " + job.name + "'.";
         LogError(text);
-        const CString update = "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode = 1,\t\tresulttext = '" +
-                               SqlEscapeText(text, 250) + "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
+        const CString update = CloseRunsSql(1, text, "\t\tWHERE identity_column= " + Int64ToString(run.runId));
         if (!m_database->ExecuteSQL(update))
             LogError(m_database->GetErrorText() + " " + update);
     }
@@ -419,9 +423,7 @@ CDatabase* CTShedule::ConnectRun(const CSheduleRun& run)
 
 void CTShedule::CompleteRun(CDatabase*& db, const CSheduleRun& run, int32_t code, const CString& text)
 {
-    const CString update = "UPDATE jobslist SET\t\tenddatetime= GETDATE( ),\t\tresultcode =  " + Int64ToString(code) +
-                           ",\t\tresulttext = '" + SqlEscapeText(text, 250) +
-                           "'\t\tWHERE identity_column= " + Int64ToString(run.runId);
+    const CString update = CloseRunsSql(code, text, "\t\tWHERE identity_column= " + Int64ToString(run.runId));
     // A connection lost with the server (a restart, a terminated session)
     // is replaced: at once, then as the run's connect does; a stopping
     // service tries only the once. On a live connection the statement is
