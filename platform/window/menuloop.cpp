@@ -93,6 +93,20 @@ UINT ItemState(const Item& it, bool selected)
     return state;
 }
 
+// A tick in the item's mark column, three pixels thick, in the text colour.
+void DrawCheckMark(HDC dc, const RECT& item)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
+    HGDIOBJ old = SelectObject(dc, pen);
+    const int x = item.left + 6, y = (item.top + item.bottom) / 2 - 1;
+    for (int dy = 0; dy < 3; ++dy) {
+        const POINT tick[3] = {{x, y + dy}, {x + 2, y + 2 + dy}, {x + 7, y - 3 + dy}};
+        Polyline(dc, tick, 3);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 void PaintLevel(HWND wnd, HDC dc)
 {
     Level* level = LevelOf(wnd);
@@ -147,10 +161,8 @@ void PaintLevel(HWND wnd, HDC dc)
         if (tab != std::string::npos)
             DrawTextA(dc, label.c_str() + tab + 1, static_cast<int>(label.size() - tab - 1), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
-        if (it.view.flags & MF_CHECKED) {
-            RECT mark{r.left + 4, r.top, r.left + 18, r.bottom};
-            DrawTextA(dc, "v", 1, &mark, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-        }
+        if (it.view.flags & MF_CHECKED)
+            DrawCheckMark(dc, r);
         if (it.Popup()) {
             RECT arrow{r.right - 16, r.top, r.right - 4, r.bottom};
             DrawTextA(dc, ">", 1, &arrow, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
