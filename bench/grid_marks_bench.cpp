@@ -4,12 +4,15 @@
 // SelectAllLines and MarkAll(1) without an EVENT_MARK script, with and
 // without a sort order (and MarkAll under a filter that leaves gaps between
 // the records), beside Python building the same sorted set; and the
-// same at twice the rows for how the time grows. An optional argument
-// sets the rows (1,000,000 by default).
+// same at twice the rows for how the time grows. Each figure is the median
+// of three runs in CPU time (Python times its own runs); the sort's ratios
+// to both peers end the output. An optional argument sets the rows
+// (1,000,000 by default).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/bench_timing.h"
 #include "core/cursor/datacursor.h"
@@ -52,20 +55,27 @@ struct Grid {
     }
 };
 
-// Seconds of python3's own timing of a snippet over the names file.
-double Python(const std::string& file, const std::string& body)
+// The median of python3's own CPU timings of a snippet over the names file
+// (three runs; recorded as the peer of the timing before, or on their own).
+double Python(const std::string& file, const std::string& setup, const std::string& work, bool peer = true)
 {
     const std::string script = "import sys, time, sqlite3\n"
                                "names = open(sys.argv[1]).read().split()\n"
-                               "best = 1e9\n"
                                "for _ in range(3):\n"
                                "    " +
-                               body +
+                               setup +
                                "\n"
-                               "print(best)\n";
+                               "    t = time.process_time()\n"
+                               "    " +
+                               work +
+                               "\n"
+                               "    print(time.process_time() - t)\n";
     const std::string path = file + ".py";
     std::ofstream(path) << script;
-    return std::atof(bench::CommandOutput(kProgram, "python3 " + path + " " + file).c_str());
+    const std::vector<double> times =
+        bench::ParseTimes(kProgram, bench::CommandOutput(kProgram, "python3 " + path + " " + file));
+    bench::RecordRuns(times, peer);
+    return bench::SpreadOf(times).median;
 }
 
 struct SetTimes {
@@ -77,11 +87,11 @@ SetTimes MeasureSets(int rows, const std::string& file)
 {
     Grid g(rows);
     SetTimes t{};
-    t.selectAll = bench::BestCpu(3, [&] { g.grid.SelectAllLines(); });
-    t.markAll = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
+    t.selectAll = bench::MedianCpu(3, [&] { g.grid.SelectAllLines(); });
+    t.markAll = bench::MedianCpu(3, [&] { g.grid.MarkAll(1); });
     g.grid.SortByColumn(0, 0, 1);
-    t.selectSorted = bench::BestCpu(3, [&] { g.grid.SelectAllLines(); });
-    t.markSorted = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
+    t.selectSorted = bench::MedianCpu(3, [&] { g.grid.SelectAllLines(); });
+    t.markSorted = bench::MedianCpu(3, [&] { g.grid.MarkAll(1); });
     // A filter leaves gaps between the records: the marks become a list.
     DataCursorFilter filter;
     filter.fieldName = "name";
@@ -90,9 +100,8 @@ SetTimes MeasureSets(int rows, const std::string& file)
     g.grid.ClearSorting();
     g.grid.GetDataCursor()->ApplyFilter(&filter);
     t.filteredRows = g.grid.GetDataCursor()->GetRecordCount();
-    t.markFiltered = bench::BestCpu(3, [&] { g.grid.MarkAll(1); });
-    t.python = Python(file, "t = time.process_time(); s = sorted(set(range(" + std::to_string(rows) +
-                                "))); best = min(best, time.process_time() - t)");
+    t.markFiltered = bench::MedianCpu(3, [&] { g.grid.MarkAll(1); });
+    t.python = Python(file, "pass", "s = sorted(set(range(" + std::to_string(rows) + ")))");
     return t;
 }
 
@@ -109,16 +118,15 @@ int main(int argc, char** argv)
             out << Name(i) << '\n';
     }
     Grid g(rows);
-    const double ours = bench::BestCpu(3, [&] {
+    const double ours = bench::MedianCpu(3, [&] {
         g.grid.ClearSorting();
         g.grid.SortByColumn(0, 0, 1);
     });
-    const double sortedPy =
-        Python(file, "t = time.process_time(); s = sorted(names); best = min(best, time.process_time() - t)");
-    const double sqlite = Python(file, "db = sqlite3.connect(':memory:'); db.execute('create table g(name text)'); "
-                                       "db.executemany('insert into g values (?)', ((n,) for n in names)); "
-                                       "t = time.process_time(); r = db.execute('select name from g order by name')"
-                                       ".fetchall(); best = min(best, time.process_time() - t)");
+    const double sortedPy = Python(file, "pass", "s = sorted(names)");
+    const double sqlite = Python(file,
+                                 "db = sqlite3.connect(':memory:'); db.execute('create table g(name text)'); "
+                                 "db.executemany('insert into g values (?)', ((n,) for n in names))",
+                                 "r = db.execute('select name from g order by name').fetchall()", false);
     std::printf("grid_marks: %d rows\n", rows);
     std::printf("  header sort by text:   grid %.3f s   python sorted() %.3f s   sqlite ORDER BY %.3f s\n", ours,
                 sortedPy, sqlite);
@@ -135,5 +143,7 @@ int main(int argc, char** argv)
                 "(x%.2f)\n",
                 rows * 2, two.selectAll * 1e3, two.selectAll / one.selectAll, two.markAll * 1e3,
                 two.markAll / one.markAll, two.python, two.python / one.python);
+    bench::NoGoal("header sort by text / python3 sorted()", ours / sortedPy);
+    bench::NoGoal("header sort by text / SQLite ORDER BY", ours / sqlite);
     return 0;
 }
