@@ -31,8 +31,10 @@ TEST_F(X11FormGridAutoUpdate, AnInsertedRowShowsWithinTheInterval)
                "ALLTRIM(STR(GRID.reccount))";
     }
     const std::string connect = testsupport::SqliteConnect(dir + "/demo.db");
+    // The program closes itself after --seconds: longer than all the waits
+    // below together, which a loaded machine may use up.
     ASSERT_TRUE(StartProgram(std::string(TAVRO_FORMGRID) + " --connect '" + connect +
-                                 "' --make-demo --rows 3 --seconds 60 --script " + script,
+                                 "' --make-demo --rows 3 --seconds 180 --script " + script,
                              output));
     std::optional<x11test::ScreenWindow> form;
     ASSERT_TRUE(WaitFor([&] { return (form = FindTitled(U("Товары"))).has_value(); }, 30))
