@@ -45,6 +45,10 @@ public:
     static constexpr int32_t kMinGrowthShift = 16;
     static constexpr int32_t kMaxGrowthShift = 24;
     static constexpr int64_t kMapChunkBytes = int64_t{64} << 20;
+    // Chunks of at least kBigPageChunkBytes are kBigPageBytes apart in the
+    // file (at most a 1/16 of them unused); smaller ones 64 KiB.
+    static constexpr int64_t kBigPageBytes = int64_t{2} << 20;
+    static constexpr int64_t kBigPageChunkBytes = 16 * kBigPageBytes;
 
     CursorRowStore();
     ~CursorRowStore();
@@ -61,6 +65,9 @@ public:
     {
         if (!m_paged && row >= 0 && row < m_rowCount && row <= m_rowLimit && m_rowSize > 0)
             return m_block + int64_t{row} * m_rowSize;
+        // The mapped row asked last: a cursor reads a row's fields one by one.
+        if (row == m_hotRow && row >= 0)
+            return m_hotBytes;
         return GetRowSlow(row, forWriting);
     }
     // Memory mode: the block becomes exactly (row count + 1) * row size bytes.
@@ -139,4 +146,8 @@ private:
     int32_t m_chunkRows = 0;
     int64_t m_chunkStride = 0;
     std::vector<uint8_t*> m_chunks;
+    // The mapped row returned last and its bytes (-1: none); views stay
+    // where they are until unmapped.
+    int32_t m_hotRow = -1;
+    uint8_t* m_hotBytes = nullptr;
 };
