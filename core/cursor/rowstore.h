@@ -4,9 +4,10 @@
 // row limit is touched; from then on the rows live in a temporary spill file
 // mapped into memory in chunks of about 64 MiB (row r at byte
 // (r / rows per chunk) * chunk stride + (r % rows per chunk) * row size; rows
-// never written read as zero). The mapped pages are the system's file cache:
-// it writes them back and drops them when memory is short, so the process's
-// own memory stays at the block's size.
+// never written read as zero; chunks of 32 MiB and more lie on 2 MB
+// boundaries of the file and ask for big pages). The mapped pages are the
+// system's file cache: it writes them back and drops them when memory is
+// short, so the process's own memory stays at the block's size.
 //
 // Where the file cannot be mapped, the rows go through a cache of pages of
 // about 4 KiB over the spill file instead (row r at byte r * row size). The
