@@ -14,6 +14,11 @@ class CCListBox;
 class CoIListbox : public CoIControlObject {
 public:
     CoIListbox();
+    // The own members (700-727, 1700-1714) come from a fixed table looked
+    // up before any other name, so their ids hold for every list box
+    // object: callers keep them across objects.
+    const void* FixedNamesKey() const override { return &IID_IListbox; }
+    bool IsFixedNameId(DISPID id) const override { return !IsWindowDispid(id); }
 
 protected:
     bool Answers(REFIID iid) const override;

@@ -6,7 +6,8 @@
 //    with CDataCursor::CreateFromQuery, beside a plain SQLFetch/SQLGetData
 //    loop on the same driver and psql's \copy to stdout;
 //  - sorts, a filter and index searches (cursor_orders_bench.h).
-// "cursor_bench orders" runs the last part alone.
+// "cursor_bench orders" runs the sorts alone, "cursor_bench random" the
+// appends and random reads alone.
 // Each figure is the median of three runs (one run for the 5,000,000 rows);
 // the goals count by the medians.
 #include <sqlite3.h>
@@ -251,6 +252,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "orders") == 0)
         return orders::Run() ? 0 : 1;
+    const bool randomOnly = argc > 1 && std::strcmp(argv[1], "random") == 0;
     std::printf("cursor_bench: rows of (int, char(20), double); %d random positionings with 3 field reads\n",
                 kRandomReads);
     double inMemory = 0, spilled = 0;
@@ -272,6 +274,8 @@ int main(int argc, char** argv)
         bench::GoalAtMost("cursor random reads spilled / in memory, same 5,000,000", spilled / held.read, 3);
         std::printf("    page cache / mapped spill file                      %7.2f x\n", paged.read / spilled);
     }
+    if (randomOnly)
+        return ok ? 0 : 1;
     ok = ok && orders::Run();
     ok = ok && CompareQueryLoad();
     return ok ? 0 : 1;

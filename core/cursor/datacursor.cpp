@@ -427,7 +427,9 @@ int CDataCursor::Go(int position, bool copy)
     if (logical < 0 || logical > m_logicalCount)
         logical = m_logicalCount;
     m_logicalPosition = logical;
-    m_physicalRow = m_logical[logical];
+    // Rows in place are their own stored rows: no look into the map, which
+    // for millions of rows would cost a cache miss of its own.
+    m_physicalRow = m_visibleInPlace ? logical : m_logical[logical];
     if (ordered)
         m_orderPosition = logical < m_logicalCount ? m_orderInverse[logical] : m_logicalCount;
     if (copy)

@@ -62,6 +62,8 @@ void CursorRowStore::UnmapChunks()
         if (view)
             UnmapViewOfFile(view);
     m_chunks.clear();
+    m_hotRow = -1;
+    m_hotBytes = nullptr;
     m_mapped = false;
     m_chunkRows = 0;
     m_chunkStride = 0;
@@ -109,7 +111,9 @@ uint8_t* CursorRowStore::GetMappedRow(int32_t row)
     const int64_t end = static_cast<int64_t>(chunk) * m_chunkStride + int64_t{row % m_chunkRows + 1} * m_rowSize;
     if (end > m_spillHighWater)
         m_spillHighWater = end;
-    return base + int64_t{row % m_chunkRows} * m_rowSize;
+    m_hotRow = row;
+    m_hotBytes = base + int64_t{row % m_chunkRows} * m_rowSize;
+    return m_hotBytes;
 }
 
 uint8_t* CursorRowStore::MapChunk(size_t chunk)
@@ -131,6 +135,8 @@ uint8_t* CursorRowStore::MapChunk(size_t chunk)
     CloseHandle(mapping);
     if (!view)
         return nullptr;
+    if (m_chunkStride % kBigPageBytes == 0)
+        PreferBigPagesForView(view, static_cast<SIZE_T>(m_chunkStride));
     if (chunk >= m_chunks.size())
         m_chunks.resize(chunk + 1, nullptr);
     m_chunks[chunk] = view;
@@ -141,9 +147,13 @@ bool CursorRowStore::SwitchToMapped()
 {
     if (!OpenSpillFile())
         return false;
-    const int64_t granularity = kAllocationGranularity;
     m_chunkRows = static_cast<int32_t>(std::max<int64_t>(1, m_mapChunkBytes / m_rowSize));
-    m_chunkStride = (int64_t{m_chunkRows} * m_rowSize + granularity - 1) / granularity * granularity;
+    // Large chunks start on big-page boundaries of the file, so that the
+    // kernel may map them with 2 MB pages: a random read then seldom misses
+    // the TLB. Small ones need only the mapping granularity.
+    const int64_t bytes = int64_t{m_chunkRows} * m_rowSize;
+    const int64_t granularity = bytes >= kBigPageChunkBytes ? kBigPageBytes : int64_t{kAllocationGranularity};
+    m_chunkStride = (bytes + granularity - 1) / granularity * granularity;
     m_mapped = true;
     // The rows of the block move into the file.
     for (int32_t first = 0; first < m_rowCount; first += m_chunkRows) {

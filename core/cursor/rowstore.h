@@ -4,9 +4,10 @@
 // row limit is touched; from then on the rows live in a temporary spill file
 // mapped into memory in chunks of about 64 MiB (row r at byte
 // (r / rows per chunk) * chunk stride + (r % rows per chunk) * row size; rows
-// never written read as zero). The mapped pages are the system's file cache:
-// it writes them back and drops them when memory is short, so the process's
-// own memory stays at the block's size.
+// never written read as zero; chunks of 32 MiB and more lie on 2 MB
+// boundaries of the file and ask for big pages). The mapped pages are the
+// system's file cache: it writes them back and drops them when memory is
+// short, so the process's own memory stays at the block's size.
 //
 // Where the file cannot be mapped, the rows go through a cache of pages of
 // about 4 KiB over the spill file instead (row r at byte r * row size). The
@@ -45,6 +46,10 @@ public:
     static constexpr int32_t kMinGrowthShift = 16;
     static constexpr int32_t kMaxGrowthShift = 24;
     static constexpr int64_t kMapChunkBytes = int64_t{64} << 20;
+    // Chunks of at least kBigPageChunkBytes are kBigPageBytes apart in the
+    // file (at most a 1/16 of them unused); smaller ones 64 KiB.
+    static constexpr int64_t kBigPageBytes = int64_t{2} << 20;
+    static constexpr int64_t kBigPageChunkBytes = 16 * kBigPageBytes;
 
     CursorRowStore();
     ~CursorRowStore();
@@ -61,6 +66,9 @@ public:
     {
         if (!m_paged && row >= 0 && row < m_rowCount && row <= m_rowLimit && m_rowSize > 0)
             return m_block + int64_t{row} * m_rowSize;
+        // The mapped row asked last: a cursor reads a row's fields one by one.
+        if (row == m_hotRow && row >= 0)
+            return m_hotBytes;
         return GetRowSlow(row, forWriting);
     }
     // Memory mode: the block becomes exactly (row count + 1) * row size bytes.
@@ -139,4 +147,8 @@ private:
     int32_t m_chunkRows = 0;
     int64_t m_chunkStride = 0;
     std::vector<uint8_t*> m_chunks;
+    // The mapped row returned last and its bytes (-1: none); views stay
+    // where they are until unmapped.
+    int32_t m_hotRow = -1;
+    uint8_t* m_hotBytes = nullptr;
 };

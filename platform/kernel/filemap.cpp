@@ -126,6 +126,12 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
     return view;
 }
 
+void PreferBigPagesForView(LPVOID view, SIZE_T bytes)
+{
+    if (view && bytes > 0)
+        madvise(view, bytes, MADV_HUGEPAGE);
+}
+
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress)
 {
     size_t bytes = 0;

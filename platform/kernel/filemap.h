@@ -32,6 +32,11 @@ HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpAttributes, DWOR
 LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
                      SIZE_T dwNumberOfBytesToMap);
 
+// Asks the kernel to map a view with 2 MB pages where the file system and
+// the view's placement allow it, so that random reads over a large view
+// seldom miss the TLB. Only a hint: where it is refused, nothing changes.
+void PreferBigPagesForView(LPVOID view, SIZE_T bytes);
+
 // Ends a view; ERROR_INVALID_ADDRESS for an address that starts none.
 BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 

@@ -64,8 +64,11 @@ BSTR SysAllocStringFromAnsi(const char* text)
     BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(n));
     if (!out)
         return nullptr;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = Cp1251ToUnicode(static_cast<unsigned char>(text[i]));
+    // ASCII, the usual text, is the same number in both.
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        out[i] = c < 0x80 ? c : Cp1251ToUnicode(c);
+    }
     return out;
 }
 
@@ -74,10 +77,18 @@ std::string AnsiFromBSTR(const WCHAR* text)
     std::string out;
     if (!text)
         return out;
-    for (const WCHAR* p = text; *p; ++p) {
+    size_t n = 0;
+    while (text[n])
+        ++n;
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] < 0x80) {
+            out[i] = static_cast<char>(text[i]);
+            continue;
+        }
         bool ok = true;
-        const char c = Cp1251FromUnicode(*p, &ok);
-        out += ok ? c : '?';
+        const char c = Cp1251FromUnicode(text[i], &ok);
+        out[i] = ok ? c : '?';
     }
     return out;
 }

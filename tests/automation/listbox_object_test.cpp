@@ -1,11 +1,14 @@
 // The list box object over a form's list box: rows, columns, marks and
 // pictures by index, value and search, capacity and autogrow, moves with
-// their clamps, and argument checks.
+// their clamps, argument checks, and member names a script resolves on
+// several list boxes.
 #include "automation/listboxobject.h"
 
 #include "automation/factory.h"
 #include "automation_fixture.h"
+#include "core/value/oleobject.h"
 #include "forms/controls/listboxform.h"
+#include "script/interp_helpers.h"
 
 using namespace automationtest;
 
@@ -193,4 +196,46 @@ TEST_F(ListObject, AGoneListAnswersNotInitialised)
     VariantClear(&v);
     EXPECT_EQ(Get(o, "listcount", &v), static_cast<HRESULT>(0x80040007));
     EXPECT_EQ(Method("additem", {Text("x")}), static_cast<HRESULT>(0x80040007));
+}
+
+// A script's calls on two list boxes: the ids of the list box's own members
+// are kept for every list box object, names of an object's own (dynamic
+// members) for that object alone.
+TEST(ListObjects, AScriptReachesEachListBoxByTheSameNames)
+{
+    IObject* objects[2] = {nullptr, nullptr};
+    CCListBox* lists[2] = {nullptr, nullptr};
+    CEvaluate ev;
+    for (int i = 0; i < 2; ++i) {
+        void* made = nullptr;
+        ASSERT_EQ(ObjectFactory(IID_IListbox, &made), S_OK);
+        objects[i] = static_cast<IObject*>(static_cast<IDispatch*>(made));
+        lists[i] = dynamic_cast<CCListBox*>(objects[i]->CreateWrapped(3, "", "", i ? "L2" : "L1", nullptr));
+        ASSERT_NE(lists[i], nullptr);
+        CEvalValue value;
+        SetEvalDispatch(&value, objects[i]);
+        ev.SetVariable(i ? "M" : "L", &value);
+    }
+    const struct {
+        const char* script;
+        const char* result;
+    } steps[] = {
+        {"L.additem('a'); M.additem('b'); L.ADDITEM('c'); M.additem('d'); M.additem('e'); L.listcount", "3:2"},
+        {"M.listcount", "3:3"},
+        // Each object numbers its own names: "first" is the first of M's,
+        // "second" the first of L's and the second of M's.
+        {"M.first = 1; L.second = 2; M.second = 3; M.first", "3:1"},
+        {"L.second * 10 + M.second", "3:23"},
+        {"L.clear(); L.additem('f'); L.listcount * 10 + M.listcount", "3:13"},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(Eval(ev, step.script), step.result) << step.script << " " << LastText(ev);
+    EXPECT_EQ(lists[0]->GetItemText(0, 0), "f");
+    const char* const rowsOfM[] = {"b", "d", "e"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lists[1]->GetItemText(i, 0), rowsOfM[i]);
+    ev.RemoveVariable("L");
+    ev.RemoveVariable("M");
+    for (IObject* object : objects)
+        object->Release();
 }

@@ -409,12 +409,34 @@ TEST(CursorRows, KnowsWhenTheVisibleRowsAreEveryStoredRowInPlace)
          },
          true},
     };
+    // Go reaches the stored rows of the visible ones, each once, and the
+    // end position stands past the stored rows; a cursor that trusts the
+    // flag too far would land on a hidden row.
+    auto reachedRows = [&c] {
+        std::vector<int32_t> reached;
+        for (int i = 0; i < c.GetRecordCount(); ++i) {
+            c.Go(i, false);
+            reached.push_back(c.GetPhysicalRow());
+        }
+        std::sort(reached.begin(), reached.end());
+        c.Go(c.GetRecordCount(), false);
+        reached.push_back(c.GetPhysicalRow());
+        return reached;
+    };
+    auto visibleRows = [&c] {
+        const int32_t* records = c.GetVisibleRecords();
+        std::vector<int32_t> rows(records, records + c.GetRecordCount());
+        std::sort(rows.begin(), rows.end());
+        rows.push_back(c.GetPhysicalCount());
+        return rows;
+    };
     for (const Step& step : steps) {
         step.run();
         EXPECT_EQ(c.VisibleRowsAreStoredRows(), step.expected) << step.name;
         if (c.VisibleRowsAreStoredRows()) {
             EXPECT_TRUE(inPlace()) << step.name;
         }
+        EXPECT_EQ(reachedRows(), visibleRows()) << step.name;
     }
 }
 

@@ -239,6 +239,32 @@ TEST(CursorRowStore, SpilledRowsLiveInTheMappedFile)
     EXPECT_FALSE(s.IsMapped());
 }
 
+// Large chunks lie on 2 MB boundaries of the file, so that they may be
+// mapped with big pages; rows read back what was written whichever chunk
+// they fall in, also when read again and again in between.
+TEST(CursorRowStore, LargeChunksLieOnBigPageBoundaries)
+{
+    CursorRowStore s;
+    s.SetRowSize(1000);
+    s.SetRowLimit(999);
+    s.SetMapChunkBytes(34000000);  // 34,000 rows a chunk, 34 MiB apart
+    for (int32_t r = 0; r <= 1000; ++r)
+        PutRow(s, r, static_cast<uint32_t>(r) * 3);
+    ASSERT_TRUE(s.IsMapped());
+    EXPECT_EQ(s.GetRowsPerChunk(), 34000);
+    PutRow(s, 34000, 17);  // first row of the second chunk
+    EXPECT_EQ(s.GetSpillHighWater(), (int64_t{34} << 20) + 1000);
+    PutRow(s, 33999, 16);
+    EXPECT_EQ(RowValue(s, 34001), 0u);
+    for (int32_t r : {1000, 33999, 34000, 0, 34000, 34000, 33999, 500})
+        ASSERT_EQ(RowValue(s, r), r == 34000 ? 17u : r == 33999 ? 16u : static_cast<uint32_t>(r) * 3) << r;
+    // Emptied, the store forgets the rows it mapped, the one read last too.
+    s.Reset(true);
+    s.SetRowSize(1000);
+    EXPECT_EQ(RowValue(s, 500), 0u);
+    EXPECT_FALSE(s.IsMapped());
+}
+
 // Without a spill file the store cannot map: it goes on in the page cache,
 // which needs the file only once a page is evicted.
 TEST(CursorRowStore, UnmappableSpillFallsBackToPages)

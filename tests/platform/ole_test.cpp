@@ -3,6 +3,8 @@
 // type information.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ole/comclass.h"
 #include "platform/ole/oleauto.h"
 #include "platform/ole/typeinfo.h"
@@ -23,6 +25,24 @@ TEST(OleStrings, BstrKeepsLengthAndCodePage1251RoundTrips)
     const WCHAR unmapped[] = {u'a', 0x4E2D, 0};
     EXPECT_EQ(AnsiFromBSTR(unmapped), "a?");
     EXPECT_EQ(SysStringLen(nullptr), 0u);
+    // ASCII, Cyrillic, the upper half's other letters and signs, each way.
+    const struct {
+        const char* ansi;
+        std::u16string wide;
+    } cases[] = {
+        {"", u""},
+        {"Item 100000", u"Item 100000"},
+        {"\x7F~ \x01", u"\x7F~ \x01"},
+        {"Ёлка ёж №5 \xAB\xBB", u"Ёлка ёж №5 «»"},
+        {"Яя\x80\xBF", u"Яя\u0402\u0457"},
+    };
+    for (const auto& c : cases) {
+        BSTR wide = SysAllocStringFromAnsi(c.ansi);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(std::u16string(wide, SysStringLen(wide)), c.wide) << c.ansi;
+        EXPECT_EQ(AnsiFromBSTR(wide), c.ansi);
+        SysFreeString(wide);
+    }
 }
 
 TEST(OleArrays, BoundsAreOneBasedDimensionsAndCopiesAreDeep)

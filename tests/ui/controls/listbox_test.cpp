@@ -406,3 +406,38 @@ TEST_F(ListBoxTest, HighlightIsStrongerOnLightBackgrounds)
 }
 
 }  // namespace
+
+// Rows added after a clear reuse the storage of the rows cleared: they must
+// come back as new rows, whatever the rows before them held.
+TEST_F(ListBoxTest, RowsAddedAfterAClearAreNewRows)
+{
+    ASSERT_TRUE(list.SetColumnCount(2));
+    const std::string longText(100, 'x');
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(list.AddItem(i == 1 ? longText.c_str() : "old", 0, false, true));
+        list.SetItemText(i == 2 ? longText.c_str() : "second", i, 1);
+        list.SetItemPicture(7, i, false);
+        list.SetItemIndent(i, 12);
+        list.SetItemCx(99, i);
+        list.SetColumnPicture(0, 3, false, 1, i);
+    }
+    list.ResetContent();
+    EXPECT_EQ(list.GetCount(), 0);
+    const struct {
+        const char* text;
+        int column;
+        bool checked;
+    } added[] = {{"a", 0, false}, {"b", 1, false}, {"", 0, true}, {"d", 5, false}, {"e", 0, false}};
+    for (const auto& a : added)
+        ASSERT_TRUE(list.AddItem(a.text, a.column, false, a.checked));
+    ASSERT_EQ(list.GetCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const auto& a = added[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.GetItemText(i, 0), a.column == 0 ? a.text : "");
+        EXPECT_EQ(list.GetItemText(i, 1), a.column == 1 ? a.text : "");
+        EXPECT_EQ(list.GetCheck(i), a.checked);
+        EXPECT_EQ(list.GetItemPicture(i), -1);
+        EXPECT_EQ(list.GetItemCx(i), 0);
+    }
+}

@@ -30,6 +30,29 @@ CCListItem EmptyItem(int columns)
     return item;
 }
 
+// Makes a row what EmptyItem(columns) makes, in its own storage: a text
+// that fits a new string's buffer keeps it, so that rows added again after
+// a clear take no memory; a longer one gives its buffer back.
+void EmptyItemInPlace(CCListItem& item, int columns)
+{
+    static const int kNewTextCapacity = CString().GetCapacity();
+    item.columnCount = std::max(1, columns);
+    item.texts.resize(static_cast<size_t>(item.columnCount));
+    for (CString& text : item.texts) {
+        if (text.GetCapacity() > kNewTextCapacity || text.IsFixedLength()) {
+            text = CString();
+        } else {
+            text.AssignBytes("", 0);
+            text.ResetStart();
+        }
+    }
+    item.picture = -1;
+    item.indent = 0;
+    item.checked = false;
+    item.cx = 0;
+    item.columnPictures.clear();
+}
+
 }  // namespace
 
 CCListBox::CCListBox()
@@ -123,7 +146,7 @@ bool CCListBox::AddItem(const char* text, int column, bool select, bool checked)
     if (m_count + 1 >= GetCapacity() && !(m_autoGrow && Reserve(GetCapacity() + kCapacityStep)))
         return false;
     CCListItem& item = m_items[m_count];
-    item = EmptyItem(static_cast<int>(m_columnWidths.size()));
+    EmptyItemInPlace(item, static_cast<int>(m_columnWidths.size()));
     if (column >= 0 && column < item.columnCount)
         item.texts[column] = text ? text : "";
     item.picture = m_defaultPicture;
@@ -253,7 +276,7 @@ void CCListBox::DeleteItem(int item)
 void CCListBox::ResetContent()
 {
     for (int i = 0; i < m_count; ++i)
-        m_items[i] = EmptyItem(static_cast<int>(m_columnWidths.size()));
+        EmptyItemInPlace(m_items[i], static_cast<int>(m_columnWidths.size()));
     m_count = 0;
     m_checkAnchor = -1;
     m_top = 0;

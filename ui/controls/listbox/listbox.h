@@ -30,7 +30,8 @@ struct CCListColumnPicture {
     BYTE flag = 0;
 };
 
-// One row of the list.
+// One row of the list (a field added here is reset in EmptyItemInPlace
+// too).
 struct CCListItem {
     std::vector<CString> texts;  // one per column; a missing text reads as empty
     int picture = -1;
