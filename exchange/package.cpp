@@ -76,6 +76,19 @@ int RunOnFiles(const char* source, const char* target, BzipRun run, BzipProgress
     return result;
 }
 
+// Ends a packed file written after result: on the disk before a caller
+// deletes the text, removed when anything failed.
+int ClosePackedFile(HANDLE out, const char* target, int result)
+{
+    if (result >= 0 && !FlushFileBuffers(out))
+        result = -6;
+    if (!CloseHandle(out) && result >= 0)
+        result = -6;
+    if (result < 0)
+        DeleteFileA(target);
+    return result;
+}
+
 int Pack(HANDLE in, HANDLE out, BzipProgress progress, void* user)
 {
     return BzipCompressFileParallel(in, out, kPackageBlockSize, kPackageWorkFactor, progress, user);
@@ -281,15 +294,7 @@ int FinishPackageStream(BzipBlockStream& stream, const char* target, BzipProgres
         return kPackageOpenFailed;
     if (progress)
         progress(0, stream.Size(), user);
-    int result = stream.Finish(out, progress, user);
-    // The packed file is on the disk before a caller deletes the text.
-    if (result >= 0 && !FlushFileBuffers(out))
-        result = -6;
-    if (!CloseHandle(out) && result >= 0)
-        result = -6;
-    if (result < 0)
-        DeleteFileA(target);
-    return result;
+    return ClosePackedFile(out, target, stream.Finish(out, progress, user));
 }
 
 // Held in memory without a limit of the stream's own: past the memory it
@@ -346,13 +351,7 @@ int PackageTextStream::Finish(const char* target, BzipProgress progress, void* u
         if (!WriteFile(out, buffer.data(), got, &written, nullptr) || written != got)
             result = -6;
     }
-    if (result >= 0 && !FlushFileBuffers(out))
-        result = -6;
-    if (!CloseHandle(out) && result >= 0)
-        result = -6;
-    if (result < 0)
-        DeleteFileA(target);
-    return result;
+    return ClosePackedFile(out, target, result);
 }
 
 std::FILE* OpenPackageStream(const char* name, const char* mode)
