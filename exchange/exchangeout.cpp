@@ -64,6 +64,12 @@ void OutProgress(int kind, int64_t value, void* user)
     self->SetCurrentLine(static_cast<int>(value));
 }
 
+// The run's result for a bzip2 failure of packing.
+int PackingFailureCode(int status)
+{
+    return status == -8 || status == -3 ? -10 : status == -7 ? -12 : status == -6 ? -11 : -9;
+}
+
 // Gives written lines to the packing that runs along; a failed packing is
 // dropped and the file is packed at the end instead.
 void PackAlong(std::unique_ptr<BzipBlockStream>& packing, const char* data, size_t n)
@@ -127,8 +133,26 @@ bool CExchangeOUT::OpenPackageFile(const char* fileName)
     return true;
 }
 
+bool CExchangeOUT::OpenPackageText()
+{
+    ClosePackageFile();
+    m_logFileName = "outex.log";
+    if (m_helpers)
+        m_helpers->m_logFile = m_logFileName;
+    try {
+        m_text = std::make_unique<PackageTextStream>();
+    } catch (const std::bad_alloc&) {
+        m_text.reset();
+    }
+    if (m_text && m_text->Status() != 0)
+        m_text.reset();
+    m_textOpen = m_text != nullptr;
+    return m_textOpen;
+}
+
 void CExchangeOUT::ClosePackageFile()
 {
+    m_textOpen = false;
     if (!m_file)
         return;
     // The last buffered lines are written only now: a failure here leaves
@@ -160,17 +184,29 @@ bool CExchangeOUT::WriteItem(const char* key, const char* value, int condition)
 
 bool CExchangeOUT::WriteLines(const std::string& lines)
 {
-    if (!m_file || std::fwrite(lines.data(), 1, lines.size(), m_file) != lines.size())
-        return LogException(-5, m_file ? std::strerror(errno) : "Файл пакета не открыт.");
-    PackAlong(m_packing, lines.data(), lines.size());
-    return true;
+    return WriteBytes(lines.data(), lines.size());
 }
 
 bool CExchangeOUT::WriteEmptyLine()
 {
-    if (!m_file || std::fwrite("\r\n", 1, 2, m_file) != 2)
+    return WriteBytes("\r\n", 2);
+}
+
+bool CExchangeOUT::WriteBytes(const char* data, size_t n)
+{
+    if (m_textOpen) {
+        // A text that cannot be packed cannot be sent: its run ends here
+        // with the packing's own failure.
+        const int status = m_text->Append(data, n);
+        if (status == 0)
+            return true;
+        m_textOpen = false;
+        const int code = PackingFailureCode(status);
+        return LogError(code, GetResultText(code));
+    }
+    if (!m_file || std::fwrite(data, 1, n, m_file) != n)
         return LogException(-5, m_file ? std::strerror(errno) : "Файл пакета не открыт.");
-    PackAlong(m_packing, "\r\n", 2);
+    PackAlong(m_packing, data, n);
     return true;
 }
 
@@ -265,16 +301,30 @@ bool CExchangeOUT::WriteAcknowledgements(const char* branch)
     return true;
 }
 
-CString CExchangeOUT::CompressPackage(const char* textFile, const char* baseName)
+void CExchangeOUT::BeginPacking(int64_t textSize)
 {
-    const std::string packed = PackedPackageName(baseName ? baseName : "");
     SetObjectCount(0);
     SetCurrentCount(0);
     SetCurrentLine(0);
     SetCurrentObject(0);
     SetMessage("Архивирование файла с данными.");
     if (m_owner || m_callback)
-        SetCurrentCount(static_cast<int>(PackageFileSize(textFile)));
+        SetCurrentCount(static_cast<int>(textSize));
+}
+
+CString CExchangeOUT::CompressPackageText(const char* baseName)
+{
+    const std::string packed = PackedPackageName(baseName ? baseName : "");
+    BeginPacking(m_text ? m_text->Size() : 0);
+    const int result = m_text ? m_text->Finish(packed.c_str(), OutProgress, this) : -3;
+    m_text.reset();
+    return EndPacking(result, packed, "");
+}
+
+CString CExchangeOUT::CompressPackage(const char* textFile, const char* baseName)
+{
+    const std::string packed = PackedPackageName(baseName ? baseName : "");
+    BeginPacking(PackageFileSize(textFile));
     // The text packed as it was written is finished when it is this very
     // file, whole; any other is packed from the file.
     int result = -3;
@@ -285,15 +335,20 @@ CString CExchangeOUT::CompressPackage(const char* textFile, const char* baseName
     m_packing.reset();
     if (result == -3)  // out of memory, or not packed along
         result = PackPackageFile(textFile, packed.c_str(), OutProgress, this);
+    return EndPacking(result, packed, textFile);
+}
+
+CString CExchangeOUT::EndPacking(int result, const std::string& packed, const char* textFile)
+{
     if (result == kPackageOpenFailed) {
-        LogOsError(
-            ("Ошибка открытия файла при архивировании: " + std::string(textFile ? textFile : "") + " -> " + packed)
-                .c_str(),
-            errno);
+        LogOsError(("Ошибка открытия файла при архивировании: " +
+                    (textFile && *textFile ? std::string(textFile) + " -> " : std::string()) + packed)
+                       .c_str(),
+                   errno);
         return CString();
     }
     if (result < 0) {
-        const int code = result == -8 || result == -3 ? -10 : result == -7 ? -12 : result == -6 ? -11 : -9;
+        const int code = PackingFailureCode(result);
         LogError(code, GetResultText(code));
         return CString();
     }

@@ -19,6 +19,7 @@
 
 class BzipBlockStream;
 class CTable;
+class PackageTextStream;
 class SelectedRows;
 
 // The text file name of an outgoing package: the file's extension replaced
@@ -213,7 +214,20 @@ public:
     bool WriteTableRows(const char* name, CTable& columns, int periodKind, CTable& rows);
 
 private:
-    // The outgoing text name and the temporary package file opened (-1, -3).
+    // The package text of a run, packed as it is written with no text file;
+    // false (nothing logged) when no packing could be started.
+    bool OpenPackageText();
+    // Packs what was written to the packed text into baseName with "zip"
+    // for its extension, as CompressPackage does a file.
+    CString CompressPackageText(const char* baseName);
+    // The steps that CompressPackage and CompressPackageText share: the
+    // counters and message before packing, and the result after it.
+    void BeginPacking(int64_t textSize);
+    CString EndPacking(int result, const std::string& packed, const char* textFile);
+    bool WriteBytes(const char* data, size_t n);
+    // The outgoing text name and the package text opened (-1, -3): packed as
+    // it is written, or (when no packing starts) in a temporary file, whose
+    // name is then given.
     bool PreparePackage(const char* branch, const char* fileName, CString& textName, CString& tempName);
     // Packs the written file into the outgoing name and delivers it, unless
     // an error was logged while writing; the packed name or empty.
@@ -300,4 +314,7 @@ private:
     std::unique_ptr<BzipBlockStream> m_packing;
     std::string m_packingFor;
     std::string m_packingIdentity;  // of the text once it is closed
+    // A run's text without a file: open while lines may be written.
+    std::unique_ptr<PackageTextStream> m_text;
+    bool m_textOpen = false;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/files/filepath.h"
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -13,9 +14,6 @@ namespace {
 
 constexpr int kPackageBlockSize = 9;
 constexpr int kPackageWorkFactor = 30;
-// A text packed while written keeps its packed stream in memory up to this
-// size; a larger one is packed from the file instead.
-constexpr size_t kPackageStreamMemory = 256u << 20;
 
 struct KeyName {
     const char* name;
@@ -73,6 +71,19 @@ int RunOnFiles(const char* source, const char* target, BzipRun run, BzipProgress
         return kPackageOpenFailed;
     }
     const int result = run(in, out, progress, user);
+    if (result < 0)
+        DeleteFileA(target);
+    return result;
+}
+
+// Ends a packed file written after result: on the disk before a caller
+// deletes the text, removed when anything failed.
+int ClosePackedFile(HANDLE out, const char* target, int result)
+{
+    if (result >= 0 && !FlushFileBuffers(out))
+        result = -6;
+    if (!CloseHandle(out) && result >= 0)
+        result = -6;
     if (result < 0)
         DeleteFileA(target);
     return result;
@@ -283,15 +294,64 @@ int FinishPackageStream(BzipBlockStream& stream, const char* target, BzipProgres
         return kPackageOpenFailed;
     if (progress)
         progress(0, stream.Size(), user);
-    int result = stream.Finish(out, progress, user);
-    // The packed file is on the disk before a caller deletes the text.
-    if (result >= 0 && !FlushFileBuffers(out))
+    return ClosePackedFile(out, target, stream.Finish(out, progress, user));
+}
+
+// Held in memory without a limit of the stream's own: past the memory it
+// is turned to the temporary file instead of failing.
+PackageTextStream::PackageTextStream(size_t memory)
+    : m_stream(std::make_unique<BzipBlockStream>(kPackageBlockSize, kPackageWorkFactor, 0, nullptr, 0)),
+      m_memory(memory)
+{}
+
+PackageTextStream::~PackageTextStream()
+{
+    if (m_spill)
+        CloseHandle(m_spill);
+}
+
+int PackageTextStream::Append(const char* data, size_t n)
+{
+    const int status = m_stream->Append(data, n);
+    if (status != 0 || m_spill || m_stream->Held() <= m_memory)
+        return status;
+    const CString name = MakeTempFileName();
+    m_spill = name.IsEmpty() ? INVALID_HANDLE_VALUE
+                             : CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (m_spill == INVALID_HANDLE_VALUE) {
+        m_spill = nullptr;
+        return -3;  // no memory left for it and nowhere else to keep it
+    }
+    return m_stream->Redirect(m_spill);
+}
+
+int PackageTextStream::Finish(const char* target, BzipProgress progress, void* user)
+{
+    if (!m_spill)
+        return FinishPackageStream(*m_stream, target, progress, user);
+    HANDLE out = OpenForPackage(target, true);
+    if (out == INVALID_HANDLE_VALUE)
+        return kPackageOpenFailed;
+    if (progress)
+        progress(0, m_stream->Size(), user);
+    // The whole packed stream into the temporary file, then copied.
+    int result = m_stream->Finish(nullptr, progress, user);
+    if (result >= 0 && SetFilePointer(m_spill, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         result = -6;
-    if (!CloseHandle(out) && result >= 0)
-        result = -6;
-    if (result < 0)
-        DeleteFileA(target);
-    return result;
+    std::string buffer(1 << 20, '\0');
+    while (result >= 0) {
+        DWORD got = 0, written = 0;
+        if (!ReadFile(m_spill, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            result = -6;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!WriteFile(out, buffer.data(), got, &written, nullptr) || written != got)
+            result = -6;
+    }
+    return ClosePackedFile(out, target, result);
 }
 
 std::FILE* OpenPackageStream(const char* name, const char* mode)

@@ -90,6 +90,35 @@ int UnpackPackageFile(const char* source, const char* target, BzipProgress progr
 std::unique_ptr<BzipBlockStream> NewPackageStream();
 int FinishPackageStream(BzipBlockStream& stream, const char* target, BzipProgress progress, void* user);
 
+// A text packed while written keeps its packed stream in memory up to this
+// size: past it NewPackageStream fails (the file is packed instead) and
+// PackageTextStream goes on in a temporary file.
+inline constexpr size_t kPackageStreamMemory = 256u << 20;
+
+// A package text packed as it is written, with no text file at all: the
+// packed stream stays in memory up to `memory` bytes and goes on in a
+// temporary file past that. Finish writes the packed file that
+// PackPackageFile makes of the same text, with the same progress.
+class PackageTextStream {
+public:
+    explicit PackageTextStream(size_t memory = kPackageStreamMemory);
+    ~PackageTextStream();
+    PackageTextStream(const PackageTextStream&) = delete;
+    PackageTextStream& operator=(const PackageTextStream&) = delete;
+
+    // bzip2's status: 0 until something failed.
+    int Status() const { return m_stream->Status(); }
+    int64_t Size() const { return m_stream->Size(); }
+    int Append(const char* data, size_t n);
+    // The packed file; a failure removes the partial target.
+    int Finish(const char* target, BzipProgress progress, void* user);
+
+private:
+    std::unique_ptr<BzipBlockStream> m_stream;
+    size_t m_memory;
+    HANDLE m_spill = nullptr;  // the packed stream past the memory, deleted on close
+};
+
 // A stream on a file named as the system names files (code page 1251,
 // '\\' or '/' between folders).
 std::FILE* OpenPackageStream(const char* name, const char* mode);

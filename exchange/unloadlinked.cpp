@@ -42,17 +42,25 @@ CString LinkedValue(const ListColumn& c, CTable& rows, const CString& table, con
     return replacement.IsBlank() ? ColumnLiteral(c, rows) : replacement;
 }
 
-// The same appended to a statement; a link without replacements looks for
-// none.
-void AppendLinkedValue(std::string& out, const ListColumn& c, CTable& rows, const CString& table,
-                       const ExchangeAssignmentList& replacements)
+// The rule's replacement of each column, blank for none: the same for
+// every row of the link.
+std::vector<CString> LinkedReplacements(const std::vector<ListColumn>& columns, const CString& table,
+                                        const ExchangeAssignmentList& replacements)
 {
-    if (!replacements.empty()) {
-        const CString replacement = FindAssignment(table, c.name, replacements);
-        if (!replacement.IsBlank()) {
-            out.append(replacement.GetData(), static_cast<size_t>(replacement.GetLength()));
-            return;
-        }
+    std::vector<CString> found(columns.size());
+    if (!replacements.empty())
+        for (size_t i = 0; i < columns.size(); ++i)
+            found[i] = FindAssignment(table, columns[i].name, replacements);
+    return found;
+}
+
+// A linked row's value appended to a statement: its replacement (from
+// LinkedReplacements) when it has one, else the column's literal.
+void AppendLinkedValue(std::string& out, const ListColumn& c, CTable& rows, const CString& replacement)
+{
+    if (!replacement.IsBlank()) {
+        out.append(replacement.GetData(), static_cast<size_t>(replacement.GetLength()));
+        return;
     }
     unloadrows::AppendColumnLiteral(out, c, rows);
 }
@@ -337,6 +345,8 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
                          l + ", '', @itm\t";
     if (!ExpectLinkParents(rt, link.identity, level + 1, rows, firstRow, lastRow))
         return false;
+    const std::vector<CString> replaced = LinkedReplacements(columns, rt, replacements);
+    const int identityField = rows.GetFieldIndex("identity_column");
     for (rows.Go(firstRow); !rows.IsEof() && rows.GetRecNo() <= lastRow; rows.Skip()) {
         for (references.GoTop(); !references.IsEof(); references.Skip()) {
             const CString fragment = BuildReferenceScript(references, rows, level);
@@ -348,13 +358,13 @@ bool CExchangeOUT::WriteLinkedRows(const char* parentTable, int objectKind, cons
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 statement += ", ";
-            AppendLinkedValue(statement, columns[i], rows, rt, replacements);
+            AppendLinkedValue(statement, columns[i], rows, replaced[i]);
         }
         statement.append(tail.GetData(), static_cast<size_t>(tail.GetLength()));
         if (!WriteItem("REQ", statement.c_str(), level))
             return false;
-        if (!WriteLinkedTables(rt, IntField(rows, "identity_column"), keyFlag, level + 1, link.identity, objectKind,
-                               objectCode, ruleCode))
+        const int identity = identityField >= 0 ? std::atoi(rows.GetFieldText(identityField).GetData()) : 0;
+        if (!WriteLinkedTables(rt, identity, keyFlag, level + 1, link.identity, objectKind, objectCode, ruleCode))
             return false;
     }
     return true;

@@ -1,7 +1,8 @@
 // The unloading runs of the exchange jobs: by rule (the branch group's
 // rule, or a copy of the whole database for the branch), by template and
-// by SQL request. Each writes the package into a temporary file, packs it
-// into the branch's outgoing name and hands it to delivery; a run that
+// by SQL request. Each packs the package's text as it writes it (into a
+// temporary file only when no packing can start), finishes it into the
+// branch's outgoing name and hands it to delivery; a run that
 // logged an error on the way packs and delivers nothing.
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +42,11 @@ bool CExchangeOUT::PreparePackage(const char* branch, const char* fileName, CStr
     }
     // The name as the file layer opens it, the one shown and stored.
     textName = OutgoingTextName(NameFromNative(PathToNative(name)).c_str());
+    // The text goes straight into its packing; a temporary file holds it
+    // only when no packing can start.
+    tempName.Empty();
+    if (OpenPackageText())
+        return true;
     tempName = MakeTempFileName();
     return !tempName.IsEmpty() ? OpenPackageFile(tempName) : LogError(-3, "");
 }
@@ -48,14 +54,16 @@ bool CExchangeOUT::PreparePackage(const char* branch, const char* fileName, CStr
 CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag)
 {
     ClosePackageFile();
+    const bool textFile = !tempName.IsEmpty();
     // An error logged while the package was written leaves it unpacked:
     // a package with missing rows is never delivered and acknowledged.
     if (m_result < 0) {
-        std::remove(tempName);
+        if (textFile)
+            std::remove(tempName);
         return CString();
     }
     ExchangePause(ExchangePauseSettings().afterClose);
-    const CString packed = CompressPackage(tempName, textName);
+    const CString packed = textFile ? CompressPackage(tempName, textName) : CompressPackageText(textName);
     if (packed.IsEmpty()) {
         // The text stays for a look; the run ends with the packing's code.
         const int error = errno;
@@ -66,7 +74,7 @@ CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName
         return CString();
     }
     ExchangePause(ExchangePauseSettings().afterClose);
-    if (std::remove(tempName) != 0)
+    if (textFile && std::remove(tempName) != 0)
         LogOsError("Ошибка удаления файла.", errno);
     FinishNotMailed(DeliverPackage(branch, packed, sendFlag != 0));
     return packed;

@@ -197,6 +197,8 @@ public:
     explicit BitSink(HANDLE output) : m_output(output) {}
 
     void SetOutput(HANDLE output) { m_output = output; }
+    // Gives back the memory of bytes held before an output was named.
+    void Release() { std::string().swap(m_out); }
     size_t Held() const { return m_out.size(); }
 
     void Put(uint64_t value, int n)
@@ -450,6 +452,23 @@ BzipBlockStream::~BzipBlockStream() = default;
 int64_t BzipBlockStream::Size() const
 {
     return m_state ? m_state->total : 0;
+}
+
+size_t BzipBlockStream::Held() const
+{
+    return m_state ? m_state->sink.Held() : 0;
+}
+
+int BzipBlockStream::Redirect(HANDLE output)
+{
+    if (m_status != BZ_OK)
+        return m_status;
+    BitSink& sink = m_state->sink;
+    sink.SetOutput(output);
+    if (!sink.Flush(true))
+        m_status = BZ_IO_ERROR;
+    sink.Release();
+    return m_status;
 }
 
 void BzipBlockStream::Drain(bool wait, BzipProgress progress, void* user)

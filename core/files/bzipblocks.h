@@ -26,6 +26,11 @@ public:
     int Status() const { return m_status == kFinished ? 0 : m_status; }
     // Bytes given so far.
     int64_t Size() const;
+    // Bytes of the packed stream held in memory for want of an output.
+    size_t Held() const;
+    // From now on the packed stream goes to output, what is held first;
+    // the output stays the caller's. Returns the status.
+    int Redirect(HANDLE output);
     // Takes more input; progress (1, bytes done) in 5000-byte steps as
     // blocks are done. Returns the status.
     int Append(const char* data, size_t n, BzipProgress progress = nullptr, void* user = nullptr);

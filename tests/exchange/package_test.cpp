@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "exchange/exchangein.h"
 #include "exchange_test_util.h"
@@ -221,6 +228,67 @@ TEST_F(PackageContainer, FilesOfTheBzip2ProgramAndConcatenatedStreamsUnpack)
     EXPECT_TRUE(ReadAll(Path("ab.sql")) == text + "#TYPE COMMAND\r\n");
     EXPECT_FALSE(in.Decompress(Path("plain.txt").c_str(), Path("p.out").c_str()));
     EXPECT_EQ(in.GetResult(), -14);
+}
+
+// A text packed without a file, in memory or (past the memory it may hold)
+// on in a temporary file, is the file that packing the same text gives,
+// with the same progress; a target that cannot be made or written is left
+// behind by neither, and past the memory with no temporary folder the
+// packing fails as out of memory.
+TEST_F(PackageContainer, ATextPackedWithoutAFileIsThePackOfTheFile)
+{
+    std::string big;
+    for (int i = 0; big.size() < 3000000; ++i)
+        big += PackageLine("REQ", "INSERT INTO t VALUES (" + std::to_string(i * 7919 % 1000003) + ", " +
+                                      std::to_string(i * 104729 % 99991) + ")");
+    WriteAll(Path("big.txt"), big);
+    using Seen = std::vector<std::pair<int, int64_t>>;
+    auto record = [](int kind, int64_t value, void* user) { static_cast<Seen*>(user)->emplace_back(kind, value); };
+    Seen fromFile;
+    ASSERT_EQ(PackPackageFile(Path("big.txt").c_str(), Path("big.zip").c_str(), record, &fromFile), 0);
+    const std::string expected = ReadAll(Path("big.zip"));
+    const std::string temp = Path("tmp");
+    std::filesystem::create_directory(temp);
+    // Where the temporary file goes.
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    for (const size_t memory : {kPackageStreamMemory, size_t{1}, size_t{300000}}) {
+        SCOPED_TRACE(memory);
+        {
+            PackageTextStream stream(memory);
+            for (size_t at = 0; at < big.size(); at += 4093)
+                ASSERT_EQ(stream.Append(big.data() + at, std::min<size_t>(4093, big.size() - at)), 0);
+            EXPECT_EQ(stream.Size(), static_cast<int64_t>(big.size()));
+            Seen seen;
+            ASSERT_EQ(stream.Finish(Path("streamed.zip").c_str(), record, &seen), 0);
+            EXPECT_TRUE(ReadAll(Path("streamed.zip")) == expected);
+            EXPECT_EQ(seen, fromFile);
+        }
+        for (const std::string& target : {Path("no/such/dir/x.zip"), Path("full.zip")}) {
+            SCOPED_TRACE(target);
+            std::filesystem::remove(Path("full.zip"));
+            ASSERT_EQ(symlink("/dev/full", Path("full.zip").c_str()), 0);
+            PackageTextStream stream(memory);
+            ASSERT_EQ(stream.Append(big.data(), big.size()), 0);
+            EXPECT_EQ(stream.Finish(target.c_str(), nullptr, nullptr),
+                      target == Path("full.zip") ? -6 : kPackageOpenFailed);
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+        }
+    }
+    setenv("TMPDIR", Path("no/such/dir").c_str(), 1);
+    for (const size_t memory : {kPackageStreamMemory, size_t{1}}) {
+        SCOPED_TRACE(memory);
+        PackageTextStream stream(memory);
+        int status = 0;
+        for (size_t at = 0; status == 0 && at < big.size(); at += 65536)
+            status = stream.Append(big.data() + at, std::min<size_t>(65536, big.size() - at));
+        EXPECT_EQ(status, memory == 1 ? -3 : 0);
+    }
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(PackageContainer, BrokenFilesFailAndLeaveNoOutput)

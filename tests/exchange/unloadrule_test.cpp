@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "exchange/exchangein.h"
@@ -314,6 +317,54 @@ TEST_F(UnloadRuleTest, SqlRequestAndTemplatePackages)
         Load(m_branch, "pkg_branch", *m_branchSql);
         EXPECT_EQ(One(*m_branchSql, "SELECT count(*) FROM xdoc"), "2");
     }
+}
+
+// What the temporary folder holds when packing begins.
+std::string g_tempWhilePacking;
+void ListTempWhilePacking(int, UINT message, int*, int*, int*, int*, CString* text, int*, intptr_t)
+{
+    if (message != 1154 || !text || std::strcmp(text->GetText(), "Архивирование файла с данными.") != 0)
+        return;
+    g_tempWhilePacking = "listed:";
+    for (const auto& entry : std::filesystem::directory_iterator(std::getenv("TMPDIR")))
+        g_tempWhilePacking += " " + entry.path().filename().string();
+}
+
+// A run's text goes straight into its packing: no text file is written
+// (none in the temporary folder when packing begins), and the package is
+// the very file that packing its text gives.
+TEST_F(UnloadRuleTest, ARunsTextIsPackedWithoutAFile)
+{
+    const std::string temp = Path("tmp");
+    std::filesystem::create_directory(temp);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    g_tempWhilePacking.clear();
+    CString packed;
+    int result = 0;
+    {
+        CExchangeOUT out(&m_head, 15);
+        int objects = 0, object = 0, count = 0, line = 0;
+        CString message;
+        out.SetProgressTargets(&objects, &object, &count, &line, &message, &result);
+        out.SetProgressCallback(ListTempWhilePacking, 0);
+        std::string request = "SELECT 1";
+        while (request.size() < 1200000)
+            request += " UNION SELECT " + std::to_string(request.size() * 7919 % 100003);
+        packed = out.UnloadBySql("B1", Path("nofile.dat").c_str(), request.c_str(), 0);
+    }
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(g_tempWhilePacking, "listed:");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    const std::string text = Text(packed.GetText());
+    ASSERT_GT(text.size(), 1200000u);
+    ASSERT_EQ(PackPackageFile(Path("unpacked.txt").c_str(), Path("repacked.zip").c_str(), nullptr, nullptr), 0);
+    EXPECT_TRUE(ReadAll(packed.GetText()) == ReadAll(Path("repacked.zip")));
 }
 
 // The branch copy: every described table with an identity_column, rows
