@@ -240,8 +240,9 @@ bool CEvaluate::RunProgram(CEvalValue* result, CEvalProgram* program, const char
 {
     if (!program)
         return false;
-    // A plain value (a condition over the current row) needs no run set up.
-    if (RunPlainValue(*this, program, result))
+    // A plain value (a condition over the current row) needs no run set
+    // up, nor does a pure one (a check of a value a variable holds).
+    if (RunPlainValue(*this, program, result) || RunPureValue(*this, program, result))
         return true;
     return EndEntry(RunBody(result, program, text));
 }

@@ -199,6 +199,8 @@ public:
     // a generation never used before (CCurrentTableScope may put an
     // earlier one back).
     void InvalidateCaches() { m_generation = ++m_generationsMade; }
+    // The generation the token caches follow now.
+    uint32_t CacheGeneration() const { return m_generation; }
 
     // ---- built-ins ----
     bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);
