@@ -361,6 +361,12 @@ bool CEvaluate::EvaluateKeptBool(const char* text)
     return EvaluateKept(text, &value) && Truth(value);
 }
 
+bool CEvaluate::RunProgramBool(CEvalProgram* program, const char* text)
+{
+    CEvalValue value;
+    return RunProgram(&value, program, text) && Truth(value);
+}
+
 bool CEvaluate::EvaluateVariableBool(const char* name)
 {
     if (!name || IsBlankText(name))

@@ -125,6 +125,9 @@ public:
     // Runs a compiled program with the same saving and restoring as
     // Evaluate; false for no program or a run that ends with status 0.
     bool RunProgram(CEvalValue* result, CEvalProgram* program, const char* text);
+    // RunProgram for a condition: the truth of its value as
+    // EvaluateKeptBool takes it (a logical, or a number other than 0).
+    bool RunProgramBool(CEvalProgram* program, const char* text);
 
     // ---- stop request (set by another thread; the owner clears it) ----
     void RequestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
