@@ -627,7 +627,8 @@ constexpr ResetValue kResetValues[] = {
     {"_RESPONSECODE", false, {}, -1},
 };
 
-bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
+// Inline: the reset checks its seven variables after most built-in calls.
+[[gnu::always_inline]] inline bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
 {
     if (value.m_byRef != 0)
         return false;
