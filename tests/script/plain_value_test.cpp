@@ -37,6 +37,15 @@ void FillGoods(CDataCursor& c)
     c.Go(0);
 }
 
+// The value (or "fail") and the last message of one run of a text: through
+// its compiled program when given (RunProgram), else through Evaluate.
+std::string RunOnce(CEvaluate& ev, CEvalProgram* compiled, const char* text)
+{
+    CEvalValue value;
+    const bool ok = compiled ? ev.RunProgram(&value, compiled, text) : ev.Evaluate(text, &value);
+    return (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev);
+}
+
 // Outcome, value, last message and error description of a text on every
 // row of the cursor and at its end (empty values): through a compiled
 // program (RunProgram) or through Evaluate.
@@ -52,14 +61,8 @@ std::string RunRows(bool program, const char* text)
     std::string out;
     for (int row = 0; row <= 3; ++row) {
         goods.Go(row);
-        CEvalValue value;
-        bool ok = false;
-        if (program && compiles)
-            ok = ev.RunProgram(&value, &compiled, text);
-        else
-            ok = ev.Evaluate(text, &value);
         out +=
-            (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") + " | ";
+            RunOnce(ev, program && compiles ? &compiled : nullptr, text) + " " + Var(ev, "_ERRORDESCRIPTION") + " | ";
     }
     return out;
 }
@@ -264,13 +267,7 @@ std::string RunPureRows(bool program, const char* text)
         // A failed call leaves its code and description in the error
         // variables.
         ev.Evaluate("VAL(1, 2, 3)");
-        CEvalValue value;
-        bool ok = false;
-        if (program && compiles)
-            ok = ev.RunProgram(&value, &compiled, text);
-        else
-            ok = ev.Evaluate(text, &value);
-        out += (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORCODE") + " " +
+        out += RunOnce(ev, program && compiles ? &compiled : nullptr, text) + " " + Var(ev, "_ERRORCODE") + " " +
                Var(ev, "_ERRORDESCRIPTION") + " | ";
     }
     return out;
