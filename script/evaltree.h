@@ -149,6 +149,9 @@ struct Node {
     // RunPlainValue).
     uint32_t fieldStamp = 0;
     int32_t stampedField = -1;
+    // A name on the pure road (see RunPureValue): the variable it found in
+    // the tree's pure epoch, null for a field of the object cursor.
+    CEvalValue* pureVariable = nullptr;
     CEvalToken* token = nullptr;  // the program's token
     // A built-in call: the token that takes its value (CEvaluate::ValueTaker).
     const CEvalToken* emptyTaker = nullptr;
@@ -178,6 +181,9 @@ struct Block {
     // Whether single is a plain value of constants, names and operators
     // that cannot fail (see RunPlainValue): -1 not yet looked at.
     int8_t plainValue = -1;
+    // The same for a pure value, which may read variables and call
+    // built-ins that never fail (see RunPureValue).
+    int8_t pureValue = -1;
 };
 
 }  // namespace evaltree
@@ -236,6 +242,26 @@ public:
     bool m_keyStoresValid = false;
     // The cache generation the epoch has seen.
     uint32_t m_seenGeneration = 0;
+    // What the names of the pure road (RunPureValue) were looked up under:
+    // the evaluator, its dictionaries, the names version, the cache
+    // generation, the object cursor and its fields stamp. While it holds,
+    // every name of the tree is what it was found to be in m_pureEpoch
+    // (once m_pureFound is that epoch), or a name was not found
+    // (m_pureMissed is that epoch: the full road runs it).
+    struct PureKey {
+        const void* evaluator = nullptr;
+        const void* locals = nullptr;
+        const void* globals = nullptr;
+        const void* cursor = nullptr;
+        uint32_t version = 0;
+        uint32_t generation = 0;
+        uint32_t fieldsStamp = 0;
+        bool operator==(const PureKey&) const = default;
+    };
+    PureKey m_pureKey;
+    uint32_t m_pureEpoch = 0;
+    uint32_t m_pureFound = 0;
+    uint32_t m_pureMissed = 0;
     // Values worked out and dropped again (a comparison's left operand, an
     // assignment's value), one per nesting depth, kept from pass to pass
     // so that a text made there again reuses its buffer.

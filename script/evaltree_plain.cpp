@@ -1,18 +1,25 @@
 // Plain values: expressions over the object cursor's fields and constants
 // that a condition or a cell of a list repeats for every row. Reading
 // them needs none of a run's saving and restoring, token caches or value
-// stack: nothing in them can fail, call out or change a variable.
+// stack: nothing in them can fail, call out or change a variable. Pure
+// values add the variables and the built-ins that never fail (a check of
+// the value a grid cell is given, run for every cell pasted): their names
+// are all found before anything is worked out, so that once it starts
+// nothing can fail.
 #include "script/evaltree_plain.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/cursor/datacursor.h"
 #include "core/value/evalvalue.h"
 #include "core/value/fieldtype.h"
+#include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
+#include "script/variables.h"
 
 using evaltree::Kind;
 using evaltree::Node;
@@ -22,7 +29,25 @@ namespace {
 // Deeper expressions take the full road.
 constexpr int kMaxPlainDepth = 32;
 
-bool IsPlainNode(const Node* node, int depth)
+// Whether a name is read as the pure road reads it: a field of the object
+// cursor, else a variable; not dotted, not "@NAME".
+bool IsPureName(const Node* node)
+{
+    const char* text = node->token ? node->token->m_text : nullptr;
+    return text && !node->memberName && (node->cacheableName || (text[0] == '_' && !std::strchr(text, '.')));
+}
+
+// A built-in of a direct form that never fails, on at most
+// kDirectBuiltinArguments operands.
+bool IsTotalBuiltin(const Node* node)
+{
+    return node->direct && node->direct->total && node->argCount >= 1 &&
+           node->argCount <= evaltree::kDirectBuiltinArguments &&
+           node->kids.size() == static_cast<size_t>(node->argCount);
+}
+
+// pure: the wider set of RunPureValue.
+bool IsPlainNode(const Node* node, int depth, bool pure)
 {
     if (!node || depth > kMaxPlainDepth || node->canUnwind || !node->pure)
         return false;
@@ -30,20 +55,59 @@ bool IsPlainNode(const Node* node, int depth)
     case Kind::kConst: return true;
     // A plain name is read from the object cursor's fields first, as
     // CTreeRunner::EvalName reads it; a dotted or "_"/"@" name is not.
-    case Kind::kName: return node->cacheableName && !node->memberName && node->token && node->token->m_text;
+    case Kind::kName:
+        return pure ? IsPureName(node) : node->cacheableName && !node->memberName && node->token && node->token->m_text;
     case Kind::kPlus:
     case Kind::kMinus:
-    case Kind::kNot: return node->kids.size() == 1 && IsPlainNode(node->kids[0], depth + 1);
+    case Kind::kNot: return node->kids.size() == 1 && IsPlainNode(node->kids[0], depth + 1, pure);
     case Kind::kArith:
     case Kind::kCompare:
-        return node->kids.size() == 2 && IsPlainNode(node->kids[0], depth + 1) && IsPlainNode(node->kids[1], depth + 1);
+        return node->kids.size() == 2 && IsPlainNode(node->kids[0], depth + 1, pure) &&
+               IsPlainNode(node->kids[1], depth + 1, pure);
+    case Kind::kBuiltin: {
+        if (!pure || !IsTotalBuiltin(node))
+            return false;
+        for (const Node* kid : node->kids)
+            if (!IsPlainNode(kid, depth + 1, pure))
+                return false;
+        return true;
+    }
     default: return false;
     }
 }
 
 class CPlainValue {
 public:
-    explicit CPlainValue(CDataCursor* cursor) : m_cursor(cursor) {}
+    // pure: the names were found by FindNames, and the evaluator is the
+    // one the built-ins and "_" names answer to.
+    explicit CPlainValue(CDataCursor* cursor, CEvaluate* pure = nullptr) : m_cursor(cursor), m_pure(pure) {}
+
+    // The pure road's lookup of every name below the node, as the full
+    // road would find it now: a field of the object cursor, else a
+    // variable of the current or the global variables (no current object
+    // or data context may come between: the caller sees to that). False
+    // for a name that is neither, or whose variable is a reference.
+    bool FindNames(Node* node, const CVariableDict& locals, const CVariableDict& globals)
+    {
+        if (node->kind == Kind::kName) {
+            if (FindField(node)) {
+                node->pureVariable = nullptr;
+                return true;
+            }
+            const char* text = node->token->m_text;
+            CEvalValue* variable = locals.Find(text);
+            if (!variable)
+                variable = globals.Find(text);
+            if (!variable || variable->IsReference() || variable->m_byRef != 0)
+                return false;
+            node->pureVariable = variable;
+            return true;
+        }
+        for (Node* kid : node->kids)
+            if (!FindNames(kid, locals, globals))
+                return false;
+        return true;
+    }
 
     // The node's value into out, as CTreeRunner::EvalTo works it out; false
     // when a name is no field now, out then untouched.
@@ -51,7 +115,7 @@ public:
     {
         switch (node->kind) {
         case Kind::kConst: out->Assign(node->literal); return true;
-        case Kind::kName: return ReadField(node, out);
+        case Kind::kName: return ReadName(node, out);
         case Kind::kPlus: return Eval(node->kids[0], out);
         case Kind::kMinus: {
             if (!Eval(node->kids[0], out))
@@ -116,6 +180,7 @@ public:
             out->SetLogical(evaltree::Compares(node->op, *operands[0], *operands[1]) ? 1 : 0);
             return true;
         }
+        case Kind::kBuiltin: return m_pure && CallTotal(node, out);
         default: return false;
         }
     }
@@ -144,6 +209,42 @@ public:
     }
 
 private:
+    // A built-in that never fails on its operands worked out in order (a
+    // constant read where it lies), as CTreeRunner::EvalDirect calls it:
+    // the error variables are to be reset after it, as after every
+    // built-in.
+    bool CallTotal(Node* node, CEvalValue* out)
+    {
+        // The tree is of the registry as it is now (CEvalTree::Of builds
+        // it again after a handler was replaced): the direct form holds.
+        const DirectBuiltinRow* row = node->direct;
+        const int32_t count = node->argCount;
+        const CEvalValue* args[evaltree::kDirectBuiltinArguments];
+        std::optional<CEvalValue> values[evaltree::kDirectBuiltinArguments];
+        for (int32_t i = 0; i < count; ++i) {
+            args[i] = Operand(node->kids[static_cast<size_t>(i)], &values[i].emplace());
+            if (!args[i])
+                return false;
+        }
+        m_pure->m_errors.resetPending = true;
+        return row->direct(args, count, out);
+    }
+
+    // A name's value: a "_" name first resets the error variables when a
+    // reset is pending, as every lookup of such a name does.
+    bool ReadName(Node* node, CEvalValue* out)
+    {
+        if (!m_pure)
+            return ReadField(node, out);
+        if (node->token->m_text[0] == '_')
+            m_pure->FlushErrorReset();
+        if (const CEvalValue* variable = node->pureVariable) {
+            out->Assign(*variable);
+            return true;
+        }
+        return ReadField(node, out);
+    }
+
     // A constant where it lies, anything else worked out into scratch.
     const CEvalValue* Operand(Node* node, CEvalValue* scratch)
     {
@@ -176,8 +277,15 @@ private:
     {
         if (node->kind == Kind::kConst)
             return Take(node->literal, out);
-        if (node->kind == Kind::kName)
+        if (node->kind == Kind::kName) {
+            if (m_pure) {
+                if (node->token->m_text[0] == '_')
+                    m_pure->FlushErrorReset();
+                if (node->pureVariable)
+                    return Take(*node->pureVariable, out);
+            }
             return ReadNumber(node, out);
+        }
         return NumberTree(node, out);
     }
 
@@ -273,12 +381,13 @@ private:
     }
 
     CDataCursor* m_cursor;
+    CEvaluate* m_pure;
     const uint8_t* m_row = nullptr;
     bool m_rowRead = false;
 };
 
-// The plain root of a program that may be worked out now, else null.
-Node* PlainRoot(CEvaluate& ev, CEvalProgram* program)
+// The tree of a program that may be worked out now, else null.
+CEvalTree* UnwatchedTree(CEvaluate& ev, CEvalProgram* program)
 {
     if (!program || program->m_activeRuns > 0 || ev.m_debug.on || ev.m_walkThrough || ev.m_tokensOnly ||
         ev.IsStopRequested())
@@ -287,9 +396,53 @@ Node* PlainRoot(CEvaluate& ev, CEvalProgram* program)
     evaltree::Block* root = tree ? tree->Root() : nullptr;
     if (!root || root->tokens || !root->single)
         return nullptr;
+    return tree;
+}
+
+// The plain root of a program that may be worked out now, else null.
+Node* PlainRoot(CEvaluate& ev, CEvalProgram* program)
+{
+    CEvalTree* tree = UnwatchedTree(ev, program);
+    if (!tree)
+        return nullptr;
+    evaltree::Block* root = tree->Root();
     if (root->plainValue < 0)
-        root->plainValue = IsPlainNode(root->single, 0) ? 1 : 0;
+        root->plainValue = IsPlainNode(root->single, 0, false) ? 1 : 0;
     return root->plainValue ? root->single : nullptr;
+}
+
+// The pure root of a program, its names found, when it may be worked out
+// now; else null. No current object or data context may take a name over,
+// and no dictionary may be shared with a thread.
+Node* PureRoot(CEvaluate& ev, CEvalProgram* program, CPlainValue& pure)
+{
+    if (ev.m_currentObject || ev.m_contexts.current >= 0)
+        return nullptr;
+    CEvalTree* tree = UnwatchedTree(ev, program);
+    if (!tree)
+        return nullptr;
+    evaltree::Block* root = tree->Root();
+    if (root->pureValue < 0)
+        root->pureValue = IsPlainNode(root->single, 0, true) ? 1 : 0;
+    const CVariableDict* locals = ev.GetLocals();
+    const CVariableDict* globals = ev.GetGlobals();
+    if (!root->pureValue || !locals || !globals || locals->IsShared() || globals->IsShared())
+        return nullptr;
+    CDataCursor* cursor = ev.m_contexts.objectCursor;
+    const CEvalTree::PureKey key{
+        &ev, locals, globals, cursor, EvalNamesVersion(), ev.CacheGeneration(), cursor ? cursor->GetFieldsStamp() : 0};
+    if (!(key == tree->m_pureKey)) {
+        tree->m_pureKey = key;
+        ++tree->m_pureEpoch;
+    }
+    if (tree->m_pureFound != tree->m_pureEpoch) {
+        if (tree->m_pureMissed == tree->m_pureEpoch || !pure.FindNames(root->single, *locals, *globals)) {
+            tree->m_pureMissed = tree->m_pureEpoch;
+            return nullptr;
+        }
+        tree->m_pureFound = tree->m_pureEpoch;
+    }
+    return root->single;
 }
 
 }  // namespace
@@ -336,4 +489,20 @@ int RunPlainCondition(CEvaluate& ev, CEvalProgram* program)
     if (!ev.m_inEvaluation)
         ev.FlushErrorReset();
     return holds;
+}
+
+bool RunPureValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result)
+{
+    CPlainValue pure(ev.m_contexts.objectCursor, &ev);
+    Node* node = PureRoot(ev, program, pure);
+    if (!node)
+        return false;
+    // Every name was found: nothing below can fail, so the value is worked
+    // out in place.
+    CEvalValue unused;
+    if (!pure.Eval(node, result ? result : &unused))
+        return false;
+    if (!ev.m_inEvaluation)
+        ev.FlushErrorReset();
+    return true;
 }

@@ -15,6 +15,17 @@ class CEvaluate;
 // road runs it then.
 bool RunPlainValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result);
 
+// RunPlainValue for a wider set: a program whose names may also be
+// variables ("_" names too: a pending reset of the error variables is
+// done before such a name is read, as a run does it) and whose calls are
+// built-ins of a direct form that never fail. Every name is found first,
+// as the full road would find it now (a field of the object cursor, else a
+// variable, no current object or data context coming between; the lookups
+// are kept while no name was added or removed anywhere); false, with
+// nothing done, when one is neither, or is a reference, or the run must be
+// watched. Built-ins leave the error variables to be reset, as a run does.
+bool RunPureValue(CEvaluate& ev, CEvalProgram* program, CEvalValue* result);
+
 // The same for a condition: its truth (ConditionTruth) as 1 or 0, a
 // comparison of numbers worked out without a value being made; -1, with
 // nothing done, where RunPlainValue would answer false.

@@ -240,8 +240,9 @@ bool CEvaluate::RunProgram(CEvalValue* result, CEvalProgram* program, const char
 {
     if (!program)
         return false;
-    // A plain value (a condition over the current row) needs no run set up.
-    if (RunPlainValue(*this, program, result))
+    // A plain value (a condition over the current row) needs no run set
+    // up, nor does a pure one (a check of a value a variable holds).
+    if (RunPlainValue(*this, program, result) || RunPureValue(*this, program, result))
         return true;
     return EndEntry(RunBody(result, program, text));
 }
@@ -358,6 +359,12 @@ bool CEvaluate::EvaluateKeptBool(const char* text)
         return true;
     CEvalValue value;
     return EvaluateKept(text, &value) && Truth(value);
+}
+
+bool CEvaluate::RunProgramBool(CEvalProgram* program, const char* text)
+{
+    CEvalValue value;
+    return RunProgram(&value, program, text) && Truth(value);
 }
 
 bool CEvaluate::EvaluateVariableBool(const char* name)
@@ -620,7 +627,8 @@ constexpr ResetValue kResetValues[] = {
     {"_RESPONSECODE", false, {}, -1},
 };
 
-bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
+// Inline: the reset checks its seven variables after most built-in calls.
+[[gnu::always_inline]] inline bool HoldsResetValue(const CEvalValue& value, const ResetValue& reset)
 {
     if (value.m_byRef != 0)
         return false;

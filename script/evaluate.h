@@ -125,6 +125,9 @@ public:
     // Runs a compiled program with the same saving and restoring as
     // Evaluate; false for no program or a run that ends with status 0.
     bool RunProgram(CEvalValue* result, CEvalProgram* program, const char* text);
+    // RunProgram for a condition: the truth of its value as
+    // EvaluateKeptBool takes it (a logical, or a number other than 0).
+    bool RunProgramBool(CEvalProgram* program, const char* text);
 
     // ---- stop request (set by another thread; the owner clears it) ----
     void RequestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
@@ -199,6 +202,8 @@ public:
     // a generation never used before (CCurrentTableScope may put an
     // earlier one back).
     void InvalidateCaches() { m_generation = ++m_generationsMade; }
+    // The generation the token caches follow now.
+    uint32_t CacheGeneration() const { return m_generation; }
 
     // ---- built-ins ----
     bool CallBuiltin(int32_t id, int32_t argCount, CEvalValue** slot, const char* name);

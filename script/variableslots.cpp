@@ -60,12 +60,6 @@ void CVariableSlots::Set(CEvaluate& ev, size_t i, const CEvalValue& value)
     m_slots[i] = slot && !slot->IsReference() ? slot : nullptr;
 }
 
-const CEvalValue* CVariableSlots::Peek(size_t i) const
-{
-    const CEvalValue* slot = m_slots[i];
-    return slot && !slot->IsReference() ? slot : nullptr;
-}
-
 const CEvalValue* CVariableSlots::Get(CEvaluate& ev, size_t i)
 {
     const char* name = m_names[i];

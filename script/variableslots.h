@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/text/cstring.h"
+#include "core/value/evalvalue.h"
 
 class CEvaluate;
-class CEvalValue;
 class CVariableDict;
 
 class CVariableSlots {
@@ -31,7 +31,11 @@ public:
     // when it has been found (a plain value, not a reference), else null:
     // the caller may look before it writes.
     bool Holds(const CEvaluate& ev) const;
-    const CEvalValue* Peek(size_t i) const;
+    const CEvalValue* Peek(size_t i) const
+    {
+        const CEvalValue* slot = m_slots[i];
+        return slot && !slot->IsReference() ? slot : nullptr;
+    }
     // The variable of the i-th name for reading, found once as a lookup of
     // the name finds it; null when there is none, or when it is a reference
     // or a current object's property could answer for the name (the caller

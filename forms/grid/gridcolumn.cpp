@@ -66,7 +66,15 @@ bool GridColumn::SetExpressionText(int32_t kind, int32_t subrow, const char* tex
     s->texts[kind - 1] = text ? text : "";
     if (GridProgram* program = ProgramOf(*s, kind))
         program->Set(text);
+    if (kind == kTextValidEvent)
+        s->valid.Set(text);
     return true;
+}
+
+GridCheck* GridColumn::GetValidCheck(int32_t subrow)
+{
+    Subrow* s = SubrowAt(subrow);
+    return s ? &s->valid : nullptr;
 }
 
 CString GridColumn::GetExpressionText(int32_t kind, int32_t subrow) const

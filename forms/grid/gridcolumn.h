@@ -72,6 +72,8 @@ public:
     CString GetExpressionText(int32_t kind, int32_t subrow) const;
     bool SetSubrowInt(int32_t kind, int32_t subrow, int32_t value);
     int32_t GetSubrowInt(int32_t kind, int32_t subrow) const;
+    // The subrow's VALID check, null for no such subrow.
+    GridCheck* GetValidCheck(int32_t subrow);
     CString GetFieldName(int32_t subrow) const { return GetExpressionText(kTextFieldName, subrow); }
     CString GetTextFieldName(int32_t subrow) const { return GetExpressionText(kTextTextFieldName, subrow); }
     bool GetSelectSource(int32_t subrow, int32_t* type, CString* source, CString* description, CString* result) const;
@@ -145,6 +147,8 @@ private:
         int32_t precision = 0;
         // Kinds 1, 2 and 5, compiled on first use.
         GridProgram expression, printExpression, textExpression;
+        // Kind 9.
+        GridCheck valid;
     };
     Subrow* SubrowAt(int32_t subrow) const;
     GridProgram* ProgramOf(Subrow& subrow, int32_t kind);

@@ -52,13 +52,13 @@ bool CGridCtrl::ValidateFieldValue(int32_t position, int32_t row, int32_t subrow
         if (CVariableDict* globals = evaluator->GetGlobals())
             globals->Set(name, &value);
     }
-    const CString valid = column->GetExpressionText(kTextValidEvent, subrow);
+    GridCheck* valid = column->GetValidCheck(subrow);
     const int32_t columnId = column->m_id;
-    if (!IsAbsentText(valid.GetText())) {
+    if (valid && !valid->IsBlank()) {
         bool holds;
         {
             GridExpressionScope scope(this, true);
-            holds = evaluator->EvaluateKeptBool(valid.GetText());
+            holds = valid->Holds(evaluator);
         }
         if (!holds || !IsLiveObject(this))
             return false;

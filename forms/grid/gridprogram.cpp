@@ -85,6 +85,46 @@ bool GridProgram::HoldsOtherwise(CEvaluate* evaluator, GridConditionRow* row)
     return ConditionTruth(value);
 }
 
+struct GridCheck::Kept {
+    CString text;
+    CEvalProgram program;
+};
+
+GridCheck::GridCheck() = default;
+GridCheck::~GridCheck() = default;
+
+void GridCheck::Set(const char* text)
+{
+    auto kept = std::make_shared<Kept>();
+    kept->text = text ? text : "";
+    m_blank = IsAbsentText(kept->text.GetText());
+    m_compiledBy = nullptr;
+    m_kept = std::move(kept);
+}
+
+bool GridCheck::Holds(CEvaluate* evaluator)
+{
+    if (m_blank)
+        return true;
+    // Held for the run: the check itself may be gone when it ends.
+    std::shared_ptr<Kept> kept = m_kept;
+    if (m_compiledBy != evaluator && !evaluator->m_debug.on) {
+        auto compiled = std::make_shared<Kept>();
+        compiled->text = kept->text;
+        if (evaluator->TryCompile(compiled->text.GetText(), &compiled->program)) {
+            m_kept = compiled;
+            m_compiledBy = evaluator;
+            kept = std::move(compiled);
+        }
+    }
+    // A debugger, a text that does not compile (its error reported on every
+    // run) and a program running inside its own run take the evaluator's
+    // road for kept texts.
+    if (evaluator->m_debug.on || m_compiledBy != evaluator || kept->program.m_activeRuns > 0)
+        return evaluator->EvaluateKeptBool(kept->text.GetText());
+    return evaluator->RunProgramBool(&kept->program, kept->text.GetText());
+}
+
 CString GridErrorText(CEvaluate* evaluator)
 {
     CString text;

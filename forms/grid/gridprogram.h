@@ -49,6 +49,32 @@ private:
     CString m_text;
 };
 
+// A check (VALID) kept compiled with its text, run as the evaluator runs a
+// text it keeps (CEvaluate::EvaluateKeptBool) without looking the text up
+// or copying it for every value checked. The text and its program stay
+// while a run of theirs goes on, even when the script that runs gives the
+// check another text or destroys it.
+class GridCheck {
+public:
+    GridCheck();
+    ~GridCheck();
+    GridCheck(const GridCheck&) = delete;
+    GridCheck& operator=(const GridCheck&) = delete;
+
+    void Set(const char* text);
+    // The text is absent (blank): the check holds.
+    bool IsBlank() const { return m_blank; }
+    // EvaluateKeptBool of the text.
+    bool Holds(CEvaluate* evaluator);
+
+private:
+    struct Kept;
+    bool m_blank = true;
+    // The evaluator the program was compiled by; null until it compiled.
+    CEvaluate* m_compiledBy = nullptr;
+    std::shared_ptr<Kept> m_kept;
+};
+
 // "#" and the evaluator's description of its last error: what a cell shows
 // for an expression that failed.
 CString GridErrorText(CEvaluate* evaluator);

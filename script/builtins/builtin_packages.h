@@ -8,6 +8,7 @@
 #include "script/builtins/builtins_registry.h"
 
 std::span<const BuiltinRow> NumberBuiltinRows();
+std::span<const DirectBuiltinRow> NumberDirectRows();
 std::span<const BuiltinRow> DateBuiltinRows();
 std::span<const DirectBuiltinRow> DateDirectRows();
 std::span<const BuiltinRow> StringBuiltinRows();

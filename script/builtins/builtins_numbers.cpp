@@ -199,6 +199,14 @@ bool funcEMPTY(CEvaluate& ev, int32_t argCount, CEvalValue** slot)
     return true;
 }
 
+// EMPTY's direct form: any one value is empty or not.
+bool DirectEMPTY(const CEvalValue* const* args, int32_t, CEvalValue* out)
+{
+    const bool empty = IsEmptyValue(args[0]);
+    out->SetLogical(empty ? 1 : 0);
+    return true;
+}
+
 // The generator of RAND, one per thread.
 thread_local uint32_t t_randState = 1;
 
@@ -410,9 +418,18 @@ constexpr BuiltinRow kNumberRows[] = {
     {149, funcTRANSLATENUMBERRUR},
 };
 
+constexpr DirectBuiltinRow kNumberDirectRows[] = {
+    {80, funcEMPTY, DirectEMPTY, 1, 1, true},
+};
+
 }  // namespace
 
 std::span<const BuiltinRow> NumberBuiltinRows()
 {
     return kNumberRows;
+}
+
+std::span<const DirectBuiltinRow> NumberDirectRows()
+{
+    return kNumberDirectRows;
 }

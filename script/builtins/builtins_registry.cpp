@@ -98,7 +98,7 @@ const DirectBuiltinRow* FindDirectBuiltin(int32_t id)
     using DirectTable = std::array<const DirectBuiltinRow*, kLastBuiltinId + 1>;
     static const DirectTable table = [] {
         DirectTable t{};
-        for (std::span<const DirectBuiltinRow> rows : {StringDirectRows(), DateDirectRows()})
+        for (std::span<const DirectBuiltinRow> rows : {NumberDirectRows(), StringDirectRows(), DateDirectRows()})
             for (const DirectBuiltinRow& row : rows)
                 if (row.id >= kFirstBuiltinId && row.id <= kLastBuiltinId)
                     t[static_cast<size_t>(row.id)] = &row;

@@ -40,6 +40,9 @@ struct DirectBuiltinRow {
     DirectBuiltin direct;
     int32_t least;  // operands it takes
     int32_t most;
+    // It gives a value for any least..most operands: it never fails, so
+    // a road that must not stop halfway may call it (see RunPureValue).
+    bool total = false;
 };
 
 inline constexpr int32_t kFirstBuiltinId = 32;

@@ -37,6 +37,15 @@ void FillGoods(CDataCursor& c)
     c.Go(0);
 }
 
+// The value (or "fail") and the last message of one run of a text: through
+// its compiled program when given (RunProgram), else through Evaluate.
+std::string RunOnce(CEvaluate& ev, CEvalProgram* compiled, const char* text)
+{
+    CEvalValue value;
+    const bool ok = compiled ? ev.RunProgram(&value, compiled, text) : ev.Evaluate(text, &value);
+    return (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev);
+}
+
 // Outcome, value, last message and error description of a text on every
 // row of the cursor and at its end (empty values): through a compiled
 // program (RunProgram) or through Evaluate.
@@ -52,14 +61,8 @@ std::string RunRows(bool program, const char* text)
     std::string out;
     for (int row = 0; row <= 3; ++row) {
         goods.Go(row);
-        CEvalValue value;
-        bool ok = false;
-        if (program && compiles)
-            ok = ev.RunProgram(&value, &compiled, text);
-        else
-            ok = ev.Evaluate(text, &value);
         out +=
-            (ok ? Shown(value) : std::string("fail")) + " " + LastCode(ev) + " " + Var(ev, "_ERRORDESCRIPTION") + " | ";
+            RunOnce(ev, program && compiles ? &compiled : nullptr, text) + " " + Var(ev, "_ERRORDESCRIPTION") + " | ";
     }
     return out;
 }
@@ -233,6 +236,130 @@ TEST(PlainValueTest, WatchedRunsTakeTheFullRoad)
     EXPECT_TRUE(ev.RunProgram(&value, &program, text));
     EXPECT_EQ(Shown(value), "11:Истина");
     --program.m_activeRuns;
+}
+
+// Pure values: variables, "_" names and built-ins that never fail are
+// read without a run being set up. On every row, each text must give
+// through its kept program what Evaluate (the full road) gives in the same
+// state: value, success, messages and error variables, with the error
+// variables holding a failure's values before each run (a call resets
+// them, and a "_" name read after the call sees them reset).
+// The goods as the object cursor "G", under the variables a script sets.
+void SetUpGoods(CEvaluate& ev, CDataCursor& goods, const char* script)
+{
+    ev.Execute(script);
+    FillGoods(goods);
+    ev.SetObjectCursor(&goods, "G");
+}
+
+std::string RunPureRows(bool program, const char* text)
+{
+    CEvaluate ev;
+    CDataCursor goods;
+    SetUpGoods(ev, goods,
+               "limit = 5; _hidden = 1; qty = 99; word = 'abc'; blank = '  '; _FIELDVALUE = 'item 7'; "
+               "_ЗНАЧЕНИЕПОЛЯ = 3; day = {05.01.2024}");
+    CEvalProgram compiled;
+    const bool compiles = ev.TryCompile(text, &compiled);
+    std::string out;
+    for (int row = 0; row <= 3; ++row) {
+        goods.Go(row);
+        // A failed call leaves its code and description in the error
+        // variables.
+        ev.Evaluate("VAL(1, 2, 3)");
+        out += RunOnce(ev, program && compiles ? &compiled : nullptr, text) + " " + Var(ev, "_ERRORCODE") + " " +
+               Var(ev, "_ERRORDESCRIPTION") + " | ";
+    }
+    return out;
+}
+
+TEST(PureValueTest, ProgramsGiveWhatEvaluateGivesOnEveryRow)
+{
+    const char* texts[] = {
+        "!EMPTY(_FIELDVALUE) OR _FIELDVALUE == _FIELDVALUE",
+        "qty > limit",  // the field comes before the variable of its name
+        "_hidden + qty",
+        "_ЗНАЧЕНИЕПОЛЯ > 2 AND _FIELDVALUE <> 'bad'",
+        "EMPTY(name)",
+        "EMPTY(blank) AND NOT EMPTY(word)",
+        "EMPTY(day) OR EMPTY(price) OR EMPTY(done)",
+        "EMPTY(EMPTY(qty))",
+        "_ERRORCODE",                     // read before any call: the failure's code
+        "_ERRORCODE == 0 OR EMPTY(qty)",  // read, then a call
+        "EMPTY(qty) OR _ERRORCODE == 0",  // a call, then read: reset
+        "EMPTY(_ERRORDESCRIPTION) + 0",   // a logical and a number
+        "NOT EMPTY(word) AND EMPTY(_ERRORKEY)",
+        "word + name",
+        "limit * price - _hidden",
+        "-limit",
+        "word $ 'xabcx'",
+        "nosuch > 1",     // an unknown name: its message on every row
+        "EMPTY(nosuch)",  // the same inside a call
+        "_nosuch == 1",
+        "G.qty > limit",    // dotted: the full road
+        "LEN(word) > qty",  // a call that can fail: the full road
+        "STR(qty)",
+        "limit = qty",  // a store
+        "EMPTY()",      // no operand: EMPTY's message
+        "EMPTY(1, 2)",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(RunPureRows(true, text), RunPureRows(false, text)) << text;
+}
+
+TEST(PureValueTest, OnlyNamesFoundAndCallsThatCannotFailTakeThePureRoad)
+{
+    CEvaluate ev;
+    CDataCursor goods;
+    SetUpGoods(ev, goods, "limit = 5; _FIELDVALUE = 'x'");
+    const auto pure = [&](const char* text) {
+        CEvalProgram program;
+        EXPECT_TRUE(ev.Compile(text, &program)) << text;
+        CEvalValue value;
+        return RunPureValue(ev, &program, &value);
+    };
+    for (const char* text :
+         {"!EMPTY(_FIELDVALUE) OR _FIELDVALUE == _FIELDVALUE", "qty > limit", "EMPTY(name) AND price > 1"})
+        EXPECT_TRUE(pure(text)) << text;
+    for (const char* text : {"qty > nosuch", "G.qty", "LEN(name)", "limit = qty", "IIF(done, 1, 2)", "limit; qty"})
+        EXPECT_FALSE(pure(text)) << text;
+}
+
+// The names a kept program found follow what they would find now: a
+// variable gone, a variable of the name made again, a field of the name in
+// another cursor.
+TEST(PureValueTest, NamesFoundFollowTheVariablesAndTheCursor)
+{
+    CEvaluate ev;
+    CDataCursor goods;
+    SetUpGoods(ev, goods, "extra = 4");
+    const char* text = "extra * 2 + qty";
+    CEvalProgram program;
+    ASSERT_TRUE(ev.Compile(text, &program));
+    // Through the kept program, and through the full road.
+    const auto run = [&](bool kept) {
+        CEvalValue value;
+        const bool ok = kept ? ev.RunProgram(&value, &program, text) : ev.Evaluate(text, &value);
+        return ok ? Shown(value) : std::string("fail ") + LastCode(ev);
+    };
+    EXPECT_EQ(run(true), "3:18");
+    ev.RemoveVariable("extra");
+    EXPECT_EQ(run(true), "fail E001");
+    ev.Execute("extra = 'a'");
+    EXPECT_EQ(run(true), run(false));
+    ev.Execute("extra = 1.5");
+    EXPECT_EQ(run(true), "5:13.00000000");
+    CDataCursor other;
+    ASSERT_EQ(other.Create("other(extra int, qty int)"), 0);
+    ASSERT_TRUE(other.AppendBlank());
+    other.Go(0);
+    other.SetInt(0, 20);
+    other.SetInt(1, 1);
+    ev.SetObjectCursor(&other, "O");
+    EXPECT_EQ(run(true), "3:41");
+    ev.SetObjectCursor(&goods, "G");
+    EXPECT_EQ(run(true), "5:13.00000000");
+    EXPECT_EQ(run(false), "5:13.00000000");
 }
 
 }  // namespace
