@@ -2,6 +2,7 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@ constexpr int kWorkFactor = 30;
 constexpr int32_t kUnpackFirstStep = 64 * 1024;
 // Images of more blocks than this are packed on several threads.
 constexpr int32_t kOneThreadBlocks = 2;
+constexpr int32_t kAppendStep = 64 * 1024;
 
 // The stream of the one-thread packer, byte for byte, packed block by
 // block on the CPUs the process may use.
@@ -24,8 +26,11 @@ int32_t PackImageOnThreads(const void* image, int32_t n, CBinary& out)
 {
     std::string packed;
     BzipBlockStream stream(kBlockSize, kWorkFactor, 0, nullptr, static_cast<size_t>(n));
-    if (stream.Append(static_cast<const char*>(image), static_cast<size_t>(n)) != BZ_OK ||
-        stream.Finish(packed) != BZ_OK || packed.size() > static_cast<size_t>(n))
+    // Given in steps: a piece cut off carries what follows it in the step.
+    const auto* bytes = static_cast<const char*>(image);
+    for (int32_t at = 0; at < n && stream.Status() == BZ_OK; at += kAppendStep)
+        stream.Append(bytes + at, static_cast<size_t>(std::min(kAppendStep, n - at)));
+    if (stream.Finish(packed) != BZ_OK || packed.size() > static_cast<size_t>(n))
         return 0;
     uint8_t* buffer = out.GetBufferSetLength(static_cast<int>(packed.size()));
     if (!buffer)

@@ -29,6 +29,9 @@ constexpr size_t kReadStep = 1 << 20;
 constexpr size_t kOneThreadStep = 64 * 1024;
 constexpr int64_t kDropStep = 8 << 20;  // input kept behind the piece being cut
 constexpr unsigned kMaxThreads = 8;
+// Packed input held in memory below this size is unpacked on one thread:
+// it holds a block or two, seldom more.
+constexpr size_t kOneThreadBytes = 64 * 1024;
 
 enum MarkerKind { kBlockMarker, kEndMarker };
 
@@ -609,7 +612,7 @@ int BzipUnpackMemory(const void* packed, size_t n, const BzipUnpackIo& output, u
         position = static_cast<size_t>(offset);
         return true;
     };
-    threads = bzipunpack::ThreadCount(threads);
+    threads = n < bzipunpack::kOneThreadBytes ? 1 : bzipunpack::ThreadCount(threads);
     if (threads == 1)
         return UnpackOnOneThread(io, 0, 0);
     try {

@@ -39,5 +39,5 @@ struct BzipUnpackIo {
 // BZ_UNEXPECTED_EOF (-7) for a stream cut short, and the other data errors.
 int BzipUnpack(const BzipUnpackIo& io, unsigned threads = 0);
 
-// The same on input held in memory.
+// The same on input held in memory; below 64 KB of it, on one thread.
 int BzipUnpackMemory(const void* packed, size_t n, const BzipUnpackIo& output, unsigned threads = 0);

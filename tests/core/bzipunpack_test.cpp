@@ -28,7 +28,7 @@ std::string Lines(size_t n, unsigned seed)
     unsigned x = seed;
     while (s.size() < n) {
         x = x * 1103515245u + 12345u;
-        s += (x >> 16) % 5 ? "#REQ INSERT INTO goods VALUES (" + std::to_string(x % 100000) + ", 'Товар')\r\n"
+        s += (x >> 16) % 2 ? "#REQ INSERT INTO goods VALUES (" + std::to_string(x % 100000) + ", 'Товар')\r\n"
                            : std::string(1, static_cast<char>(x >> 8));
     }
     s.resize(n);
@@ -72,11 +72,11 @@ protected:
 
 TEST_F(BzipUnpackTest, ManyThreadsGiveWhatOneThreadGivesForWholeAndBrokenInput)
 {
-    const std::string a = Lines(1300000, 1), b = Lines(450000, 2);
-    const std::string packedA = Packed(a, 1);  // 13 blocks
+    const std::string a = Lines(2600000, 1), b = Lines(450000, 2);
+    const std::string packedA = Packed(a, 1);  // 26 blocks
     const std::string packedB = Packed(b, 2);
     const std::string empty = Packed("", 9);
-    ASSERT_GT(packedA.size(), 1000u);
+    ASSERT_GT(packedA.size(), 128u * 1024);  // in memory, several threads take it from 64 KB on
     std::string changed = packedA;
     changed[changed.size() * 2 / 3] ^= 0x10;
     std::string badCrc = packedA;
