@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -326,9 +327,68 @@ std::unique_ptr<Piece> CutPiece(const Input& in, int level, uint64_t from, uint6
     return piece;
 }
 
-void UnpackPiece(Piece& piece)
+// libbz2's working memory (four bytes per byte of block, and its state),
+// kept by one thread for its next block: a block then unpacks into pages
+// already there instead of fresh ones.
+class BlockMemory {
+public:
+    BlockMemory() = default;
+    BlockMemory(const BlockMemory&) = delete;
+    BlockMemory& operator=(const BlockMemory&) = delete;
+    ~BlockMemory()
+    {
+        for (void* p : m_kept)
+            std::free(p);
+    }
+
+    static void* Allocate(void* self, int items, int size)
+    {
+        const size_t n = static_cast<size_t>(items) * static_cast<size_t>(size);
+        auto& kept = static_cast<BlockMemory*>(self)->m_kept;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (SizeOf(*it) == n) {
+                void* p = *it;
+                kept.erase(it);
+                return static_cast<char*>(p) + kHead;
+            }
+        }
+        void* p = std::malloc(n + kHead);
+        if (!p)
+            return nullptr;
+        std::memcpy(p, &n, sizeof n);
+        return static_cast<char*>(p) + kHead;
+    }
+
+    static void Free(void* self, void* p)
+    {
+        if (!p)
+            return;
+        void* block = static_cast<char*>(p) - kHead;
+        auto& kept = static_cast<BlockMemory*>(self)->m_kept;
+        if (kept.size() < kKept)
+            kept.push_back(block);
+        else
+            std::free(block);
+    }
+
+private:
+    static constexpr size_t kHead = 16;  // the size, in front of the bytes
+    static constexpr size_t kKept = 4;   // libbz2 asks for two blocks at most
+    static size_t SizeOf(void* block)
+    {
+        size_t n;
+        std::memcpy(&n, block, sizeof n);
+        return n;
+    }
+    std::vector<void*> m_kept;
+};
+
+void UnpackPiece(Piece& piece, BlockMemory& memory)
 {
     bz_stream bz{};
+    bz.bzalloc = BlockMemory::Allocate;
+    bz.bzfree = BlockMemory::Free;
+    bz.opaque = &memory;
     if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
         return;
     try {
@@ -396,7 +456,7 @@ public:
             front->started = true;
             m_todo.erase(std::find(m_todo.begin(), m_todo.end(), front));
             lock.unlock();
-            UnpackPiece(*front);
+            UnpackPiece(*front, m_takerMemory);
             lock.lock();
             front->done = true;
         }
@@ -424,6 +484,7 @@ public:
 private:
     void Work()
     {
+        BlockMemory memory;
         for (;;) {
             Piece* piece = nullptr;
             {
@@ -435,7 +496,7 @@ private:
                 m_todo.pop_front();
                 piece->started = true;
             }
-            UnpackPiece(*piece);
+            UnpackPiece(*piece, memory);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 piece->done = true;
@@ -445,6 +506,7 @@ private:
     }
 
     unsigned m_threads;
+    BlockMemory m_takerMemory;  // for the pieces the taker unpacks itself
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
     std::deque<std::unique_ptr<Piece>> m_order;  // submitted, in input order
