@@ -1,6 +1,8 @@
 // Packing of the images that protocol packets carry (tables, values):
 // bzip2 with 200,000-byte blocks and work factor 30, used only when the
-// packed stream ends within the image's own size.
+// packed stream ends within the image's own size. Images of several blocks
+// are packed and unpacked block by block on the CPUs the process may use;
+// the stream is the one-thread packer's, byte for byte.
 #pragma once
 
 #include <cstdint>

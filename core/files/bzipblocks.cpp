@@ -199,6 +199,12 @@ public:
     void SetOutput(HANDLE output) { m_output = output; }
     // Gives back the memory of bytes held before an output was named.
     void Release() { std::string().swap(m_out); }
+    // The bytes held, for a sink without an output.
+    void Take(std::string& out)
+    {
+        out.swap(m_out);
+        m_out.clear();
+    }
     size_t Held() const { return m_out.size(); }
 
     void Put(uint64_t value, int n)
@@ -576,6 +582,14 @@ int BzipBlockStream::Finish(HANDLE output, BzipProgress progress, void* user)
         m_status = BZ_MEM_ERROR;
     }
     return m_status == kFinished ? BZ_OK : m_status;
+}
+
+int BzipBlockStream::Finish(std::string& packed)
+{
+    packed.clear();
+    if (m_state && m_status == BZ_OK && Finish(nullptr, nullptr, nullptr) == BZ_OK)
+        m_state->sink.Take(packed);
+    return Status();
 }
 
 int BzipCompressFileParallel(HANDLE input, HANDLE output, int blockSize, int workFactor, BzipProgress progress,

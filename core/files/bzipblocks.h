@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class BzipBlockStream {
 public:
@@ -38,6 +39,9 @@ public:
     // given, else to the output given at the start) and reports the
     // progress steps not reported yet, the last one the whole size.
     int Finish(HANDLE output, BzipProgress progress, void* user);
+    // Finish for a stream given no output: the packed stream is moved into
+    // packed.
+    int Finish(std::string& packed);
 
 private:
     static constexpr int kFinished = 1;

@@ -1,5 +1,7 @@
 #include "core/files/bzipfile.h"
 
+#include "core/files/bzipunpack.h"
+
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
 
@@ -16,12 +18,6 @@ int64_t SizeOf(HANDLE h)
 {
     LARGE_INTEGER size{};
     return GetFileSizeEx(h, &size) ? size.QuadPart : 0;
-}
-
-int64_t PositionOf(HANDLE h)
-{
-    LARGE_INTEGER zero{}, at{};
-    return SetFilePointerEx(h, zero, &at, FILE_CURRENT) ? at.QuadPart : 0;
 }
 
 bool WriteAll(HANDLE h, const char* bytes, size_t n)
@@ -91,69 +87,29 @@ int BzipCompressFile(HANDLE input, HANDLE output, int blockSize, int workFactor,
 int BzipDecompressFile(HANDLE input, HANDLE output, BzipProgress progress, void* user)
 {
     Report(progress, user, 0, SizeOf(input));
-    std::vector<char> in(kPiece), out(kPiece);
-    size_t held = 0;  // input bytes read but not yet given to a stream
-    bool inputEnded = false;
-    int status = BZ_OK;
-    // One reader per concatenated stream, until the input is used up.
-    while (status == BZ_OK) {
-        if (held == 0 && !inputEnded) {
-            DWORD got = 0;
-            if (!ReadFile(input, in.data(), kPiece, &got, nullptr)) {
-                status = BZ_IO_ERROR;
-                break;
-            }
-            held = got;
-            inputEnded = got == 0;
-        }
-        if (held == 0)
-            break;
-        bz_stream bz{};
-        status = BZ2_bzDecompressInit(&bz, 0, 0);
-        if (status != BZ_OK)
-            break;
-        bz.next_in = in.data();
-        bz.avail_in = static_cast<unsigned>(held);
-        for (;;) {
-            if (bz.avail_in == 0 && !inputEnded) {
-                DWORD got = 0;
-                if (!ReadFile(input, in.data(), kPiece, &got, nullptr)) {
-                    status = BZ_IO_ERROR;
-                    break;
-                }
-                inputEnded = got == 0;
-                bz.next_in = in.data();
-                bz.avail_in = got;
-            }
-            bz.next_out = out.data();
-            bz.avail_out = static_cast<unsigned>(out.size());
-            const int rc = BZ2_bzDecompress(&bz);
-            const size_t produced = out.size() - bz.avail_out;
-            if ((rc == BZ_OK || rc == BZ_STREAM_END) && !WriteAll(output, out.data(), produced)) {
-                status = BZ_IO_ERROR;
-                break;
-            }
-            if (produced)
-                Report(progress, user, 1, PositionOf(input));
-            if (rc == BZ_STREAM_END)
-                break;
-            if (rc != BZ_OK) {
-                status = rc;
-                break;
-            }
-            if (bz.avail_in == 0 && inputEnded && produced == 0) {
-                status = BZ_UNEXPECTED_EOF;
-                break;
-            }
-        }
-        // The bytes read past this stream's end start the next one.
-        held = status == BZ_OK ? bz.avail_in : 0;
-        if (held)
-            std::memmove(in.data(), bz.next_in, held);
-        BZ2_bzDecompressEnd(&bz);
-    }
+    // Offsets count from where the input stands; one that cannot tell where
+    // it stands (not a file) is unpacked on one thread, which never goes back.
+    LARGE_INTEGER zero{}, at{};
+    const bool seekable = SetFilePointerEx(input, zero, &at, FILE_CURRENT) != FALSE;
+    const int64_t base = at.QuadPart;
+    BzipUnpackIo io;
+    io.read = [input](char* buffer, size_t n) -> int64_t {
+        DWORD got = 0;
+        if (!ReadFile(input, buffer, static_cast<DWORD>(n), &got, nullptr))
+            return -1;
+        return got;
+    };
+    io.rewind = [input, base](int64_t offset) {
+        LARGE_INTEGER to{};
+        to.QuadPart = base + offset;
+        return SetFilePointerEx(input, to, nullptr, FILE_BEGIN) != FALSE;
+    };
+    io.write = [output](const char* data, size_t n) { return WriteAll(output, data, n); };
+    if (progress)
+        io.progress = [progress, user, base](int64_t offset) { progress(1, base + offset, user); };
+    const int status = BzipUnpack(io, seekable ? 0 : 1);
     CloseHandle(input);
     if (!CloseHandle(output) && status == BZ_OK)
-        status = BZ_IO_ERROR;
+        return BZ_IO_ERROR;
     return status;
 }

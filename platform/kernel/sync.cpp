@@ -20,15 +20,18 @@ namespace {
 // while the program exits (a report run still going, say) still signals
 // its handle through it.
 std::mutex g_waitMutex;
-std::condition_variable& g_waitDone = *new std::condition_variable;
 
 // One thread's wait in progress, registered under the wait lock so that a
-// state change can satisfy it at once, in the order the waits began.
+// state change can satisfy it at once, in the order the waits began. Each
+// wait sleeps on a condition of its own and is woken only when it is
+// satisfied: with hundreds of threads waiting (a crowd of sessions), one
+// event set wakes one of them, not all to look again.
 struct Waiter {
     std::vector<KernelObject*> objects;
     bool waitAll = false;
     bool done = false;
     DWORD result = WAIT_TIMEOUT;
+    std::condition_variable wake;
 };
 
 std::list<Waiter*>& g_waiters = *new std::list<Waiter*>;
@@ -61,13 +64,10 @@ bool TrySatisfy(Waiter& waiter)
 // Satisfies registered waits after a state change. Wait lock held.
 void SatisfyWaiters()
 {
-    bool any = false;
     for (Waiter* waiter : g_waiters) {
         if (!waiter->done && TrySatisfy(*waiter))
-            any = true;
+            waiter->wake.notify_one();
     }
-    if (any)
-        g_waitDone.notify_all();
 }
 
 class EventObject : public KernelObject {
@@ -98,17 +98,14 @@ public:
     {
         auto lock = WaitLock();
         m_signalled = true;
-        bool any = false;
         for (Waiter* waiter : g_waiters) {
             if (waiter->done || !TrySatisfy(*waiter))
                 continue;
-            any = true;
+            waiter->wake.notify_one();
             if (!m_signalled)  // an auto-reset event released its one thread
                 break;
         }
         m_signalled = false;
-        if (any)
-            g_waitDone.notify_all();
     }
 
     std::u16string m_name;  // empty for an unnamed event
@@ -258,14 +255,14 @@ DWORD WaitForObjects(std::vector<std::shared_ptr<KernelObject>> objects, bool wa
             auto until = std::chrono::steady_clock::now() + kSlice;
             if (milliseconds != INFINITE && deadline < until)
                 until = deadline;
-            g_waitDone.wait_until(lock, until, [&] { return waiter.done; });
+            waiter.wake.wait_until(lock, until, [&] { return waiter.done; });
             if (!waiter.done)
                 TrySatisfy(waiter);
         }
     } else if (milliseconds == INFINITE) {
-        g_waitDone.wait(lock, [&] { return waiter.done; });
+        waiter.wake.wait(lock, [&] { return waiter.done; });
     } else {
-        g_waitDone.wait_until(lock, deadline, [&] { return waiter.done; });
+        waiter.wake.wait_until(lock, deadline, [&] { return waiter.done; });
     }
     g_waiters.erase(self);
     return waiter.done ? waiter.result : WAIT_TIMEOUT;

@@ -373,4 +373,41 @@ TEST(TdmPacket, UnpackAllocatesOnlyWhatTheStreamGives)
     EXPECT_EQ(std::memcmp(out.GetData(), image.data(), image.size()), 0);
 }
 
+// An image of many blocks is packed on several threads into the stream the
+// one-thread packer writes, byte for byte, and unpacks again; a stream cut
+// or changed in a later block fails as on one thread.
+TEST(TdmPacket, ImagesOfManyBlocksTravelAsTheOneThreadStream)
+{
+    Bytes image;
+    for (int i = 0; image.size() < 1500000; ++i) {
+        const std::string line = "invoice " + std::to_string(i * 7919 % 100003) + " store " + std::to_string(i % 13) +
+                                 (i % 7 ? " paid\r\n" : " \xD2\xEE\xE2\xE0\xF0\r\n");
+        image.insert(image.end(), line.begin(), line.end());
+    }
+    const int32_t n = static_cast<int32_t>(image.size());
+    Bytes oneThread(image.size());
+    unsigned oneThreadLength = static_cast<unsigned>(oneThread.size());
+    ASSERT_EQ(BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(oneThread.data()), &oneThreadLength,
+                                       reinterpret_cast<char*>(image.data()), static_cast<unsigned>(n), 2, 0, 30),
+              BZ_OK);
+    oneThread.resize(oneThreadLength);
+
+    CTDMPacket p;
+    ASSERT_EQ(p.SetImageData(image.data(), n, kTdmTableImage), static_cast<int32_t>(oneThreadLength));
+    EXPECT_EQ(Bytes(p.m_data, p.m_data + p.m_dataLength), oneThread);
+    CBinary out;
+    ASSERT_EQ(p.Unpack(out), CTDMPacket::kUnpackOk);
+    EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), image);
+
+    CTDMPacket changed(p);
+    changed.m_data[changed.m_dataLength * 3 / 4] ^= 0x20;
+    CTDMPacket cut(p);
+    cut.m_dataLength = p.m_dataLength * 3 / 4;
+    for (CTDMPacket* broken : {&changed, &cut}) {
+        CBinary none;
+        EXPECT_EQ(broken->Unpack(none), CTDMPacket::kUnpackFailed);
+        EXPECT_EQ(none.GetLength(), 0);
+    }
+}
+
 }  // namespace
