@@ -94,8 +94,9 @@ TEST_P(X11DirectoryPickerBoth, TwoPickedObjectsAnswerTheirGuidsAndEscAnswersNoth
     EXPECT_NE(answer.find(Guid("Anna") + ": Anna"), std::string::npos) << answer;
     EXPECT_NE(answer.find(": \xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4"), std::string::npos) << answer;
 
-    // The second picker: Esc.
-    ASSERT_TRUE(WaitFor([&] { return FindTitled(title).has_value(); }, 30));
+    // The second picker (another window than the first, which may still be
+    // on the screen while it goes): Esc.
+    ASSERT_TRUE(WaitFor([&] { return FindTitled(title, picker->id).has_value(); }, 30));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(Shell("xdotool key Escape"));
     ASSERT_TRUE(
