@@ -238,7 +238,7 @@ TEST_F(PackageContainer, FilesOfTheBzip2ProgramAndConcatenatedStreamsUnpack)
 TEST_F(PackageContainer, ATextPackedWithoutAFileIsThePackOfTheFile)
 {
     std::string big;
-    for (int i = 0; big.size() < 3000000; ++i)
+    for (int64_t i = 0; big.size() < 3000000; ++i)
         big += PackageLine("REQ", "INSERT INTO t VALUES (" + std::to_string(i * 7919 % 1000003) + ", " +
                                       std::to_string(i * 104729 % 99991) + ")");
     WriteAll(Path("big.txt"), big);
