@@ -13,13 +13,17 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PG_CLUSTER = os.path.join(HERE, "..", "..", "scripts", "pg-cluster.sh")
+# The cluster's own programs run without the run time a sanitized build
+# preloads into this interpreter for the library (initdb hangs under it).
+TOOLS_ENV = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
 
 
 class Cluster:
     """A PostgreSQL cluster of scripts/pg-cluster.sh, for the exchange jobs."""
 
     def __init__(self):
-        out = subprocess.run(["bash", PG_CLUSTER, "start"], check=True, capture_output=True, text=True).stdout
+        out = subprocess.run(["bash", PG_CLUSTER, "start"], check=True, capture_output=True, text=True,
+                             env=TOOLS_ENV).stdout
         pairs = (line.split("=", 1) for line in out.splitlines() if "=" in line)
         self.keys = {key: value.strip("'") for key, value in pairs}
         self.connect = self.keys["TAVRO_PG_CONNECT"]
@@ -28,12 +32,13 @@ class Cluster:
         k = self.keys
         dsn = "host=127.0.0.1 port=%s dbname=%s user=%s" % (k["TAVRO_PG_PORT"], k["TAVRO_PG_DATABASE"],
                                                             k["TAVRO_PG_USER"])
-        env = dict(os.environ, PGPASSWORD=k["TAVRO_PG_PASSWORD"], PGCLIENTENCODING="WIN1251")
+        env = dict(TOOLS_ENV, PGPASSWORD=k["TAVRO_PG_PASSWORD"], PGCLIENTENCODING="WIN1251")
         command = ["psql", dsn, "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-c", statement.encode("cp1251")]
         return subprocess.run(command, check=True, capture_output=True, env=env).stdout.decode("cp1251").strip()
 
     def stop(self):
-        subprocess.run(["bash", PG_CLUSTER, "stop", self.keys["TAVRO_PG_DIR"]], check=False, capture_output=True)
+        subprocess.run(["bash", PG_CLUSTER, "stop", self.keys["TAVRO_PG_DIR"]], check=False, capture_output=True,
+                       env=TOOLS_ENV)
 
 
 def wait_for_job(lib, index):
