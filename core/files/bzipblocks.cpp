@@ -8,6 +8,7 @@
 #include "core/base/cpus.h"
 #include "core/files/bzipfile.h"
 #include "core/files/bzipsortedblock.h"
+#include "core/files/orderedwork.h"
 
 #include "platform/kernel/fileapi.h"
 #include "platform/kernel/handle.h"
@@ -16,16 +17,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the block cutter reads eight bytes as a little-endian word");
@@ -126,7 +122,6 @@ struct Piece {
     uint32_t blockCrc = 0;
     int64_t end = 0;  // input offset after the piece
     int status = BZ_OK;
-    bool done = false;
 };
 
 // Finds the block inside the one-block stream: it starts after the 4-byte
@@ -266,110 +261,6 @@ private:
     int m_count = 0;
 };
 
-// Pieces go to the workers in input order and come back in the same order.
-class PiecePipeline {
-public:
-    PiecePipeline(unsigned threads, int blockSize, int workFactor) : m_blockSize(blockSize), m_workFactor(workFactor)
-    {
-        // The calling thread only cuts, joins and writes: with more than
-        // one thread every one of them packs.
-        for (unsigned t = 0; threads > 1 && t < threads; ++t)
-            m_workers.emplace_back([this] { Work(); });
-    }
-    PiecePipeline(const PiecePipeline&) = delete;
-    PiecePipeline& operator=(const PiecePipeline&) = delete;
-    ~PiecePipeline()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_todo.clear();
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_workers)
-            t.join();
-    }
-
-    void Submit(std::unique_ptr<Piece> piece)
-    {
-        Piece* p = piece.get();
-        if (m_workers.empty()) {
-            PackPiece(*p, m_blockSize, m_workFactor);
-            p->done = true;
-            m_order.push_back(std::move(piece));
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_held += p->input.size();
-            m_order.push_back(std::move(piece));
-            m_todo.push_back(p);
-        }
-        m_wake.notify_one();
-    }
-
-    // Whether the next piece in order should be waited for before more
-    // input is read: enough work queued for every worker, or much input
-    // held in memory.
-    bool Full() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_order.size() >= 2 * m_workers.size() + 1 || m_held >= kHeldLimit;
-    }
-
-    bool Empty() const { return m_order.empty(); }
-
-    // The next piece in input order: waits until it is packed when wait is
-    // set, else null when it is not packed yet.
-    std::unique_ptr<Piece> Take(bool wait)
-    {
-        if (m_order.empty())
-            return nullptr;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (wait)
-            m_done.wait(lock, [this] { return m_order.front()->done; });
-        if (!m_order.front()->done)
-            return nullptr;
-        std::unique_ptr<Piece> piece = std::move(m_order.front());
-        m_order.pop_front();
-        return piece;
-    }
-
-private:
-    void Work()
-    {
-        for (;;) {
-            Piece* piece = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_todo.empty(); });
-                if (m_todo.empty())
-                    return;
-                piece = m_todo.front();
-                m_todo.pop_front();
-            }
-            const size_t size = piece->input.size();
-            PackPiece(*piece, m_blockSize, m_workFactor);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                piece->done = true;
-                m_held -= size;
-            }
-            m_done.notify_all();
-        }
-    }
-
-    int m_blockSize;
-    int m_workFactor;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    std::deque<std::unique_ptr<Piece>> m_order;  // submitted, in input order
-    std::deque<Piece*> m_todo;                   // not yet taken by a worker
-    size_t m_held = 0;                           // input bytes queued or being packed
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
-};
-
 int64_t InputSize(HANDLE h)
 {
     LARGE_INTEGER size{};
@@ -387,7 +278,11 @@ unsigned ThreadCount(unsigned requested)
 struct BzipBlockStream::State {
     State(int blockSize, int workFactor, unsigned threads, HANDLE output)
         : cutter(blockSize),
-          pipeline(threads, blockSize, workFactor),
+          // The calling thread cuts, joins and writes: with more than one
+          // thread every one of them packs.
+          pipeline(
+              threads > 1 ? threads : 0,
+              [blockSize, workFactor](Piece& p, NoWorkContext&) { PackPiece(p, blockSize, workFactor); }, kHeldLimit),
           sink(output),
           pieceBytes(static_cast<size_t>(blockSize) * 100000 + kReadStep)
     {
@@ -417,7 +312,7 @@ struct BzipBlockStream::State {
     }
 
     BlockCutter cutter;
-    PiecePipeline pipeline;
+    OrderedWork<Piece> pipeline;
     BitSink sink;
     size_t pieceBytes;
     std::vector<std::string> spare;  // input memory of joined pieces
@@ -448,8 +343,6 @@ BzipBlockStream::BzipBlockStream(int blockSize, int workFactor, unsigned threads
         sink.Put(static_cast<unsigned>('0' + blockSize), 8);
     } catch (const std::bad_alloc&) {
         m_status = BZ_MEM_ERROR;
-    } catch (const std::system_error&) {
-        m_status = BZ_MEM_ERROR;  // no thread could be started
     }
 }
 
@@ -534,7 +427,8 @@ int BzipBlockStream::Append(const char* data, size_t n, BzipProgress progress, v
             next->input.append(s.piece->input, cut, std::string::npos);
             s.piece->input.resize(cut);
             s.piece->end = s.total - static_cast<int64_t>(next->input.size());
-            s.pipeline.Submit(std::move(s.piece));
+            const size_t weight = s.piece->input.size();
+            s.pipeline.Submit(std::move(s.piece), weight);
             s.piece = std::move(next);
             s.scanned = 1;
             Drain(s.pipeline.Full(), progress, user);
@@ -562,7 +456,8 @@ int BzipBlockStream::Finish(HANDLE output, BzipProgress progress, void* user)
         Report(progress, user);
         if (!s.piece->input.empty()) {
             s.piece->end = s.total;
-            s.pipeline.Submit(std::move(s.piece));
+            const size_t weight = s.piece->input.size();
+            s.pipeline.Submit(std::move(s.piece), weight);
             s.piece = s.NewPiece();
         }
         while (m_status == BZ_OK && !s.pipeline.Empty())

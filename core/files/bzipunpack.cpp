@@ -1,22 +1,18 @@
 #include "core/files/bzipunpack.h"
 
 #include "core/base/cpus.h"
+#include "core/files/orderedwork.h"
 
 #include <bzlib.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 // Its own namespace: the unity build joins this file with the packer's.
@@ -299,8 +295,6 @@ struct Piece {
     uint32_t crc = 0;  // the block's own CRC, as stored
     int level = 9;
     int64_t end = 0;  // the input offset of the byte after the block's last bit
-    bool started = false;
-    bool done = false;
     bool ok = false;
 };
 
@@ -417,104 +411,6 @@ void UnpackPiece(Piece& piece, BlockMemory& memory)
     std::string().swap(piece.packed);
 }
 
-// Pieces are unpacked by the workers and taken back in input order; a
-// piece no worker has started yet is unpacked by the taker itself.
-// Workers start as the second piece comes: a stream of one block is
-// unpacked by the calling thread alone.
-class Workers {
-public:
-    explicit Workers(unsigned threads) : m_threads(threads) {}
-    ~Workers() { Stop(); }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    void Submit(std::unique_ptr<Piece> piece)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_todo.push_back(piece.get());
-            m_order.push_back(std::move(piece));
-        }
-        if (m_workers.size() < m_threads && m_order.size() >= 2) {
-            try {
-                m_workers.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                m_threads = static_cast<unsigned>(m_workers.size());  // the taker does the rest
-            }
-        }
-        m_wake.notify_one();
-    }
-
-    bool Empty() const { return m_order.empty(); }
-    bool Full() const { return m_order.size() >= 2 * static_cast<size_t>(m_threads) + 1; }
-
-    std::unique_ptr<Piece> TakeFront()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        Piece* front = m_order.front().get();
-        if (!front->started) {
-            front->started = true;
-            m_todo.erase(std::find(m_todo.begin(), m_todo.end(), front));
-            lock.unlock();
-            UnpackPiece(*front, m_takerMemory);
-            lock.lock();
-            front->done = true;
-        }
-        m_done.wait(lock, [front] { return front->done; });
-        std::unique_ptr<Piece> piece = std::move(m_order.front());
-        m_order.pop_front();
-        return piece;
-    }
-
-    // Lets the pieces being unpacked end and drops the rest.
-    void Stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_todo.clear();
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_workers)
-            t.join();
-        m_workers.clear();
-        m_order.clear();
-    }
-
-private:
-    void Work()
-    {
-        BlockMemory memory;
-        for (;;) {
-            Piece* piece = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_todo.empty(); });
-                if (m_stop)
-                    return;
-                piece = m_todo.front();
-                m_todo.pop_front();
-                piece->started = true;
-            }
-            UnpackPiece(*piece, memory);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                piece->done = true;
-            }
-            m_done.notify_all();
-        }
-    }
-
-    unsigned m_threads;
-    BlockMemory m_takerMemory;  // for the pieces the taker unpacks itself
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    std::deque<std::unique_ptr<Piece>> m_order;  // submitted, in input order
-    std::deque<Piece*> m_todo;                   // not started yet
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
-};
-
 // Whether a stream with at least one block opens at `offset`: "BZh", the
 // block size and a block marker.
 bool BlockStreamOpens(const Input& in, int64_t offset)
@@ -528,7 +424,13 @@ bool BlockStreamOpens(const Input& in, int64_t offset)
 
 class ParallelUnpack {
 public:
-    ParallelUnpack(const BzipUnpackIo& io, Input& in, unsigned threads) : m_io(io), m_in(in), m_workers(threads) {}
+    // The taker unpacks too: a stream of one block is unpacked by the
+    // calling thread alone.
+    ParallelUnpack(const BzipUnpackIo& io, Input& in, unsigned threads)
+        : m_io(io),
+          m_in(in),
+          m_workers(threads, UnpackPiece)
+    {}
 
     int Run()
     {
@@ -593,7 +495,7 @@ private:
     int Write(bool all)
     {
         while (!m_workers.Empty() && (all || m_workers.Full())) {
-            std::unique_ptr<Piece> piece = m_workers.TakeFront();
+            std::unique_ptr<Piece> piece = m_workers.Take(true);
             if (!piece->ok)
                 return kPieceFailed;
             if (!piece->out.empty() && !m_io.write(piece->out.data(), piece->out.size()))
@@ -624,7 +526,7 @@ private:
 
     const BzipUnpackIo& m_io;
     Input& m_in;
-    Workers m_workers;
+    OrderedWork<Piece, BlockMemory> m_workers;
     int64_t m_written = 0;  // bytes of the current stream written
     uint32_t m_combined = 0;
 };

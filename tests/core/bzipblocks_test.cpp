@@ -277,9 +277,14 @@ TEST_F(BzipBlocksTest, PacksOnTheCpusTheAffinityMaskLeaves)
     for (const size_t cpus : {size_t{1}, size_t{2}}) {
         SCOPED_TRACE(cpus);
         cpumask::OnCpus(cpus, [&] {
+            // Packers start as blocks come; on one CPU the caller packs.
             const auto before = threadsNow();
-            BzipBlockStream stream(9, 30);
+            BzipBlockStream stream(1, 30);
+            const std::string data = Lines(2000000);
+            ASSERT_EQ(stream.Append(data.data(), data.size()), 0);
             EXPECT_EQ(threadsNow() - before, cpus == 1 ? 0 : static_cast<long>(cpus));
+            std::string packed;
+            EXPECT_EQ(stream.Finish(packed), 0);
         });
     }
 }
