@@ -219,6 +219,8 @@ private:
         // it again after a handler was replaced): the direct form holds.
         const DirectBuiltinRow* row = node->direct;
         const int32_t count = node->argCount;
+        if (count > evaltree::kDirectBuiltinArguments)
+            return false;  // never direct; the full road takes it
         const CEvalValue* args[evaltree::kDirectBuiltinArguments];
         std::optional<CEvalValue> values[evaltree::kDirectBuiltinArguments];
         for (int32_t i = 0; i < count; ++i) {

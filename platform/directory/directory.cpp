@@ -236,8 +236,10 @@ bool CDirectory::GetObject(std::string_view path, DirectoryObject* object)
             return false;
         // Only hexadecimal digits go into the filter.
         std::string bytes, uuid;
-        for (size_t i = 0; i < 32; i += 2)
-            bytes += "\\" + guid.substr(i, 2);
+        for (size_t i = 0; i < 32; i += 2) {
+            bytes += '\\';
+            bytes.append(guid, i, 2);
+        }
         uuid = guid.substr(0, 8) + "-" + guid.substr(8, 4) + "-" + guid.substr(12, 4) + "-" + guid.substr(16, 4) + "-" +
                guid.substr(20);
         if (!Search(m_settings.base, LDAP_SCOPE_SUBTREE, "(|(objectGUID=" + bytes + ")(entryUUID=" + uuid + "))", 2,
