@@ -41,13 +41,23 @@ bool IsValueLead(unsigned char c)
     return (c >= 9 && c <= 13) || c == ' ' || c == 160;
 }
 
+// Built anew in one pass: replacing in place moves the rest of the text at
+// every match, which made a request of a few megabytes take seconds.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
+    size_t at = text.find(from);
+    if (at == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (; at != std::string::npos; at = text.find(from, copied)) {
+        out.append(text, copied, at - copied);
+        out.append(to);
+        copied = at + from.size();
     }
+    out.append(text, copied, std::string::npos);
+    text.swap(out);
 }
 
 HANDLE OpenForPackage(const char* name, bool write)

@@ -64,6 +64,16 @@ TEST(PackageFormat, RequestsComeBackButTabsDoNot)
     for (const char* value : {"SELECT 1\r\nGO\r\n", "a\nb\rc", "\r\n\r\n"})
         EXPECT_EQ(UnescapeRequest(EscapePackageValue(value)), value);
     EXPECT_EQ(UnescapeRequest(EscapePackageValue("a\tb")), "a b");
+    // Line feeds are read first, then carriage returns: markers that share
+    // their "$$" keep that order.
+    EXPECT_EQ(UnescapeRequest("$$CHR(10)$$CHR(13)$$"), "$$CHR(10)\n");
+    EXPECT_EQ(UnescapeRequest("$$CHR(13)$$CHR(10)$$"), "\nCHR(10)$$");
+    EXPECT_EQ(UnescapeRequest("x$$CHR(13)$$$$CHR(10)$$y$$CHR(9)$$"), "x\n\ry$$CHR(9)$$");
+    // A request of a few megabytes with a line break every few bytes.
+    std::string lines;
+    for (int i = 0; i < 300000; ++i)
+        lines += "GO\r\n";
+    EXPECT_EQ(UnescapeRequest(EscapePackageValue(lines)), lines);
 }
 
 TEST(PackageFormat, ConditionWrapper)
