@@ -232,6 +232,8 @@ private:
     // Packs the written file into the outgoing name and delivers it, unless
     // an error was logged while writing; the packed name or empty.
     CString PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag);
+    // Closes a package whose writing failed, and deletes its temporary file.
+    void DropPackage(const CString& tempName);
     bool RunParameterScript(const char* script);
 
     // Global identities of referenced rows found in this run (maindb and

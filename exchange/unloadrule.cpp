@@ -51,6 +51,13 @@ bool CExchangeOUT::PreparePackage(const char* branch, const char* fileName, CStr
     return !tempName.IsEmpty() ? OpenPackageFile(tempName) : LogError(-3, "");
 }
 
+void CExchangeOUT::DropPackage(const CString& tempName)
+{
+    ClosePackageFile();
+    if (!tempName.IsEmpty())
+        std::remove(tempName);
+}
+
 CString CExchangeOUT::PackAndDeliver(const char* branch, const CString& textName, const CString& tempName, int sendFlag)
 {
     ClosePackageFile();
@@ -105,7 +112,7 @@ CString CExchangeOUT::UnloadByRule(const char* branchCode, const char* fileName,
         written = UnloadRuleObjects(branch, rule, periodMode, periodFrom, periodTo, true);
     }
     if (!written) {
-        ClosePackageFile();
+        DropPackage(tempName);
         if (m_result >= 0)
             StoreResult(-4);
         return CString();
@@ -188,7 +195,7 @@ CString CExchangeOUT::UnloadByTemplate(const char* branchCode, const char* templ
         return CString();
     LogMessage("Выгрузка данных. Начало " + ExchangeNow());
     if (!UnloadRuleObjects(branch, templateCode, 0, "", "", false)) {
-        ClosePackageFile();
+        DropPackage(tempName);
         if (m_result >= 0)
             StoreResult(-4);
         return CString();
@@ -215,7 +222,7 @@ CString CExchangeOUT::UnloadBySql(const char* branchCode, const char* fileName, 
     CString condition;
     if (!WriteRuleHeader(branch, false, "", 0, "", "", condition) || !WriteItem("TYPE", "SQLREQ") ||
         !WriteItem("REQ", sqlText ? sqlText : "")) {
-        ClosePackageFile();
+        DropPackage(tempName);
         return CString();
     }
     const CString packed = PackAndDeliver(branch, textName, tempName, sendFlag);
