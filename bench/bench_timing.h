@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <sched.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,21 @@ inline double ThreadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Keeps this process, and the peers it starts from now on, on the CPU it
+// runs on now: on a shared machine, figures of a few nanoseconds of CPU
+// time an operation otherwise jump by half now and then as the thread
+// moves between CPUs, ours and the peer's alike.
+inline void StayOnThisCpu()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 // One timing of work in wall time, in seconds.

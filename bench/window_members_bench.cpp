@@ -8,8 +8,8 @@
 // own style and gridlinecolor, and the grid a field of its data, qty (the
 // current row's value). Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
-// compiled attribute access w.name), 7 runs before ours and 7 after. CPU
-// time; min, median and max of the runs and the load average; the ratio
+// compiled attribute access w.name), 7 runs before ours and 7 after, all
+// on the one CPU the program starts on. CPU time; min, median and max of the runs and the load average; the ratio
 // (goal: within 1.5x) is taken of the medians. An optional
 // argument scales the count.
 #include <cstdio>
@@ -165,6 +165,7 @@ void Row(const char* what, const bench::Spread& s, int count, const bench::Sprea
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    bench::StayOnThisCpu();
     InitFramework(nullptr, nullptr, "", SW_SHOWNORMAL);
     CEvaluate ev;
 
