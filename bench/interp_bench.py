@@ -19,9 +19,7 @@ results differ is reported and makes the run fail. Then N rounds (5 by
 default) each run the three programs once, one after the other, so that a
 change of a busy machine's load meets them alike; the median time of each
 is shown, and each ratio as the median of the rounds' ratios with their
-least and greatest. All of them run on the one CPU the bench starts on:
-on a shared machine a process's CPU time otherwise jumps by half now and
-then as it moves between CPUs.
+least and greatest.
 
 Goals: the everyday workloads (the float loop, fib, sort, sieve, text
 building, trimming, dates, try) and the integer loops (loop, array) faster
@@ -129,17 +127,6 @@ def commands(runner, name, size):
     ]
 
 
-def stay_on_this_cpu():
-    """Keeps this process and the ones it starts on the CPU it runs on now
-    (the 39th field of its stat line)."""
-    try:
-        with open("/proc/self/stat") as stat:
-            cpu = int(stat.read().rsplit(")", 1)[1].split()[36])
-        os.sched_setaffinity(0, {cpu})
-    except (OSError, ValueError, IndexError):
-        pass
-
-
 def main():
     global WALL, INSTRUCTIONS
     args = sys.argv[1:]
@@ -164,7 +151,6 @@ def main():
     runner = args[0] if args else os.path.join(ROOT, "build", "tests", "script", "runner", "interp_runner")
     if not os.path.exists(runner):
         sys.exit("interp_runner not found: " + runner)
-    stay_on_this_cpu()
     status = 0
     unit = "M" if INSTRUCTIONS else "s"
     print("%s, median of %d rounds (each round runs the three once, one after the other; the ratios are each "
