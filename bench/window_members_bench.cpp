@@ -9,9 +9,9 @@
 // current row's value). Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
 // compiled attribute access w.name), 7 runs before ours and 7 after, all
-// on the one CPU the program starts on. CPU time; min, median and max of the runs and the load average; the ratio
-// (goal: within 1.5x) is taken of the medians. An optional
-// argument scales the count.
+// on the one CPU the program starts on. CPU time; min, median and max of
+// the runs and the load average; the ratio (goal: within 1.5x) is taken of
+// the medians. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
