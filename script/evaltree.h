@@ -127,6 +127,9 @@ struct Node {
     // FlatCode), made on its first use; flatTried once that was tried.
     FlatCode* flat = nullptr;
     bool flatTried = false;
+    // A numeric + - * / % of two names or constants, found so when the
+    // flat form was tried: worked out from their values alone.
+    bool leafArith = false;
     // A loop statement of numeric stores: its flat form (see FlatLoop),
     // made on its first run; flatLoopTried once that was tried.
     FlatLoop* flatLoop = nullptr;
@@ -470,9 +473,13 @@ private:
     int FlatPasses(const evaltree::FlatLoop& loop, const void* first, Number* values, CEvalValue* const* places,
                    CEvalArray* const* arrays, uint32_t& passes);
     bool WalkNumber(evaltree::Node* node, Number& out);
+    // WalkNumber of a node of Node::leafArith.
+    bool LeafArithNumber(evaltree::Node* node, Number& out);
     // An assignment, compound assignment or increment done through the
-    // caches alone; false when nothing has been done.
+    // caches alone; false when nothing has been done. A counter's step in
+    // line (evaltree_inline.h), the rest in FastAssignRest.
     bool FastAssign(evaltree::Node* node, CEvalValue* out);
+    bool FastAssignRest(evaltree::Node* node, CEvalValue* out);
     // FastAssign's change of its target: a variable (place), or an element
     // of array, grown to only once the value is at hand.
     bool FastChange(evaltree::Node* node, CEvalValue* place, CEvalArray* array, int32_t index, CEvalValue* out);
@@ -485,6 +492,8 @@ private:
     Outcome EvalAssign(evaltree::Node* node, CEvalValue* out);
     // An assignment to a plain name of a value that is not at hand.
     Outcome EvalStoreWorkedOut(evaltree::Node* node, CEvalValue* out);
+    // The same for a compound assignment (+= and the others).
+    Outcome EvalCompoundWorkedOut(evaltree::Node* node, CEvalValue* out);
     Outcome EvalElement(evaltree::Node* node, CEvalValue* out);
     // A built-in of a direct form: its operands read in place (copied
     // only when a later operand may change them), its value made in out.

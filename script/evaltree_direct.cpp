@@ -7,6 +7,7 @@
 
 #include "script/builtins/builtins_registry.h"
 #include "script/evaltree.h"
+#include "script/evaltree_inline.h"
 #include "script/evaluate.h"
 #include "script/tokens.h"
 #include "script/unwind.h"
@@ -91,9 +92,17 @@ CTreeRunner::Outcome CTreeRunner::EvalDirectOperands(Node* node, CEvalValue* out
         // The first operand is computed into the result, the others into
         // copies of their own.
         CEvalValue* place = i == 0 ? out : &copies[i].emplace();
-        const Outcome outcome = EvalTo(kid, place);
-        if (outcome != kOk)
+        // A count or place worked out from numbers (SUBSTR(s, p + 1, 8))
+        // without EvalTo's call.
+        Number number;
+        if (kid->numeric && FastNumber(kid, number)) {
+            if (number.type == kEvalLong)
+                place->SetInt(number.i);
+            else
+                place->SetDouble(number.d);
+        } else if (const Outcome outcome = EvalTo(kid, place); outcome != kOk) {
             return outcome;
+        }
         args[i] = place;
     }
     return CallDirectBuiltin(node, args, out);

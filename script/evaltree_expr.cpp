@@ -12,6 +12,7 @@
 #include "core/text/textutil.h"
 #include "core/value/valuearith.h"
 #include "script/evaltree.h"
+#include "script/evaltree_inline.h"
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
 #include "script/langtables.h"
@@ -274,6 +275,20 @@ bool Compares(int32_t op, const CEvalValue& l, const CEvalValue& r)
 using evaltree::Arithmetic;
 using evaltree::Compares;
 
+bool CTreeRunner::LeafArithNumber(Node* node, Number& out)
+{
+    // One operation on two names or constants (i % 4, p + 1): their values
+    // read where they lie.
+    const CEvalValue* a = Peek(node->kids[0]);
+    const CEvalValue* b = Peek(node->kids[1]);
+    if (!a || !b || !IsLongOrDouble(a->m_type) || !IsLongOrDouble(b->m_type))
+        return false;
+    const Number x{a->m_type, a->m_value.i, a->m_value.d};
+    const Number y{b->m_type, b->m_value.i, b->m_value.d};
+    ArithNumbers(node->op, x, y, out);
+    return true;
+}
+
 bool CTreeRunner::WalkNumber(Node* node, Number& out)
 {
     switch (node->kind) {
@@ -310,7 +325,7 @@ bool CTreeRunner::WalkNumber(Node* node, Number& out)
     }
 }
 
-bool CTreeRunner::FastAssign(Node* node, CEvalValue* out)
+bool CTreeRunner::FastAssignRest(Node* node, CEvalValue* out)
 {
     // A value that is neither a number nor a name's or constant's own
     // (a call, say) takes the full road; known before any look-up.
@@ -822,6 +837,29 @@ CTreeRunner::Outcome CTreeRunner::EvalStoreWorkedOut(Node* node, CEvalValue* out
     return ApplyGeneric(node, operands, 2, out);
 }
 
+CTreeRunner::Outcome CTreeRunner::EvalCompoundWorkedOut(Node* node, CEvalValue* out)
+{
+    // As EvalAssign: the value first, then the variable through the
+    // operator token's cache, changed as the operator changes it.
+    CEvalValue value;
+    Node* source = node->kids[1];
+    const Outcome outcome = source->direct ? EvalDirect(source, &value) : EvalTo(source, &value);
+    if (outcome != kOk)
+        return outcome;
+    CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+    if (!place) {
+        const CEvalValue* operands[2] = {&node->kids[0]->literal, &value};
+        return ApplyGeneric(node, operands, 2, out);
+    }
+    if (place->m_type == kEvalLong && value.m_type == kEvalLong && node->op <= kOpSubtractAssign)
+        place->m_value.i = node->op == kOpAddAssign ? WrapAdd(place->m_value.i, value.m_value.i)
+                                                    : WrapSub(place->m_value.i, value.m_value.i);
+    else
+        CEvaluate::ApplyCompound(node->op, place, value);
+    out->Clear();
+    return kOk;
+}
+
 int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
 {
     // The left operand is copied before the right one is worked out.
@@ -849,8 +887,8 @@ int CTreeRunner::EvalCompareWorkedOut(Node* node, Outcome& fail)
 CTreeRunner::Outcome CTreeRunner::EvalAssign(Node* node, CEvalValue* out)
 {
     Node* target = node->kids[0];
-    if (node->kind == Kind::kAssign && target->kind == Kind::kConst && target->plainTarget && !Peek(node->kids[1]))
-        return EvalStoreWorkedOut(node, out);
+    if (target->kind == Kind::kConst && target->plainTarget && node->kind != Kind::kIncrement && !Peek(node->kids[1]))
+        return node->kind == Kind::kAssign ? EvalStoreWorkedOut(node, out) : EvalCompoundWorkedOut(node, out);
     const bool increment = node->kind == Kind::kIncrement;
     CEvalValue indexValue;
     const CEvalValue* index = nullptr;

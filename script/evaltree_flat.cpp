@@ -119,6 +119,8 @@ bool FlatCode::Build(Node* root)
 
 bool CTreeRunner::FastNumberTree(Node* node, Number& out)
 {
+    if (node->leafArith)
+        return LeafArithNumber(node, out);
     if (!node->flat && !node->flatTried) {
         node->flatTried = true;
         // One operation on names and constants: walked, which costs less
@@ -126,8 +128,10 @@ bool CTreeRunner::FastNumberTree(Node* node, Number& out)
         bool leaves = true;
         for (const Node* kid : node->kids)
             leaves = leaves && (kid->kind == Kind::kConst || kid->kind == Kind::kName);
-        if (leaves)
+        if (leaves) {
+            node->leafArith = node->kind == Kind::kArith && node->kids.size() == 2;
             return WalkNumber(node, out);
+        }
         auto code = std::make_unique<FlatCode>();
         if (code->Build(node)) {
             node->flat = code.get();

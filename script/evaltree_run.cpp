@@ -8,6 +8,7 @@
 
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
+#include "script/evaltree_inline.h"
 #include "script/evaltree_lean.h"
 #include "script/evaltree_numbers.h"
 #include "script/evaluate.h"
@@ -273,13 +274,31 @@ int32_t CTreeRunner::RunItems(Block* block, CEvalValue* result, int32_t stackTop
                 if (FastAssign(item.node, nullptr))
                     continue;
                 dropped = true;
-            } else if (m_ev.m_stack.GetCount() == stackTop && FastAssign(item.node, result)) {
-                // The last ";" is where the token loop would see a stop.
-                if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
-                    m_ev.m_inEvaluation = false;
-                    return kRunStop;
+            } else if (m_ev.m_stack.GetCount() == stackTop) {
+                // The program's last value: worked out for the result, not
+                // pushed (a value that may unwind takes the stack's road).
+                bool done = FastAssign(item.node, result);
+                if (!done && !item.node->canUnwind) {
+                    CEvalValue value;
+                    const Outcome outcome = EvalAssign(item.node, &value);
+                    // A value that cannot unwind gives one or fails, or
+                    // a stop was seen inside it.
+                    if (outcome == kFail)
+                        return failed();
+                    if (outcome != kOk)
+                        return kRunStop;
+                    if (result)
+                        result->Assign(value);
+                    done = true;
                 }
-                return kRunNormal;
+                if (done) {
+                    // The last ";" is where the token loop would see a stop.
+                    if (m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
+                        m_ev.m_inEvaluation = false;
+                        return kRunStop;
+                    }
+                    return kRunNormal;
+                }
             }
         }
         Outcome outcome;
@@ -448,15 +467,6 @@ int CTreeRunner::Condition(Block* block, bool keepCache)
     if (IsRunFailure(RunBlock(block, &value, keepCache)))
         return -1;
     return CEvaluate::ConditionHolds(value);
-}
-
-CTreeRunner::Outcome CTreeRunner::StopAfter(const Node* node)
-{
-    if (node->token->m_next >= 0 && m_ev.m_stopRequest.load(std::memory_order_relaxed)) {
-        m_ev.m_inEvaluation = false;
-        return kStop;
-    }
-    return kOk;
 }
 
 void CTreeRunner::EpochAfterCallOut()

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-
-#include "core/base/btree.h"
+#include <string_view>
+#include <unordered_map>
 
 const EvalOperatorRow kEvalOperators[kEvalOperatorCount] = {
     {"+", 1, 4},    {"-", 2, 4},    {"*", 3, 5},    {"/", 4, 5},   {"%", 5, 5},    {">", 6, 3},   {"<", 7, 3},
@@ -278,12 +278,13 @@ int FindKeyword(const char* text)
 }
 
 namespace {
-// The dictionary: text keys compared by bytes, whole keys only.
+// The dictionary: names compared by bytes, whole names only; the rows'
+// texts are static, so the map keeps views of them.
 class BuiltinDictionary {
 public:
     BuiltinDictionary()
     {
-        m_tree.SetCompareMode(2);
+        m_names.reserve(2 * kBuiltinNameCount);
         for (const BuiltinNameRow* row = kBuiltinNames; row->english[0] != 0; ++row) {
             Add(row->english, row->id);
             Add(row->russian, row->id);
@@ -294,36 +295,20 @@ public:
     {
         if (!name || !*name)
             return kNotBuiltin;
-        CBTreeNode key = Key(name);
-        CBTreeNode* node = nullptr;
-        if (!m_tree.Find(&key, nullptr, &node) || !node)
-            return kNotBuiltin;
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(node->value));
+        const auto found = m_names.find(std::string_view(name));
+        return found == m_names.end() ? kNotBuiltin : found->second;
     }
 
 private:
-    static CBTreeNode Key(const char* name, int32_t id = 0)
-    {
-        return CBTreeNode{.type = CBTreeNode::kText,
-                          .data = const_cast<char*>(name),
-                          .size = static_cast<int32_t>(std::strlen(name)),
-                          .value = reinterpret_cast<void*>(static_cast<intptr_t>(id))};
-    }
-
     void Add(const char* name, int32_t id)
     {
         // Empty Russian names are never looked up; a repeated English name
         // keeps the id of its first row.
-        if (!*name || Find(name) != kNotBuiltin)
-            return;
-        CBTreeNode key = Key(name, id);
-        // A table without a name would compile its calls as calls of
-        // functions of the script, for good: no table at all this time.
-        if (!m_tree.Insert(&key))
-            throw std::bad_alloc();
+        if (*name)
+            m_names.emplace(std::string_view(name), id);
     }
 
-    CBTree m_tree;
+    std::unordered_map<std::string_view, int32_t> m_names;
 };
 }  // namespace
 

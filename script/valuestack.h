@@ -113,23 +113,9 @@ public:
     // count and makes n the used count.
     void Release(int32_t n)
     {
-        if (n < 0 || n > m_used) {
+        // Mostly nothing was taken since n was read: a compare in line.
+        if (n != m_used)
             ReleaseSlow(n);
-            return;
-        }
-        for (int32_t i = n; i < m_used; ++i) {
-            CEvalValue* value = m_items[i];
-            if (!value)
-                continue;
-            if (CEvalValue::OwnsPayload(value->m_type)) {
-                Recycle(i);
-            } else {
-                value->m_type = kEvalEmpty;
-                value->m_value.raw = 0;
-                value->m_byRef = 0;
-            }
-        }
-        m_used = n;
     }
     // Clears every temporary; the objects stay for reuse.
     void ClearAll();

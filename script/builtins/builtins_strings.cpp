@@ -64,6 +64,11 @@ void PutBytes(CEvalValue* out, const char* from, size_t n)
     out->SetStringBytes(from, static_cast<int>(n));
 }
 
+// The longest text a built-in copies where it could share it: copying a
+// few bytes into a buffer at hand costs less than the shared count's
+// locked steps, and than the copy a change of the result would make.
+constexpr size_t kCopiedText = 64;
+
 // ALLTRIM, LTRIM, RTRIM: blanks cut at the chosen ends of the value's
 // text (any value's text with 8 decimals).
 bool TrimInto(const CEvalValue* value, CEvalValue* out, bool left, bool right)
@@ -78,8 +83,10 @@ bool TrimInto(const CEvalValue* value, CEvalValue* out, bool left, bool right)
     if (right)
         while (end > begin && IsBlankChar(static_cast<unsigned char>(text[end - 1])))
             --end;
-    if (begin == 0 && end == text.size() && value->IsString() && value->m_value.str->GetStartOffset() == 0) {
-        // Nothing to cut: the value stays as it is.
+    if (begin == 0 && end == text.size() && value->IsString() && value->m_value.str->GetStartOffset() == 0 &&
+        (out == value || text.size() > kCopiedText)) {
+        // Nothing to cut: the value stays as it is (a long text shared,
+        // not copied).
         if (out != value)
             out->Assign(*value);
         out->m_byRef = 0;

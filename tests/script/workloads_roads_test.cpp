@@ -166,3 +166,31 @@ TEST(WorkloadRoads, TypedFlatLoopsGiveTheTokenRoadsValues)
     };
     ExpectTheTokenRoadsValues(scripts);
 }
+
+// Values of built-ins stored and combined give what the token road gives:
+// a compound assignment of a call's value (longs, doubles, texts, an
+// operator other than + and -), an assignment that ends the script and so
+// gives its value, one that fails inside TRY, one operation on two names
+// or constants (zero divisors, wrapping, doubles, an index), and short and
+// long texts that ALLTRIM leaves as they are before a change of case.
+TEST(WorkloadRoads, StoresOfBuiltInValuesGiveTheTokenRoadsValues)
+{
+    const char* const scripts[] = {
+        "s = 'abc'; n = 1; FOR (i = 0; i < 5; i += 1) { n += LEN(s); n -= AT('c', s); } n",
+        "d = 1.5; d += LEN('ab'); n = 2; n *= LEN('abc'); m = 7; m ^= LEN('abcd'); d * 100 + n * 10 + m",
+        "t = 'x'; FOR (i = 0; i < 4; i += 1) t += SUBSTR('abcdef', i + 1, 2); t",
+        "n = 5; n += LEN('abc')",
+        "t = 'q'; t = UPPER('ab')",
+        "n = 5; IF (n > 0) { n += LEN('abc'); } t = 'q'; IF (n > 0) { t = UPPER('ab'); } t + STR(n)",
+        "s = 'ab'; n = 0; t = SUBSTR(s, 2)",
+        "n = 1; TRY { n += SUBSTR(1, 'x'); } CATCH { n = -1; } n",
+        "n = 1; TRY { n = 2; n += LEN(5); } CATCH { n = n * 10; } n",
+        "a = 7; b = 0; x = a % b; y = a / b; z = 2147483647; w = z + 1; x * 1000 + y * 10 + w",
+        "a = -7; b = 2; c = 7.5; x = a % b; y = c % b; z = c / b; u = a * c; x + y * 10 + z * 100 + u",
+        "w[0] = ' a '; w[1] = 'b'; w[2] = 'c  '; s = ''; FOR (i = 0; i < 9; i += 1) s += ALLTRIM(w[i % 3]); s",
+        "w = 'APPLE'; t = UPPER(ALLTRIM(w)); u = LOWER(ALLTRIM(w)); w + t + u",
+        "w = REPLICATE('a', 100); t = UPPER(ALLTRIM(w)); LEN(t) * 1000 + AT('A', t) * 10 + AT('A', w)",
+        "w = 'ab' + CHR(0) + 'c'; t = UPPER(RTRIM(w)); LEN(t) * 10 + LEN(w)",
+    };
+    ExpectTheTokenRoadsValues(scripts);
+}
