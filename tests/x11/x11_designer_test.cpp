@@ -779,7 +779,9 @@ TEST_P(X11DesignerBoth, TheKeyboardReachesTheMenusAndTheFileCommands)
     ASSERT_TRUE(Designer("'/c" + db + "' /e" + dir + "/keys.log", dir + "/out.txt"));
     const auto main = WaitForWindow(kMainTitle);
     ASSERT_TRUE(main) << File(dir + "/out.txt");
-    // The person clicks into the empty window first.
+    // The person clicks into the empty window first, once it has come up
+    // whole: a palette shown after the click would take the focus.
+    ASSERT_TRUE(WaitForWindow("Цветовая палитра"));
     ASSERT_TRUE(Click((main->rect.left + main->rect.right) / 2, main->rect.bottom - 150));
     ASSERT_TRUE(WaitFor([&] { return HoldsFocus(main->id); }));
     const char* const kOpenTitle = "Открытие отчетной формы";
