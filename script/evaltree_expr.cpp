@@ -19,6 +19,7 @@
 #include "script/unwind.h"
 #include "script/variables.h"
 
+using evaltree::AddOrSubtractLong;
 using evaltree::IsLongOrDouble;
 using evaltree::Kind;
 using evaltree::Node;
@@ -339,19 +340,10 @@ bool CTreeRunner::FastAssignRest(Node* node, CEvalValue* out)
         if (!target->plainTarget)
             return false;
         CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
+        // (A long counter moved on by a long constant was done in line by
+        // FastAssign.)
         if (!place)
             return false;
-        // A long variable moved on by a long constant (n += 1): the
-        // counters of loops and IFs, without the general road's set-up.
-        if (node->kind == Kind::kCompound && node->op <= kOpSubtractAssign && place->m_type == kEvalLong &&
-            node->kids[1]->kind == Kind::kConst && node->kids[1]->literal.m_type == kEvalLong) {
-            const int32_t step = node->kids[1]->literal.m_value.i;
-            place->m_value.i =
-                node->op == kOpAddAssign ? WrapAdd(place->m_value.i, step) : WrapSub(place->m_value.i, step);
-            if (out)
-                out->Clear();
-            return true;
-        }
         return FastChange(node, place, nullptr, 0, out);
     }
     if (target->kind != Kind::kTarget)
@@ -416,8 +408,7 @@ bool CTreeRunner::FastChange(Node* node, CEvalValue* place, CEvalArray* array, i
         else
             place->SetDouble(number.d);
     } else if (isNumber && number.type == kEvalLong && place->m_type == kEvalLong && node->op <= kOpSubtractAssign) {
-        place->m_value.i =
-            node->op == kOpAddAssign ? WrapAdd(place->m_value.i, number.i) : WrapSub(place->m_value.i, number.i);
+        AddOrSubtractLong(node->op, place->m_value.i, number.i);
     } else {
         CEvalValue operand;
         if (isNumber) {
@@ -478,8 +469,7 @@ CTreeRunner::Outcome CTreeRunner::StorePushed(Node* node, int32_t pushed)
             return kNothing;  // a reference: the instance takes the value
         place->Assign(*value);
     } else if (place->m_type == kEvalLong && value->m_type == kEvalLong && node->op <= kOpSubtractAssign) {
-        place->m_value.i = node->op == kOpAddAssign ? WrapAdd(place->m_value.i, value->m_value.i)
-                                                    : WrapSub(place->m_value.i, value->m_value.i);
+        AddOrSubtractLong(node->op, place->m_value.i, value->m_value.i);
     } else if (value == place) {
         // x += x: the operand as it was, not as it grows.
         CEvalValue operand;
@@ -852,8 +842,7 @@ CTreeRunner::Outcome CTreeRunner::EvalCompoundWorkedOut(Node* node, CEvalValue* 
         return ApplyGeneric(node, operands, 2, out);
     }
     if (place->m_type == kEvalLong && value.m_type == kEvalLong && node->op <= kOpSubtractAssign)
-        place->m_value.i = node->op == kOpAddAssign ? WrapAdd(place->m_value.i, value.m_value.i)
-                                                    : WrapSub(place->m_value.i, value.m_value.i);
+        AddOrSubtractLong(node->op, place->m_value.i, value.m_value.i);
     else
         CEvaluate::ApplyCompound(node->op, place, value);
     out->Clear();

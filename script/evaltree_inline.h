@@ -26,9 +26,7 @@ inline CTreeRunner::Outcome CTreeRunner::StopAfter(const evaltree::Node* node)
             step->literal.m_type == kEvalLong) {
             CEvalValue* place = static_cast<CEvalValue*>(Shadow(node)->m_cachedValue);
             if (place && place->m_type == kEvalLong) {
-                const int32_t by = step->literal.m_value.i;
-                place->m_value.i = node->op == kOpAddAssign ? evaltree::WrapAdd(place->m_value.i, by)
-                                                            : evaltree::WrapSub(place->m_value.i, by);
+                evaltree::AddOrSubtractLong(node->op, place->m_value.i, step->literal.m_value.i);
                 if (out)
                     out->Clear();
                 return true;

@@ -67,6 +67,12 @@ inline int32_t WrapSub(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// A long variable moved on by += or -= (op) of a long, wrapping.
+inline void AddOrSubtractLong(int32_t op, int32_t& place, int32_t by)
+{
+    place = op == kOpAddAssign ? WrapAdd(place, by) : WrapSub(place, by);
+}
+
 inline int32_t WrapMul(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
