@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
 """Scripts of the expression language beside the same work in Lua 5.4 and
-Python 3, measured in one run: user CPU time and peak memory of each
-process. User CPU time is what a shared, busy machine disturbs least
-(--wall measures wall time instead). On a machine too busy for times,
+Python 3, measured in one run: CPU time and peak memory of each process.
+
+The time is the CPU time of compiling, running and printing the workload,
+as each program reads it itself from the process's CPU clock (the runner's
+--cpu-time; for the peers, interp/timed.lua and interp/timed.py run the
+workload's file and write the same line). The interpreters' own start-up,
+a few milliseconds that the smallest workloads would drown in, is left
+out, as it is in an application that runs scripts; for the same reason a
+workload that took under 50 ms is run a second time in the same process
+and that run is the one timed (the first pays for code paged in and
+tables made on first use, once a process). CPU time is what a
+shared, busy machine disturbs least (--wall measures each process's wall
+time instead, start-up and all). On a machine too busy for times,
 --instructions counts each process's instructions under valgrind instead
 (one run each; the count does not change from run to run, and includes
 each program's start-up).
@@ -11,15 +21,17 @@ each program's start-up).
 
 The runner is the tests' interp_runner (tests/script/runner); by default it
 is looked for in build/ of the repository. Every workload runs at two sizes
-(text building, the float loop and fib at three, the largest long enough
-for the CPU clock's ticks) so that growth shows; the size reaches the
-script as the variable SIZE and the peers as their first argument. The
-three results are compared before anything is timed: a workload whose
-results differ is reported and makes the run fail. Then N rounds (5 by
-default) each run the three programs once, one after the other, so that a
-change of a busy machine's load meets them alike; the median time of each
-is shown, and each ratio as the median of the rounds' ratios with their
-least and greatest.
+(text building, the float loop and fib at three) so that growth shows; the
+size reaches the script as the variable SIZE and the peers as their first
+argument. The three results are compared before anything is timed: a
+workload whose results differ is reported and makes the run fail. Then
+rounds each run the three programs once, one after the other, so that a
+change of a busy machine's load meets them alike: N rounds (5 by default),
+and more for a short workload, until the fastest of the three has worked
+a second in all (at most 45 rounds), so that a workload of a millisecond
+is measured as steadily as a long one. The median time of each is shown,
+and each ratio as the median of the rounds' ratios with their least and
+greatest.
 
 Goals: the everyday workloads (the float loop, fib, sort, sieve, text
 building, trimming, dates, try) and the integer loops (loop, array) faster
@@ -37,6 +49,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TIMEOUT = 600  # seconds one program may take
+MAX_ROUNDS = 45  # rounds of a short workload at most
+WORK_PER_SIZE = 1.0  # seconds of work the fastest program does over the rounds
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 # name, description, sizes, goal against Lua
@@ -56,7 +70,7 @@ WORKLOADS = [
 ]
 
 
-WALL = False  # --wall: wall time in place of user CPU time
+WALL = False  # --wall: each process's wall time in place of the CPU time of its work
 INSTRUCTIONS = False  # --instructions: millions of instructions in place of time
 
 
@@ -76,13 +90,11 @@ def count_instructions(argv):
 
 
 def measure(argv):
-    """(seconds, peak KiB, first output line) of one process: its user CPU
-    time, or its wall time with --wall. The process runs under GNU time,
-    which reports its peak: a process spawned from this one would carry
-    this interpreter's own size into its peak. The CPU time is read with
-    wait4 to the microsecond (GNU time's own user time, well under a
-    millisecond, is in it; its system time, mostly the cost of starting
-    processes, is left out)."""
+    """(seconds, peak KiB, first output line) of one process: the CPU time
+    of its work, as it writes it to stderr ("cpu SECONDS"), or its wall
+    time with --wall. The process runs under GNU time, which reports its
+    peak: a process spawned from this one would carry this interpreter's
+    own size into its peak."""
     if INSTRUCTIONS:
         return count_instructions(argv)
     timer = shutil.which("time") or "/usr/bin/time"
@@ -91,15 +103,16 @@ def measure(argv):
         process = subprocess.Popen([timer, "-f", "%M"] + argv, stdout=out, stderr=err)
         killer = threading.Timer(TIMEOUT, process.kill)
         killer.start()
-        _, status, usage = os.wait4(process.pid, 0)
+        _, status, _ = os.wait4(process.pid, 0)
         killer.cancel()
         process.returncode = os.waitstatus_to_exitcode(status)
         elapsed = time.perf_counter() - start
-        seconds = elapsed if WALL else usage.ru_utime
         err.seek(0)
         lines = err.read().decode("utf-8", "replace").strip().splitlines()
         peak = int(lines[-1]) if lines and lines[-1].isdigit() else -1
-        if process.returncode != 0:
+        cpu = [float(line[4:]) for line in lines if line.startswith("cpu ")]
+        seconds = elapsed if WALL else cpu[-1] if cpu else 0.0
+        if process.returncode != 0 or not (WALL or cpu):
             return seconds, peak, "FAILED"
         out.seek(0)
         text = out.read().decode("utf-8", "replace").strip().splitlines()
@@ -118,12 +131,25 @@ def median(values):
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
+def timed_rounds(runs, repeat):
+    """Rounds of the three programs' runs: `repeat` of them, and more until
+    the fastest has worked WORK_PER_SIZE seconds in all, or MAX_ROUNDS."""
+    rounds = []
+    while True:
+        rounds.append([measure(argv) for _, argv in runs])
+        if any(run[2] == "FAILED" for run in rounds[-1]):
+            return rounds
+        work = min(sum(one[i][0] for one in rounds) for i in range(len(runs)))
+        if len(rounds) >= max(1, repeat) and (work >= WORK_PER_SIZE or len(rounds) >= MAX_ROUNDS):
+            return rounds
+
+
 def commands(runner, name, size):
     path = os.path.join(HERE, "interp", name)
     return [
-        ("script", [runner, path + ".tav", "SIZE=%d" % size]),
-        ("lua5.4", ["lua5.4", path + ".lua", str(size)]),
-        ("python3", [PYTHON, path + ".py", str(size)]),
+        ("script", [runner, "--cpu-time", path + ".tav", "SIZE=%d" % size]),
+        ("lua5.4", ["lua5.4", os.path.join(HERE, "interp", "timed.lua"), path + ".lua", str(size)]),
+        ("python3", [PYTHON, os.path.join(HERE, "interp", "timed.py"), path + ".py", str(size)]),
     ]
 
 
@@ -153,13 +179,13 @@ def main():
         sys.exit("interp_runner not found: " + runner)
     status = 0
     unit = "M" if INSTRUCTIONS else "s"
-    print("%s, median of %d rounds (each round runs the three once, one after the other; the ratios are each "
+    print("%s, median of %d rounds or more (each round runs the three once, one after the other; the ratios are each "
           "round's, min..max beside the median); load average %s" % (
-              "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "user CPU time", repeat,
+              "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "CPU time of the work", repeat,
               " ".join("%.2f" % x for x in os.getloadavg())))
-    print("%-7s %8s %9s %9s %9s %7s %11s %7s %11s %10s  %s" %
+    print("%-7s %8s %9s %9s %9s %7s %11s %7s %11s %10s %6s  %s" %
           ("work", "size", "script " + unit, "lua " + unit, "python " + unit, "/lua", "min..max", "/python",
-           "min..max", "peak KiB", "goal"))
+           "min..max", "peak KiB", "rounds", "goal"))
     for name, description, sizes, luaGoal in WORKLOADS:
         if only and name not in only:
             continue
@@ -177,7 +203,7 @@ def main():
             # A count is the same every run: the first stands. Times are
             # taken in rounds, so that a change of the machine's load meets
             # the three programs alike.
-            rounds = [first] if INSTRUCTIONS else [[measure(argv) for _, argv in runs] for _ in range(max(1, repeat))]
+            rounds = [first] if INSTRUCTIONS else timed_rounds(runs, repeat)
             if any(r[2] == "FAILED" for one in rounds for r in one):
                 print("%-7s %8d a timed run failed" % (name, size))
                 status = 1
@@ -186,10 +212,10 @@ def main():
             toLua = [ratio(one[0][0], one[1][0]) for one in rounds]
             toPython = [ratio(one[0][0], one[2][0]) for one in rounds]
             met = median(toPython) < 1 and median(toLua) <= luaGoal
-            print(("%-7s %8d %9.1f %9.1f %9.1f %7.2f %11s %7.2f %11s %10d  %s" if INSTRUCTIONS else
-                   "%-7s %8d %9.3f %9.3f %9.3f %7.2f %11s %7.2f %11s %10d  %s") %
+            print(("%-7s %8d %9.1f %9.1f %9.1f %7.2f %11s %7.2f %11s %10d %6d  %s" if INSTRUCTIONS else
+                   "%-7s %8d %9.4f %9.4f %9.4f %7.2f %11s %7.2f %11s %10d %6d  %s") %
                   (name, size, script, lua, python, median(toLua), "%.2f..%.2f" % (min(toLua), max(toLua)),
-                   median(toPython), "%.2f..%.2f" % (min(toPython), max(toPython)), first[0][1],
+                   median(toPython), "%.2f..%.2f" % (min(toPython), max(toPython)), first[0][1], len(rounds),
                    "met" if met else "MISSED"))
             if not INSTRUCTIONS:
                 print("goal | %s %d, script / lua | %.2f x | at most %.2f x | %s" %

@@ -36,6 +36,21 @@ quick=0
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON >/dev/null
 ninja -C build-bench interp_runner $(cd bench && ls *.cpp 2>/dev/null | sed 's/\.cpp$//; s/^/bench_/')
+# Waits, three minutes at most, until the one-minute load average falls to
+# a quarter of the CPUs (1.5 at least): a bench that runs many clients or
+# servers leaves the machine busy for a while after it ends, and the next
+# bench's times would carry that.
+settle() {
+  local limit waited=0
+  limit="$(awk -v n="$(nproc)" 'BEGIN { l = n / 4; if (l < 1.5) l = 1.5; print l }')"
+  while [ "$waited" -lt 180 ] && awk -v l="$limit" '{ exit !($1 > l) }' /proc/loadavg; do
+    sleep 5
+    waited=$((waited + 5))
+  done
+  if [ "$waited" -gt 0 ]; then
+    echo "(waited ${waited} s for the load average to fall to $limit: $(cut -d' ' -f1-3 /proc/loadavg))"
+  fi
+}
 status=0
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
@@ -45,6 +60,7 @@ for program in build-bench/bench/bench_*; do
   name="${name#bench_}"
   size=""
   [ "$quick" = 1 ] && size="${small[$name]:-}"
+  settle
   echo "== bench_$name${size:+ $size}"
   # shellcheck disable=SC2086
   if ! "$program" $size 2>&1 | tee "$logs/$name.log"; then
@@ -53,6 +69,7 @@ for program in build-bench/bench/bench_*; do
   fi
 done
 # The language beside Lua 5.4 and Python 3.
+settle
 echo "== interp_bench"
 if ! python3 bench/interp_bench.py build-bench/tests/script/runner/interp_runner 2>&1 | tee "$logs/interp_bench.log"; then
   status=1
