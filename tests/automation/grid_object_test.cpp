@@ -160,6 +160,20 @@ TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
     }
 }
 
+TEST_F(GridObject, ARussianFieldNameAnswersInAnyCaseWhileTheFieldStays)
+{
+    CDataCursor* cursor = grid->GetDataCursor();
+    ASSERT_EQ(cursor->Create("goods(код int, цена int)"), 0);
+    for (int again = 0; again < 2; ++again)
+        for (const char* name : {"цена", "ЦЕНА", "Цена", "цена"})
+            EXPECT_EQ(IdOf(o, name), CoIGridCtrl::kFieldBase + 1) << name;
+    ASSERT_EQ(cursor->Create("goods(цена int)"), 0);
+    EXPECT_EQ(IdOf(o, "Цена"), CoIGridCtrl::kFieldBase);
+    EXPECT_EQ(IdOf(o, "цена"), CoIGridCtrl::kFieldBase);
+    ASSERT_EQ(cursor->Create("goods(код int)"), 0);
+    EXPECT_GE(IdOf(o, "цена"), IObject::kDynamicBase) << "no field: a dynamic member";
+}
+
 TEST_F(GridObject, PropertiesAndRecordsByTable)
 {
     struct Case {
