@@ -84,9 +84,9 @@ private:
 // which the caller looks further with (fields, variables). Beside the
 // index's answer a slot keeps the one the caller settled on after looking
 // further (Settle), under a tag of the caller's naming what that answer
-// depends on (a field list's stamp): while the tag is the same, the caller
-// takes it from Peek with no look further. One object's, used on its thread; the
-// index must outlive it.
+// depends on (a field list's stamp): while the tag is the same, the
+// caller takes it from Peek with no look further. One object's, used on
+// its thread; the index must outlive it.
 class DispatchNameMemo {
 public:
     DispatchNameMemo() = default;
