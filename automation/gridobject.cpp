@@ -158,9 +158,11 @@ HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPA
     // read: they evaluate nothing, so the current table stays as it is.
     if (IWindow::IsSharedPropertyId(id))
         return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    CGridCtrl* grid = Grid();
     const bool field = id >= kFieldBase && id < kDynamicBase;
-    if (id == 960 || id == 1211 || field || (grid && IsStoredSetting(*grid, id)))
+    if (id == 960 || id == 1211 || field)
+        return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    CGridCtrl* grid = WrappedAs<CGridCtrl>();  // Grid(), inline on this road
+    if (grid && IsStoredSetting(*grid, id))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
     CCurrentTableScope swap(GetEvaluator(), cursor);
@@ -182,7 +184,7 @@ HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (IsWindowDispid(id))
         return CoIControlObject::InvokeMember(id, flags, params, result);
     // A grid gone is reported before any argument is looked at.
-    CGridCtrl* grid = Grid();
+    CGridCtrl* grid = WrappedAs<CGridCtrl>();  // Grid(), inline on this road
     if (!grid)
         return SetError(0x80040007);
     if (id >= kFieldBase && id < IObject::kDynamicBase) {
