@@ -17,27 +17,25 @@
 #include "forms/metadata.h"
 #include "ui/framework/wnd.h"
 
-const DispatchNameIndex& CoIControlObject::FixedNames() const
+const DispatchNameIndex& CoIControlObject::BuildFixedNames() const
 {
-    if (!m_fixedNames) {
-        // One index per own table, kept for the process.
-        static std::mutex lock;
-        static std::unordered_map<const MemberName*, std::unique_ptr<DispatchNameIndex>> indexes;
-        int32_t n = 0;
-        const MemberName* table = OwnNames(&n);
-        const std::lock_guard<std::mutex> hold(lock);
-        std::unique_ptr<DispatchNameIndex>& index = indexes[table];
-        if (!index) {
-            auto built = std::make_unique<DispatchNameIndex>();
-            for (int32_t i = 0; i < n; ++i)
-                built->Add(table[i].name, table[i].id);
-            AddSharedNames(built.get());
-            AddBaseNames(built.get());
-            built->Build();
-            index = std::move(built);
-        }
-        m_fixedNames = index.get();
+    // One index per own table, kept for the process.
+    static std::mutex lock;
+    static std::unordered_map<const MemberName*, std::unique_ptr<DispatchNameIndex>> indexes;
+    int32_t n = 0;
+    const MemberName* table = OwnNames(&n);
+    const std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<DispatchNameIndex>& index = indexes[table];
+    if (!index) {
+        auto built = std::make_unique<DispatchNameIndex>();
+        for (int32_t i = 0; i < n; ++i)
+            built->Add(table[i].name, table[i].id);
+        AddSharedNames(built.get());
+        AddBaseNames(built.get());
+        built->Build();
+        index = std::move(built);
     }
+    m_fixedNames = index.get();
     return *m_fixedNames;
 }
 

@@ -42,7 +42,7 @@ protected:
     virtual const MemberName* OwnNames(int32_t* count) const = 0;
     // The class's fixed names as one index made once per class: its own,
     // then the window object's shared ones and the base members'.
-    const DispatchNameIndex& FixedNames() const;
+    const DispatchNameIndex& FixedNames() const { return m_fixedNames ? *m_fixedNames : BuildFixedNames(); }
     // Whether a put of the member takes a text (VT_BSTR only).
     virtual bool TakesText(DISPID id) const = 0;
     // How many named positions an indexed put lists (0: none).
@@ -65,6 +65,8 @@ protected:
     HRESULT FireForResult(int event, VARIANT* result, int32_t argument, const char* text);
 
 private:
+    // Finds or makes the class's index and keeps it in m_fixedNames.
+    const DispatchNameIndex& BuildFixedNames() const;
     mutable const DispatchNameIndex* m_fixedNames = nullptr;  // see FixedNames
 };
 

@@ -50,36 +50,55 @@ HRESULT CoIGridCtrl::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID
         ids[0] = DISPID_UNKNOWN;
         for (UINT i = 1; i < count; ++i)
             ids[i] = DISPID_UNKNOWN;
-        char ascii[DispatchNameIndex::kMaxName + 1];
-        int32_t entry = -1;
-        const DISPID fixed = m_nameMemo.Find(FixedNames(), names[0], ascii, &entry);
-        if (fixed != DISPID_UNKNOWN && !IsWindowDispid(fixed)) {
-            ids[0] = fixed;  // the grid's own
+        // The grid's own names answer alike whatever the fields; what a
+        // window, base or field name answers depends only on the name as
+        // written and the cursor's fields: an answer settled under the same
+        // fields stands (a loop asks the same name again and again).
+        const DispatchNameIndex& fixedNames = FixedNames();
+        const DispatchNameMemo::Kept* kept = m_nameMemo.Peek(fixedNames, names[0]);
+        if (kept && kept->id != DISPID_UNKNOWN && !IsWindowDispid(kept->id)) {
+            ids[0] = kept->id;
             return S_OK;
         }
-        // A field of the grid's data hides a window or base member of the
-        // same name, never one of the grid's own.
-        CGridCtrl* grid = Grid();
-        if (CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr) {
-            // The field found last is tried first: a loop reads the same.
-            const int field = fixed != DISPID_UNKNOWN
-                                  ? FieldHidingName(cursor, entry)
-                                  : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(names[0]).c_str(), m_lastField);
-            if (fixed == DISPID_UNKNOWN && field >= 0)
-                m_lastField = field;
-            if (field >= 0) {
-                ids[0] = kFieldBase + field;
-                return S_OK;
-            }
-        }
-        if (fixed != DISPID_UNKNOWN) {
-            ids[0] = fixed;
+        // The grid's cast is kept by WrappedAs; read here without a call.
+        CGridCtrl* grid = WrappedAs<CGridCtrl>();
+        CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
+        const uint64_t fields = cursor ? cursor->GetFieldsStamp() : kNoFields;
+        if (kept && kept->settled != DISPID_UNKNOWN && kept->tag == fields) {
+            ids[0] = kept->settled;
             return S_OK;
         }
-        return IObject::GetIDsOfNames(iid, names, count, lcid, ids);  // libraries, dynamic members
+        const DISPID answer = FindFixedOrField(names[0], cursor);
+        if (answer == DISPID_UNKNOWN)
+            return IObject::GetIDsOfNames(iid, names, count, lcid, ids);  // libraries, dynamic members
+        m_nameMemo.Settle(fixedNames, names[0], fields, answer);
+        ids[0] = answer;
+        return S_OK;
     } catch (...) {
         return E_INVALIDARG;
     }
+}
+
+DISPID CoIGridCtrl::FindFixedOrField(const WCHAR* name, const CDataCursor* cursor)
+{
+    char ascii[DispatchNameIndex::kMaxName + 1];
+    int32_t entry = -1;
+    const DISPID fixed = m_nameMemo.Find(FixedNames(), name, ascii, &entry);
+    if (fixed != DISPID_UNKNOWN && !IsWindowDispid(fixed))
+        return fixed;  // the grid's own
+    // A field of the grid's data hides a window or base member of the same
+    // name, never one of the grid's own.
+    if (cursor) {
+        // The field found last is tried first: a loop reads the same.
+        const int field = fixed != DISPID_UNKNOWN
+                              ? FieldHidingName(cursor, entry)
+                              : cursor->FindField(ascii[0] ? ascii : AnsiFromBSTR(name).c_str(), m_lastField);
+        if (fixed == DISPID_UNKNOWN && field >= 0)
+            m_lastField = field;
+        if (field >= 0)
+            return kFieldBase + field;
+    }
+    return fixed;
 }
 
 int CoIGridCtrl::FieldHidingName(const CDataCursor* cursor, int32_t entry)
@@ -139,9 +158,11 @@ HRESULT CoIGridCtrl::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPA
     // read: they evaluate nothing, so the current table stays as it is.
     if (IWindow::IsSharedPropertyId(id))
         return IWindow::Invoke(id, iid, lcid, flags, params, result, exception, argError);
-    CGridCtrl* grid = Grid();
     const bool field = id >= kFieldBase && id < kDynamicBase;
-    if (id == 960 || id == 1211 || field || (grid && IsStoredSetting(*grid, id)))
+    if (id == 960 || id == 1211 || field)
+        return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+    CGridCtrl* grid = WrappedAs<CGridCtrl>();  // Grid(), inline on this road
+    if (grid && IsStoredSetting(*grid, id))
         return CoIControlObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
     CDataCursor* cursor = grid ? grid->GetDataCursor() : nullptr;
     CCurrentTableScope swap(GetEvaluator(), cursor);
@@ -163,7 +184,7 @@ HRESULT CoIGridCtrl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VAR
     if (IsWindowDispid(id))
         return CoIControlObject::InvokeMember(id, flags, params, result);
     // A grid gone is reported before any argument is looked at.
-    CGridCtrl* grid = Grid();
+    CGridCtrl* grid = WrappedAs<CGridCtrl>();  // Grid(), inline on this road
     if (!grid)
         return SetError(0x80040007);
     if (id >= kFieldBase && id < IObject::kDynamicBase) {

@@ -54,6 +54,12 @@ private:
     // has.
     HRESULT NotBuilt(DISPID id);
     CDataCursor* Cursor() const;
+    // The tag answers are settled under without a cursor (a fields stamp is
+    // never 0).
+    static constexpr uint64_t kNoFields = 0;
+    // The id of a fixed name or of a field of the cursor (which hides a
+    // window or base member of its name); DISPID_UNKNOWN when neither.
+    DISPID FindFixedOrField(const WCHAR* name, const CDataCursor* cursor);
     // The field of the cursor whose name is the fixed name at `entry` of
     // FixedNames(), -1 when none: a window or base member that field hides.
     int FieldHidingName(const CDataCursor* cursor, int32_t entry);

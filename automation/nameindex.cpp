@@ -254,8 +254,7 @@ DISPID DispatchNameMemo::FindAndKeep(const DispatchNameIndex& index, const WCHAR
         std::memcpy(slot.ascii, copy, length + 1);
     std::copy(name, name + length, slot.text);
     slot.length = static_cast<uint32_t>(length);
-    slot.id = id;
-    slot.entry = found;
+    slot.kept = Kept{id, found, DISPID_UNKNOWN, 0};
     slot.index = &index;
     return id;
 }

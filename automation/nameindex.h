@@ -81,8 +81,12 @@ private:
 // name is found by comparing it with the one its slot keeps, a character
 // at a time and no further than the first difference, with no fold and
 // no hash. A name the index does not hold is kept with its ASCII copy,
-// which the caller looks further with (fields, variables). One object's,
-// used on its thread; the index must outlive it.
+// which the caller looks further with (fields, variables). Beside the
+// index's answer a slot keeps the one the caller settled on after looking
+// further (Settle), under a tag of the caller's naming what that answer
+// depends on (a field list's stamp): while the tag is the same, the
+// caller takes it from Peek with no look further. One object's, used on
+// its thread; the index must outlive it.
 class DispatchNameMemo {
 public:
     DispatchNameMemo() = default;
@@ -99,17 +103,47 @@ public:
             const Slot& slot = m_slots[SlotOf(name)];
             if (slot.index == &index && Holds(slot, name)) {
                 if (ascii) {
-                    if (slot.entry >= 0)
+                    if (slot.kept.entry >= 0)
                         ascii[0] = '\0';
                     else
                         std::memcpy(ascii, slot.ascii, slot.length + 1);
                 }
                 if (entry)
-                    *entry = slot.entry;
-                return slot.id;
+                    *entry = slot.kept.entry;
+                return slot.kept.id;
             }
         }
         return FindAndKeep(index, name, ascii, entry);
+    }
+
+    // What the memo keeps for a name: the index's answer and the one the
+    // caller settled on under its tag (see Settle).
+    struct Kept {
+        DISPID id = DISPID_UNKNOWN;       // the index's answer
+        int32_t entry = -1;               // the name's place in the index, -1 none
+        DISPID settled = DISPID_UNKNOWN;  // DISPID_UNKNOWN: none settled
+        uint64_t tag = 0;
+    };
+    // What is kept for the name as written, when it was asked of the same
+    // index and is still kept; null otherwise. Nothing is looked up.
+    const Kept* Peek(const DispatchNameIndex& index, const WCHAR* name) const
+    {
+        if (!name)
+            return nullptr;
+        const Slot& slot = m_slots[SlotOf(name)];
+        return slot.index == &index && Holds(slot, name) ? &slot.kept : nullptr;
+    }
+    // Keeps `id` as the answer for the name under `tag`, when the memo keeps
+    // the name (Find asked it last of this index); nothing otherwise.
+    void Settle(const DispatchNameIndex& index, const WCHAR* name, uint64_t tag, DISPID id)
+    {
+        if (!name)
+            return;
+        Slot& slot = m_slots[SlotOf(name)];
+        if (slot.index == &index && Holds(slot, name)) {
+            slot.kept.settled = id;
+            slot.kept.tag = tag;
+        }
     }
 
 private:
@@ -118,8 +152,7 @@ private:
     static constexpr size_t kSlots = 4;
     struct Slot {
         const DispatchNameIndex* index = nullptr;  // null: empty
-        DISPID id = DISPID_UNKNOWN;
-        int32_t entry = -1;
+        Kept kept;
         uint32_t length = 0;
         WCHAR text[kLongest];      // as written, no terminator
         char ascii[kLongest + 1];  // a name not found: as written, ended

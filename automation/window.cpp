@@ -30,7 +30,7 @@ const DispatchNameIndex& SharedNameIndex()
 
 bool IsSharedProperty(DISPID id)
 {
-    return id >= 20 && id <= 83 && id != 75;
+    return IWindow::IsSharedPropertyId(id);
 }
 
 bool IsTextProperty(DISPID id)
@@ -59,11 +59,6 @@ bool IWindow::Answers(REFIID iid) const
 DISPID IWindow::SharedMemberId(const char* name)
 {
     return SharedNameIndex().Find(name);
-}
-
-bool IWindow::IsSharedPropertyId(DISPID id)
-{
-    return IsSharedProperty(id);
 }
 
 void IWindow::AddSharedNames(DispatchNameIndex* index)

@@ -28,7 +28,7 @@ public:
     static DISPID SharedMemberId(const char* name);
     // Whether a dispid is one of the shared properties (20-83), which act
     // on the window alone.
-    static bool IsSharedPropertyId(DISPID id);
+    static bool IsSharedPropertyId(DISPID id) { return id >= 20 && id <= 83 && id != 75; }
     // Adds the shared member names to a class's fixed index.
     static void AddSharedNames(DispatchNameIndex* index);
 

@@ -107,6 +107,12 @@ TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
     const DISPID windowWidth = IWindow::SharedMemberId("width");
     ASSERT_NE(windowWidth, DISPID_UNKNOWN);
     const auto show = [&](const char* structure) {
+        if (structure[0] == '~') {
+            // The cursor shown made anew in place: the same object, other
+            // fields.
+            ASSERT_EQ(grid->GetDataCursor()->Create(structure + 1), 0);
+            return;
+        }
         auto* cursor = new CDataCursor;
         ASSERT_EQ(cursor->Create(structure), 0);
         cursor->AppendBlank();
@@ -115,7 +121,7 @@ TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
     };
     constexpr DISPID kNoField = -1;  // a dynamic member of the object
     const struct {
-        const char* structure;  // the cursor shown next; null: the same
+        const char* structure;  // the cursor shown next (~: the one shown made anew); null: the same
         DISPID width;           // what "width" and "WIDTH" resolve to
         DISPID qty;             // and "qty", no member of the grid
     } steps[] = {
@@ -126,6 +132,9 @@ TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
         {"wide(QTY int, WIDTH int, recno int)", CoIGridCtrl::kFieldBase + 1, CoIGridCtrl::kFieldBase},
         {"plain(id int)", windowWidth, kNoField},
         {"goods(name char(9), qty int)", windowWidth, CoIGridCtrl::kFieldBase + 1},
+        {"~goods(width int, name char(9))", CoIGridCtrl::kFieldBase, kNoField},
+        {nullptr, CoIGridCtrl::kFieldBase, kNoField},
+        {"~goods(qty int)", windowWidth, CoIGridCtrl::kFieldBase},
     };
     for (const auto& step : steps) {
         if (step.structure)
@@ -143,7 +152,26 @@ TEST_F(GridObject, ANameAskedAgainFollowsTheFieldsOfTheCursorShown)
             }
             EXPECT_EQ(IdOf(o, "Qty"), qty) << what;
         }
+        // The spellings the next step asks first, asked last here: what an
+        // object keeps for a name it was just asked must follow the fields.
+        const DISPID qty = IdOf(o, "qty");
+        EXPECT_EQ(IdOf(o, "width"), step.width) << what;
+        EXPECT_EQ(IdOf(o, "qty"), qty) << what;
     }
+}
+
+TEST_F(GridObject, ARussianFieldNameAnswersInAnyCaseWhileTheFieldStays)
+{
+    CDataCursor* cursor = grid->GetDataCursor();
+    ASSERT_EQ(cursor->Create("goods(код int, цена int)"), 0);
+    for (int again = 0; again < 2; ++again)
+        for (const char* name : {"цена", "ЦЕНА", "Цена", "цена"})
+            EXPECT_EQ(IdOf(o, name), CoIGridCtrl::kFieldBase + 1) << name;
+    ASSERT_EQ(cursor->Create("goods(цена int)"), 0);
+    EXPECT_EQ(IdOf(o, "Цена"), CoIGridCtrl::kFieldBase);
+    EXPECT_EQ(IdOf(o, "цена"), CoIGridCtrl::kFieldBase);
+    ASSERT_EQ(cursor->Create("goods(код int)"), 0);
+    EXPECT_GE(IdOf(o, "цена"), IObject::kDynamicBase) << "no field: a dynamic member";
 }
 
 TEST_F(GridObject, PropertiesAndRecordsByTable)

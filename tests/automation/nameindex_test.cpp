@@ -176,6 +176,53 @@ TEST(DispatchNameMemo, AnswersAsTheIndexDoesWhateverWasAskedBefore)
     EXPECT_EQ(memo.Find(index, static_cast<const WCHAR*>(nullptr)), DISPID_UNKNOWN);
 }
 
+TEST(DispatchNameMemo, ASettledAnswerStaysWithItsSpellingAndTagOnly)
+{
+    DispatchNameIndex index;
+    index.Add("width", 30);
+    index.Add("gridlinecolor", 968);
+    index.Build();
+    DispatchNameIndex other;
+    other.Add("width", 5);
+    other.Build();
+    DispatchNameMemo memo;
+    const auto settled = [&](const DispatchNameIndex& in, const char16_t* name) {
+        const DispatchNameMemo::Kept* kept = memo.Peek(in, name);
+        return kept ? kept->settled : DISPID_UNKNOWN - 1;  // not kept
+    };
+    // "width", "WIDTH" and "Width" share a slot, as do "qty" (no name of
+    // the index) and "gridlinecolor"; each is asked just before it is
+    // settled or peeked at, as callers do.
+    EXPECT_EQ(settled(index, u"width"), DISPID_UNKNOWN - 1) << "nothing asked yet";
+    memo.Settle(index, u"width", 1, 10002);  // not kept: nothing settles
+    ASSERT_EQ(memo.Find(index, u"width"), 30);
+    EXPECT_EQ(settled(index, u"width"), DISPID_UNKNOWN);
+    memo.Settle(index, u"width", 1, 10002);
+    EXPECT_EQ(settled(index, u"width"), 10002);
+    EXPECT_EQ(memo.Peek(index, u"width")->tag, 1u);
+    EXPECT_EQ(memo.Peek(index, u"width")->id, 30) << "the index's answer stays beside it";
+    EXPECT_EQ(settled(index, u"WIDTH"), DISPID_UNKNOWN - 1) << "another spelling is not kept";
+    EXPECT_EQ(settled(other, u"width"), DISPID_UNKNOWN - 1) << "kept for another index";
+    memo.Settle(index, u"WIDTH", 1, 30);  // not kept: the kept spelling keeps its answer
+    EXPECT_EQ(settled(index, u"width"), 10002);
+    ASSERT_EQ(memo.Find(index, u"WIDTH"), 30);
+    EXPECT_EQ(settled(index, u"WIDTH"), DISPID_UNKNOWN) << "a name taking the slot takes nothing settled";
+    ASSERT_EQ(memo.Find(index, u"width"), 30);
+    EXPECT_EQ(settled(index, u"width"), DISPID_UNKNOWN) << "a name kept again is settled again";
+    memo.Settle(index, u"width", 2, 30);
+    EXPECT_EQ(settled(index, u"width"), 30);
+    EXPECT_EQ(memo.Peek(index, u"width")->tag, 2u);
+    // A name the index does not hold is kept and settled alike.
+    ASSERT_EQ(memo.Find(index, u"qty"), DISPID_UNKNOWN);
+    memo.Settle(index, u"qty", 2, 10001);
+    EXPECT_EQ(settled(index, u"qty"), 10001);
+    ASSERT_EQ(memo.Find(index, u"gridlinecolor"), 968);
+    EXPECT_EQ(settled(index, u"gridlinecolor"), DISPID_UNKNOWN);
+    EXPECT_EQ(settled(index, u"qty"), DISPID_UNKNOWN - 1);
+    EXPECT_EQ(settled(index, u"width"), 30) << "a name in another slot keeps its answer";
+    EXPECT_EQ(memo.Peek(index, nullptr), nullptr);
+}
+
 TEST(DispatchNameMemo, ReadsNoFurtherThanTheCallersEnd)
 {
     DispatchNameIndex index;
