@@ -406,7 +406,20 @@ int CTreeRunner::LeanValueStatements(const CLeanValueFunction& function, const s
     for (const int32_t index : list) {
         const CLeanValueFunction::Node& node = nodes[index];
         switch (node.kind) {
-        case LeanKind::kReturn: return LeanValueOf(function, node.kids[0], frame, out) ? 1 : -1;
+        case LeanKind::kReturn: {
+            // The frame ends with the call: a place returned whose copy would
+            // share its text is moved out of it instead, and no reference is
+            // taken and given back.
+            const CLeanValueFunction::Node& value = nodes[node.kids[0]];
+            if (value.kind == LeanKind::kSlot && PeekValue(value, frame)) {
+                CEvalValue& place = frame[value.slot];
+                std::swap(out.m_type, place.m_type);
+                std::swap(out.m_value, place.m_value);
+                out.m_byRef = 0;
+                return 1;
+            }
+            return LeanValueOf(function, node.kids[0], frame, out) ? 1 : -1;
+        }
         case LeanKind::kStore: {
             CEvalValue value;
             if (!LeanValueOf(function, node.kids[0], frame, value))

@@ -194,3 +194,19 @@ TEST(WorkloadRoads, StoresOfBuiltInValuesGiveTheTokenRoadsValues)
     };
     ExpectTheTokenRoadsValues(scripts);
 }
+
+TEST(WorkloadRoads, FunctionsReturningTheirOwnValuesGiveTheTokenRoadsValues)
+{
+    // A RETURN of a parameter or a local hands over the frame's value: the
+    // caller's variables that the value shares a text with stay as they were.
+    const char* const scripts[] = {
+        "FUNCTION ID(t) { RETURN t; } s = 'abc'; r = ID(s); r += 'x'; s + '|' + r",
+        "FUNCTION TWICE(t) { u = t + t; RETURN u; } s = 'ab'; r = TWICE(s) + TWICE(s); r += '!'; s + '|' + r",
+        "FUNCTION PICK(a, b) { IF (LEN(a) > LEN(b)) RETURN a; RETURN b; } x = 'long'; y = 'no'; "
+        "z = PICK(x, y) + PICK(y, x); z += '?'; x + y + z",
+        "FUNCTION N(n) { IF (n < 1) RETURN n; RETURN N(n - 1); } N(5) * 10 + N(-3)",
+        "FUNCTION REV(t) { IF (LEN(t) < 2) RETURN t; h = LEN(t) / 2; RETURN REV(SUBSTR(t, h + 1)) + REV(SUBSTR(t, 1, h)); } "
+        "s = 'abcdefg'; r = REV(s); r += REV(r); s + '|' + r",
+    };
+    ExpectTheTokenRoadsValues(scripts);
+}

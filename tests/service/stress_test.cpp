@@ -289,9 +289,10 @@ TEST(DunvaneStress, TwoHundredClientsOfEveryKindAtOnce)
     // Greeting each client costs the accepting thread a send, nothing more
     // (one client after another, at a few hundred clients a second on an
     // idle machine; bench/service_bench.cpp shows the figures). The bound
-    // leaves room for a busy test machine; the old way of greeting, a
-    // database login per client in turn, took 0.2 s and more per client.
-    EXPECT_LT(slowest, kSanitized ? 5.0 : 2.0) << "the slowest greeting";
+    // leaves room for a busy test machine (the whole suite at once put the
+    // slowest at 2.2 s); the old way of greeting, a database login per
+    // client in turn, took 0.2 s and more per client, 40 s for the crowd.
+    EXPECT_LT(slowest, 5.0) << "the slowest greeting";
     // Two seconds of 70 waiting sessions: a few keep-alives each, nothing more
     // (clock ticks are hundredths of a second). The bound leaves room for a
     // busy machine, where switching threads costs more, and still catches a
