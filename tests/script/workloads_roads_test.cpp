@@ -205,7 +205,8 @@ TEST(WorkloadRoads, FunctionsReturningTheirOwnValuesGiveTheTokenRoadsValues)
         "FUNCTION PICK(a, b) { IF (LEN(a) > LEN(b)) RETURN a; RETURN b; } x = 'long'; y = 'no'; "
         "z = PICK(x, y) + PICK(y, x); z += '?'; x + y + z",
         "FUNCTION N(n) { IF (n < 1) RETURN n; RETURN N(n - 1); } N(5) * 10 + N(-3)",
-        "FUNCTION REV(t) { IF (LEN(t) < 2) RETURN t; h = LEN(t) / 2; RETURN REV(SUBSTR(t, h + 1)) + REV(SUBSTR(t, 1, h)); } "
+        "FUNCTION REV(t) { IF (LEN(t) < 2) RETURN t; h = LEN(t) / 2; "
+        "RETURN REV(SUBSTR(t, h + 1)) + REV(SUBSTR(t, 1, h)); } "
         "s = 'abcdefg'; r = REV(s); r += REV(r); s + '|' + r",
     };
     ExpectTheTokenRoadsValues(scripts);
