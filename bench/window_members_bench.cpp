@@ -8,12 +8,16 @@
 // own style and gridlinecolor, and the grid a field of its data, qty (the
 // current row's value). Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
-// compiled attribute access w.name), 7 runs before ours and 7 after, all
-// on the one CPU the program starts on. CPU time; min, median and max of
-// the runs and the load average; the ratio (goal: within 1.5x) is taken of
-// the medians. An optional argument scales the count.
+// compiled attribute access w.name), all on the one CPU the program starts
+// on. The runs go in rounds: a python3 run of its four loops, then one run
+// of each of ours, so that a change in how fast the CPU runs (on a shared
+// machine it can halve for a while) falls on both sides of a round alike.
+// CPU time; min, median and max of the runs and the load average; the
+// ratio (goal: within 1.5x) is the median of the rounds' ratios, with their
+// least and greatest. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,7 +35,7 @@
 namespace {
 
 constexpr const char* kProgram = "bench_window_members";
-constexpr int kRuns = 7;
+constexpr int kRounds = 9;
 
 // The window object's 122 names and more, comma separated, each as a
 // quoted word.
@@ -57,46 +61,38 @@ struct Access {
     bool write;
 };
 
-bench::Spread Measure(const Access& access, int count)
+// count reads or writes of the access's member by name; the values read
+// are added to sum.
+void Work(const Access& access, BSTR name, int count, long long* sum)
 {
-    BSTR name = SysAllocStringFromAnsi(access.member);
-    long long sum = 0;
-    const auto work = [&] {
-        for (int i = 0; i < count; ++i) {
-            DISPID id = DISPID_UNKNOWN;
-            if (access.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) != S_OK)
-                bench::Fail(kProgram, std::string("no member ") + access.member);
-            VARIANT result;
-            VariantInit(&result);
-            HRESULT hr = S_OK;
-            if (access.write) {
-                VARIANT value;
-                value.vt = VT_I4;
-                value.lVal = i & 0xFFFF;
-                DISPID put = DISPID_PROPERTYPUT;
-                DISPPARAMS params{&value, &put, 1, 1};
-                hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
-            } else {
-                DISPPARAMS none{nullptr, nullptr, 0, 0};
-                hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
-                if (result.vt != VT_I4)
-                    bench::Fail(kProgram, std::string("not an integer: ") + access.member);
-                sum += result.lVal;
-            }
-            if (hr != S_OK)
-                bench::Fail(kProgram, std::string("the access failed: ") + access.member);
+    for (int i = 0; i < count; ++i) {
+        DISPID id = DISPID_UNKNOWN;
+        if (access.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id) != S_OK)
+            bench::Fail(kProgram, std::string("no member ") + access.member);
+        VARIANT result;
+        VariantInit(&result);
+        HRESULT hr = S_OK;
+        if (access.write) {
+            VARIANT value;
+            value.vt = VT_I4;
+            value.lVal = i & 0xFFFF;
+            DISPID put = DISPID_PROPERTYPUT;
+            DISPPARAMS params{&value, &put, 1, 1};
+            hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+        } else {
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            hr = access.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+            if (result.vt != VT_I4)
+                bench::Fail(kProgram, std::string("not an integer: ") + access.member);
+            *sum += result.lVal;
         }
-    };
-    work();  // once untimed: the first pass warms caches and branches
-    const bench::Spread spread = bench::CpuSpread(kRuns, work);
-    SysFreeString(name);
-    volatile long long kept = sum;  // the reads are used
-    (void)kept;
-    return spread;
+        if (hr != S_OK)
+            bench::Fail(kProgram, std::string("the access failed: ") + access.member);
+    }
 }
 
-// Python's run times of getattr, setattr, w.name read and w.name write,
-// added to `times` (four lists).
+// The times of one python3 run of getattr, setattr, w.name read and
+// w.name write, each added to its list of `times` (four lists).
 void Python(const std::string& names, const std::string& n, std::vector<std::vector<double>>* times)
 {
     const std::string python = "import time\n"
@@ -107,9 +103,7 @@ void Python(const std::string& names, const std::string& n, std::vector<std::vec
                                "]: setattr(w, k, 0)\n"
                                "def spread(f):\n"
                                "    t = []\n"
-                               "    for run in range(" +
-                               std::to_string(kRuns) +
-                               "):\n"
+                               "    for run in range(1):\n"
                                "        s = time.process_time()\n"
                                "        f()\n"
                                "        t.append(time.process_time() - s)\n"
@@ -141,22 +135,20 @@ void Python(const std::string& names, const std::string& n, std::vector<std::vec
     times->resize(4);
     const char* at = out.c_str();
     for (int i = 0; i < 4; ++i) {
-        for (int run = 0; run < kRuns; ++run) {
-            char* end = nullptr;
-            const double t = std::strtod(at, &end);
-            if (end == at)
-                bench::Fail(kProgram, "python3 printed: " + out);
-            (*times)[static_cast<size_t>(i)].push_back(t);
-            at = end;
-        }
+        char* end = nullptr;
+        const double t = std::strtod(at, &end);
+        if (end == at)
+            bench::Fail(kProgram, "python3 printed: " + out);
+        (*times)[static_cast<size_t>(i)].push_back(t);
+        at = end;
     }
 }
 
-void Row(const char* what, const bench::Spread& s, int count, const bench::Spread* peer)
+void Row(const char* what, const bench::Spread& s, int count, const bench::Spread* ratio)
 {
     std::printf("  %-44s %7.1f %7.1f %7.1f ns", what, s.min * 1e9 / count, s.median * 1e9 / count, s.max * 1e9 / count);
-    if (peer)
-        std::printf("  %5.2fx", s.median / peer->median);
+    if (ratio)
+        std::printf("  %5.2fx %5.2f..%.2f", ratio->median, ratio->min, ratio->max);
     std::printf("\n");
 }
 
@@ -214,37 +206,54 @@ int main(int argc, char** argv)
         {"window (IWindow)", window, "menutransparentcolor", false},
         {"window (IWindow)", window, "menutransparentcolor", true},
     };
-    // Python before and after ours, so that its runs see the machine's load
-    // as ours do.
     const std::string names = QuotedNames({"style", "gridlinecolor"});
+    const size_t n = std::size(accesses);
+    std::vector<BSTR> memberNames;
+    long long sum = 0;
+    for (const Access& access : accesses) {
+        memberNames.push_back(SysAllocStringFromAnsi(access.member));
+        Work(access, memberNames.back(), count, &sum);  // once untimed: the first pass warms caches and branches
+    }
+    // In rounds: python3's four loops, then each of ours once.
     std::vector<std::vector<double>> pythonTimes;
-    Python(names, std::to_string(count), &pythonTimes);
-    std::vector<bench::Spread> ours;
-    for (const Access& access : accesses)
-        ours.push_back(Measure(access, count));
-    Python(names, std::to_string(count), &pythonTimes);
-    std::vector<bench::Spread> python;
+    std::vector<std::vector<double>> ourTimes(n);
+    std::vector<std::vector<double>> ratios(n);
+    for (int round = 0; round < kRounds; ++round) {
+        Python(names, std::to_string(count), &pythonTimes);
+        for (size_t i = 0; i < n; ++i) {
+            ourTimes[i].push_back(bench::CpuSeconds([&] { Work(accesses[i], memberNames[i], count, &sum); }));
+            ratios[i].push_back(ourTimes[i].back() / pythonTimes[accesses[i].write ? 1 : 0].back());
+        }
+    }
+    for (BSTR name : memberNames)
+        SysFreeString(name);
+    volatile long long kept = sum;  // the reads are used
+    (void)kept;
+    for (const std::vector<double>& times : ourTimes)
+        bench::RecordRuns(times);
     for (const std::vector<double>& times : pythonTimes)
-        python.push_back(bench::SpreadOf(times));
+        bench::RecordRuns(times);
 
-    std::printf("%d reads and writes by name (CPU time, min / median / max of %d runs; load average %s)\n", count,
-                kRuns, bench::LoadAverage().c_str());
-    std::printf("  %-44s %7s %7s %7s     %s\n", "", "min", "median", "max", "/python3 (goal: at most 1.5)");
-    for (size_t i = 0; i < ours.size(); ++i) {
+    std::printf("%d reads and writes by name (CPU time, min / median / max of %d rounds; load average %s)\n", count,
+                kRounds, bench::LoadAverage().c_str());
+    std::printf("  %-44s %7s %7s %7s     %s\n", "", "min", "median", "max",
+                "/python3 (goal: at most 1.5), the rounds' least..greatest");
+    for (size_t i = 0; i < n; ++i) {
         const Access& a = accesses[i];
         const std::string what = std::string(a.object) + (a.write ? " write " : " read  ") + a.member;
-        Row(what.c_str(), ours[i], count, &python[a.write ? 1 : 0]);
+        const bench::Spread ratio = bench::SpreadOf(ratios[i]);
+        Row(what.c_str(), bench::SpreadOf(ourTimes[i]), count, &ratio);
     }
-    for (size_t i = 0; i < ours.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Access& a = accesses[i];
         const std::string what = std::string(a.object) + (a.write ? " write " : " read ") + a.member + " / python3";
-        bench::GoalAtMost(what.c_str(), ours[i].median / python[a.write ? 1 : 0].median, 1.5);
+        bench::GoalAtMost(what.c_str(), bench::SpreadOf(ratios[i]).median, 1.5);
     }
-    std::printf("  python3, %d runs before ours and %d after:\n", kRuns, kRuns);
-    Row("python3 getattr(w, name), 124 attributes", python[0], count, nullptr);
-    Row("python3 setattr(w, name, v)", python[1], count, nullptr);
-    Row("python3 w.name (compiled, for reference)", python[2], count, nullptr);
-    Row("python3 w.name = v (compiled, for reference)", python[3], count, nullptr);
+    std::printf("  python3, one run a round:\n");
+    Row("python3 getattr(w, name), 124 attributes", bench::SpreadOf(pythonTimes[0]), count, nullptr);
+    Row("python3 setattr(w, name, v)", bench::SpreadOf(pythonTimes[1]), count, nullptr);
+    Row("python3 w.name (compiled, for reference)", bench::SpreadOf(pythonTimes[2]), count, nullptr);
+    Row("python3 w.name = v (compiled, for reference)", bench::SpreadOf(pythonTimes[3]), count, nullptr);
 
     wnd->DestroyWindow();
     window->Release();
