@@ -12,10 +12,10 @@ workload that took under 50 ms is run a second time in the same process
 and that run is the one timed (the first pays for code paged in and
 tables made on first use, once a process). CPU time is what a
 shared, busy machine disturbs least (--wall measures each process's wall
-time instead, start-up and all). On a machine too busy for times,
---instructions counts each process's instructions under valgrind instead
-(one run each; the count does not change from run to run, and includes
-each program's start-up).
+time instead, start-up and all, one run of the workload). On a machine
+too busy for times, --instructions counts each process's instructions
+under valgrind instead (one run each; the count does not change from run
+to run, and includes each program's start-up).
 
     bench/interp_bench.py [--repeat N] [--only NAME,...] [--wall | --instructions] [path/to/interp_runner]
 
@@ -145,7 +145,16 @@ def timed_rounds(runs, repeat):
 
 
 def commands(runner, name, size):
+    """The three programs of a workload: each timing its own work, or, with
+    --wall and --instructions (which take the whole process), run plainly
+    once."""
     path = os.path.join(HERE, "interp", name)
+    if WALL or INSTRUCTIONS:
+        return [
+            ("script", [runner, path + ".tav", "SIZE=%d" % size]),
+            ("lua5.4", ["lua5.4", path + ".lua", str(size)]),
+            ("python3", [PYTHON, path + ".py", str(size)]),
+        ]
     return [
         ("script", [runner, "--cpu-time", path + ".tav", "SIZE=%d" % size]),
         ("lua5.4", ["lua5.4", os.path.join(HERE, "interp", "timed.lua"), path + ".lua", str(size)]),
