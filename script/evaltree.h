@@ -382,14 +382,15 @@ private:
     // ---- evaltree_leanvalue.cpp: calls of lean value functions (see
     // CLeanValueFunction), as CallLean answers ----
     int CallLeanValue(CScriptFunction* function, CEvalValue* const* args, int32_t count, CEvalValue* slot);
-    // A call of a form on a frame of values (which it may change); false:
-    // given back.
-    bool LeanValueCall(const CLeanValueFunction& function, CEvalValue* frame, CEvalValue& out);
-    int LeanValueStatements(const CLeanValueFunction& function, const std::vector<int32_t>& list, CEvalValue* frame,
-                            CEvalValue& out);
-    bool LeanValueOf(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
-    // A + whose left operand is worked out (not read where it lies).
-    bool LeanValueJoin(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out);
+    // A call of a form with its arguments (those whose bit is set in moves
+    // are taken from where they lie: worked-out values of the caller's
+    // table); false: given back.
+    bool LeanValueCall(const CLeanValueFunction& function, const CEvalValue* const* args, uint32_t moves,
+                       CEvalValue& out);
+    // A form's steps run on a table of its own, as LeanStatements answers
+    // (evaltree_leanvaluecode.cpp).
+    int LeanValueRun(const CLeanValueFunction& function, const CEvalValue* const* args, uint32_t moves,
+                     CEvalValue& out);
     // Pushes the operands; an operand that leaves no value unwinds.
     Outcome PushKids(evaltree::Node* node);
     // After code that may change anything (a built-in, a call, a name

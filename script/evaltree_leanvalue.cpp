@@ -4,15 +4,10 @@
 #include "script/evaltree_leanvalue.h"
 
 #include <cstring>
-#include <new>
-#include <optional>
-#include <utility>
 
 #include "platform/kernel/stackspace.h"
 #include "script/builtins/builtins_registry.h"
-#include "script/builtins/builtins_strings.h"
 #include "script/evaltree_leanforms.h"
-#include "script/evaltree_numbers.h"
 #include "script/langtables.h"
 #include "script/tokens.h"
 #include "script/variables.h"
@@ -59,7 +54,8 @@ public:
             return false;
         m_lean.slotCount = static_cast<int32_t>(m_function->params.size() + m_lean.locals.size());
         // The last statement returns: the body never runs to its end.
-        return m_lean.nodes[static_cast<size_t>(m_lean.statements.back())].kind == LeanKind::kReturn;
+        return m_lean.nodes[static_cast<size_t>(m_lean.statements.back())].kind == LeanKind::kReturn &&
+               m_lean.LayOutSteps();
     }
 
 private:
@@ -218,102 +214,6 @@ private:
     CLeanValueFunction& m_lean;
 };
 
-// A constant's or frame place's value where it lies, when it reads as its
-// copy would (a text that is not shared on copy is copied); null for other
-// nodes.
-[[gnu::always_inline]] inline const CEvalValue* PeekValue(const CLeanValueFunction::Node& node, const CEvalValue* frame)
-{
-    const CEvalValue* value = node.kind == LeanKind::kSlot    ? &frame[node.slot]
-                              : node.kind == LeanKind::kConst ? &node.constant
-                                                              : nullptr;
-    if (value && value->m_type == kEvalString && value->m_value.str &&
-        !CEvalText::Of(value->m_value.str)->IsShareable())
-        return nullptr;
-    return value;
-}
-
-// The values of a call frame, made for the places a form has (and no more:
-// each is made and destroyed on every call).
-class CValueFrame {
-public:
-    explicit CValueFrame(int32_t count) : m_count(count)
-    {
-        for (int32_t i = 0; i < m_count; ++i)
-            new (&m_values[i]) CEvalValue();
-    }
-    ~CValueFrame()
-    {
-        for (int32_t i = 0; i < m_count; ++i)
-            Get()[i].~CEvalValue();
-    }
-    CValueFrame(const CValueFrame&) = delete;
-    CValueFrame& operator=(const CValueFrame&) = delete;
-    CEvalValue* Get() { return std::launder(reinterpret_cast<CEvalValue*>(m_values)); }
-
-private:
-    struct alignas(CEvalValue) Room {
-        unsigned char bytes[sizeof(CEvalValue)];
-    };
-    Room m_values[CLeanValueFunction::kMaxSlots];
-    int32_t m_count;
-};
-
-// Values for up to N operands worked out, each made only when asked for
-// (a node whose operands all lie at hand makes none).
-template <size_t N>
-class COperandRooms {
-public:
-    COperandRooms() = default;
-    ~COperandRooms()
-    {
-        for (size_t i = 0; i < m_count; ++i)
-            m_made[i]->~CEvalValue();
-    }
-    COperandRooms(const COperandRooms&) = delete;
-    COperandRooms& operator=(const COperandRooms&) = delete;
-    CEvalValue* Make()
-    {
-        CEvalValue* value = new (&m_rooms[m_count]) CEvalValue();
-        m_made[m_count++] = value;
-        return value;
-    }
-
-private:
-    struct alignas(CEvalValue) Room {
-        unsigned char bytes[sizeof(CEvalValue)];
-    };
-    Room m_rooms[N];
-    CEvalValue* m_made[N];
-    size_t m_count = 0;
-};
-
-// use(operands) on the first count operands of a node where they lie, or
-// worked out by compute(kid, value) into values made only then; false
-// when one is given back.
-template <size_t N, class Compute, class Use>
-bool WithOperands(const CLeanValueFunction::Node* nodes, const CLeanValueFunction::Node& node, const CEvalValue* frame,
-                  size_t count, Compute compute, Use use)
-{
-    const CEvalValue* operands[N];
-    bool atHand = true;
-    for (size_t i = 0; i < count; ++i) {
-        operands[i] = PeekValue(nodes[node.kids[i]], frame);
-        atHand = atHand && operands[i];
-    }
-    if (atHand)
-        return use(operands);
-    COperandRooms<N> rooms;
-    for (size_t i = 0; i < count; ++i) {
-        if (operands[i])
-            continue;
-        CEvalValue* room = rooms.Make();
-        if (!compute(node.kids[i], *room))
-            return false;
-        operands[i] = room;
-    }
-    return use(operands);
-}
-
 }  // namespace
 
 void CLeanValueFunctionDelete::operator()(CLeanValueFunction* lean) const
@@ -360,15 +260,11 @@ int CTreeRunner::CallLeanValue(CScriptFunction* function, CEvalValue* const* arg
         if (args[i]->m_byRef || args[i]->m_type == kEvalObject || args[i]->m_type == kEvalDispatch)
             return 0;
     }
-    CValueFrame values(lean->slotCount);
-    CEvalValue* frame = values.Get();
-    for (int32_t i = 0; i < count; ++i)
-        frame[i].Assign(*args[i]);
     // As a call with a scope of its own does first.
     m_ev.FlushErrorReset();
     m_leanBuiltins = false;
     CEvalValue out;
-    if (!LeanValueCall(*lean, frame, out))
+    if (!LeanValueCall(*lean, args, 0, out))
         return -1;
     if (m_leanBuiltins) {
         // Before every built-in the error variables are reset, and each
@@ -385,7 +281,8 @@ int CTreeRunner::CallLeanValue(CScriptFunction* function, CEvalValue* const* arg
     return 1;
 }
 
-bool CTreeRunner::LeanValueCall(const CLeanValueFunction& function, CEvalValue* frame, CEvalValue& out)
+bool CTreeRunner::LeanValueCall(const CLeanValueFunction& function, const CEvalValue* const* args, uint32_t moves,
+                                CEvalValue& out)
 {
     // Where the general road would fail or hand over, it takes the call.
     const int32_t depth = m_ev.m_callDepth;
@@ -393,148 +290,7 @@ bool CTreeRunner::LeanValueCall(const CLeanValueFunction& function, CEvalValue* 
         ((depth & 7) == 0 && StackSpaceLeft() < CEvaluate::kCallStackReserve))
         return false;
     m_ev.m_callDepth = depth + 1;
-    const int done = LeanValueStatements(function, function.statements, frame, out);
+    const int done = LeanValueRun(function, args, moves, out);
     m_ev.m_callDepth = depth;
     return done == 1;
-}
-
-int CTreeRunner::LeanValueStatements(const CLeanValueFunction& function, const std::vector<int32_t>& list,
-                                     CEvalValue* frame, CEvalValue& out)
-{
-    const CLeanValueFunction::Node* nodes = function.nodes.data();
-    const auto compute = [&](int32_t kid, CEvalValue& value) { return LeanValueOf(function, kid, frame, value); };
-    for (const int32_t index : list) {
-        const CLeanValueFunction::Node& node = nodes[index];
-        switch (node.kind) {
-        case LeanKind::kReturn: {
-            // The frame ends with the call: a place returned whose copy would
-            // share its text is moved out of it instead, and no reference is
-            // taken and given back.
-            const CLeanValueFunction::Node& value = nodes[node.kids[0]];
-            if (value.kind == LeanKind::kSlot && PeekValue(value, frame)) {
-                CEvalValue& place = frame[value.slot];
-                std::swap(out.m_type, place.m_type);
-                std::swap(out.m_value, place.m_value);
-                out.m_byRef = 0;
-                return 1;
-            }
-            return LeanValueOf(function, node.kids[0], frame, out) ? 1 : -1;
-        }
-        case LeanKind::kStore: {
-            CEvalValue value;
-            if (!LeanValueOf(function, node.kids[0], frame, value))
-                return -1;
-            CEvalValue& place = frame[node.slot];
-            std::swap(place.m_type, value.m_type);
-            std::swap(place.m_value, value.m_value);
-            place.m_byRef = 0;
-            break;
-        }
-        default: {
-            // As the tree decides a comparison: numbers by their values,
-            // anything else as the operator does.
-            int holds = -1;
-            const bool decided = WithOperands<2>(nodes, node, frame, 2, compute, [&](const CEvalValue* const* values) {
-                const CEvalValue* a = values[0];
-                const CEvalValue* b = values[1];
-                if (evaltree::IsLongOrDouble(a->m_type) && evaltree::IsLongOrDouble(b->m_type))
-                    holds = CompareNumbers(node.op, {a->m_type, a->m_value.i, a->m_value.d},
-                                           {b->m_type, b->m_value.i, b->m_value.d});
-                if (holds < 0)
-                    holds = evaltree::Compares(node.op, *a, *b) ? 1 : 0;
-                return true;
-            });
-            if (!decided)
-                return -1;
-            const std::vector<int32_t>& part = holds ? node.thenPart : node.otherwise;
-            if (part.empty())
-                continue;
-            const int done = LeanValueStatements(function, part, frame, out);
-            if (done != 0)
-                return done;
-            break;
-        }
-        }
-    }
-    return 0;
-}
-
-bool CTreeRunner::LeanValueOf(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out)
-{
-    const CLeanValueFunction::Node* nodes = function.nodes.data();
-    const CLeanValueFunction::Node& node = nodes[index];
-    const auto compute = [&](int32_t kid, CEvalValue& value) { return LeanValueOf(function, kid, frame, value); };
-    switch (node.kind) {
-    case LeanKind::kConst: out.Assign(node.constant); return true;
-    case LeanKind::kSlot: out.Assign(frame[node.slot]); return true;
-    case LeanKind::kMinus:
-        if (!LeanValueOf(function, node.kids[0], frame, out) || !evaltree::IsLongOrDouble(out.m_type))
-            return false;
-        if (out.m_type == kEvalLong)
-            out.m_value.i = evaltree::WrapSub(0, out.m_value.i);
-        else
-            out.m_value.d = -out.m_value.d;
-        return true;
-    case LeanKind::kArith: {
-        if (node.op == kOpAdd && !PeekValue(nodes[node.kids[0]], frame))
-            return LeanValueJoin(function, index, frame, out);
-        return WithOperands<2>(nodes, node, frame, 2, compute, [&](const CEvalValue* const* values) {
-            evaltree::Arithmetic(node.op, *values[0], *values[1], &out);
-            return true;
-        });
-    }
-    case LeanKind::kDirect: {
-        const auto count = static_cast<int32_t>(node.kids.size());
-        return WithOperands<evaltree::kDirectBuiltinArguments>(nodes, node, frame, node.kids.size(), compute,
-                                                               [&](const CEvalValue* const* args) {
-                                                                   // A failure gives the call back: the general road
-                                                                   // reports it.
-                                                                   m_leanBuiltins = true;
-                                                                   return node.direct->direct(args, count, &out);
-                                                               });
-    }
-    case LeanKind::kCall: {
-        const CLeanValueFunction* callee = node.callee->leanValue.get();
-        if (!callee || !callee->fits || !callee->Current(m_ev, node.callee) || !callee->LocalsFree(*m_ev.m_globals))
-            return false;
-        CValueFrame values(callee->slotCount);
-        CEvalValue* args = values.Get();
-        const size_t count = node.kids.size();
-        for (size_t i = 0; i < count; ++i)
-            if (!LeanValueOf(function, node.kids[i], frame, args[i]))
-                return false;
-        return LeanValueCall(*callee, args, out);
-    }
-    default: return false;
-    }
-}
-
-bool CTreeRunner::LeanValueJoin(const CLeanValueFunction& function, int32_t index, CEvalValue* frame, CEvalValue& out)
-{
-    const CLeanValueFunction::Node& node = function.nodes[static_cast<size_t>(index)];
-    // The left operand is worked out straight into the result; a text of
-    // its own there takes the right one's text appended in place, with no
-    // copy of its own bytes.
-    if (!LeanValueOf(function, node.kids[0], frame, out))
-        return false;
-    const CEvalValue* right = PeekValue(function.nodes[static_cast<size_t>(node.kids[1])], frame);
-    std::optional<CEvalValue> worked;
-    if (!right) {
-        if (!LeanValueOf(function, node.kids[1], frame, worked.emplace()))
-            return false;
-        right = &*worked;
-    }
-    if (out.m_type == kEvalString && out.m_value.str && right->m_type == kEvalString && right->m_value.str) {
-        const CEvalText* text = CEvalText::Of(out.m_value.str);
-        if (!text->IsShared() && text->IsShareable()) {
-            const std::string_view tail = StringBytes(right);
-            out.m_byRef = 0;
-            return out.m_value.str->Append(tail.data(), static_cast<int>(tail.size()));
-        }
-    }
-    CEvalValue left;
-    std::swap(left.m_type, out.m_type);
-    std::swap(left.m_value, out.m_value);
-    evaltree::Arithmetic(kOpAdd, left, *right, &out);
-    return true;
 }

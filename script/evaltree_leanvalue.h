@@ -61,9 +61,37 @@ public:
         return (freeOf == &globals && freeStamp == globals.GetStamp() && !globals.HasVacant()) || LookUpLocals(globals);
     }
     bool LookUpLocals(const CVariableDict& globals) const;
+    // Lays the nodes out as steps (evaltree_leanvaluecode.cpp); false when
+    // they need more places than a table has.
+    bool LayOutSteps();
+
+    // The body laid out once more as steps over one table of values per
+    // call: the frame's places (parameters, then locals), then one for
+    // each value worked out. An operand names a table place, or a constant
+    // as ~its index (see CTreeRunner::LeanValueRun).
+    struct Step {
+        enum class Op : uint8_t { kEnd, kUnless, kJump, kArith, kJoin, kMinus, kDirect, kCall, kStore, kReturn };
+        Op op = Op::kEnd;
+        uint8_t count = 0;  // operands, at operands[first]
+        // Bit i: operand i is a worked-out value this step uses up (a
+        // call's argument or a store's value moved, anything else's cleared).
+        uint16_t used = 0;
+        int32_t code = 0;  // the arithmetic or comparison operator
+        int32_t mask = 0;  // kUnless: CompareMask of its operator
+        int32_t to = 0;    // the place written; kUnless, kJump: the step to go on at
+        int32_t first = 0;
+        const DirectBuiltinRow* direct = nullptr;
+        CScriptFunction* callee = nullptr;
+    };
+    // The most places of a call's table (on the C++ stack).
+    static constexpr int32_t kMaxPlaces = 40;
 
     std::vector<Node> nodes;
     std::vector<int32_t> statements;  // the body, in order
+    std::vector<Step> steps;
+    std::vector<int32_t> operands;
+    std::vector<CEvalValue> constants;
+    int32_t places = 0;
     int32_t paramCount = 0;
     int32_t slotCount = 0;
     std::vector<CString> locals;  // the locals' names, after the parameters

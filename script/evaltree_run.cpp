@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/cursor/datacursor.h"
 #include "core/value/evalvalue.h"
 #include "script/evaltree.h"
 #include "script/evaltree_inline.h"

@@ -840,9 +840,22 @@ TEST(InterpTreeTest, FunctionsOverValuesOnFramesOfValues)
         "FUNCTION G(t, u) { RETURN LEN(t) + u; } G('ab', 'x')",
         "FUNCTION G(t, u) { RETURN UPPER(t) + LOWER(u) + UPPER(t); } G('ab', 'CD') + G(s, s)",
         "FUNCTION G(t) { RETURN G2(t) + G2(t); } FUNCTION G2(t) { RETURN t + CHR(0) + t; } LEN(G('ab'))",
+        // Places of values worked out and used up, taken again by texts
+        // and numbers in turn; stores and arguments moved out of them.
+        "FUNCTION G(t) { a = UPPER(t); b = LOWER(t) + a; IF (LEN(b) > LEN(UPPER(a) + 'x')) "
+        "RETURN b + LEN(a + b) + -LEN(b); RETURN a + UPPER(b) + LEN(a); } G('aB') + G('') + G(s)",
+        "FUNCTION G(t, n) { IF (n > 0) RETURN G(SUBSTR(t + t, 2), n - 1) + LEN(t) + G2(UPPER(t), LEN(t)); "
+        "RETURN UPPER(t); } FUNCTION G2(u, k) { IF (UPPER(u) == u) RETURN k * 2; RETURN u; } G('ab', 4)",
     };
     for (const char* script : scripts)
         ExpectSame(kSetup, script);
+    // A body whose values worked out at once need more places than a
+    // frame has goes the general road.
+    std::string deep = "FUNCTION G(t) { RETURN ";
+    for (int i = 0; i < 45; ++i)
+        deep += "LEN(t) + (";
+    deep += "UPPER(t)" + std::string(45, ')') + "; } G('ab') + G(s)";
+    ExpectSame(kSetup, deep.c_str());
 }
 
 // UPPER(text): its argument taken, "X" given.
