@@ -90,10 +90,15 @@ TEST_F(NodeServer, TwoServersTradeNodeFilesOnline)
     ASSERT_TRUE(packet.LoadFromFile(received(m_desk + "0001_0002_20240303140509.dex").c_str()));
     EXPECT_EQ(packet.GetDataLength(), 150000);
     EXPECT_TRUE(WaitFor([&] { return Exists(m_desk + "0002_0001_20240303140510.dex.sended_online"); }));
+    // The session ends after both files went: on a busy machine some time
+    // after the desk marked its file sent.
+    const char* const ended = "Обмен файлами online 0001 => 0002 завершен.";
+    EXPECT_TRUE(
+        WaitFor([&] { return testsupport::ReadFileBytes(m_top + "node.log").find(ended) != std::string::npos; }));
     top.reset();
     desk.reset();
     const std::string log = testsupport::ReadFileBytes(m_top + "node.log");
-    EXPECT_NE(log.find("Обмен файлами online 0001 => 0002 завершен."), std::string::npos) << log;
+    EXPECT_NE(log.find(ended), std::string::npos) << log;
 }
 
 // Two nodes on two databases: node 0002 (level 2) sends the goods tables to
