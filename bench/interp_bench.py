@@ -25,8 +25,10 @@ is looked for in build/ of the repository. Every workload runs at two sizes
 size reaches the script as the variable SIZE and the peers as their first
 argument. The three results are compared before anything is timed: a
 workload whose results differ is reported and makes the run fail. Then
-rounds each run the three programs once, one after the other, so that a
-change of a busy machine's load meets them alike: N rounds (5 by default),
+rounds each run the three programs once, one after the other (in turn
+first and last: every other round runs them in the reverse order), so
+that a change of a busy machine's load or speed meets them alike: N
+rounds (9 by default),
 and more for a short workload, until the fastest of the three has worked
 a second in all (at most 45 rounds), so that a workload of a millisecond
 is measured as steadily as a long one. The median time of each is shown,
@@ -136,7 +138,9 @@ def timed_rounds(runs, repeat):
     the fastest has worked WORK_PER_SIZE seconds in all, or MAX_ROUNDS."""
     rounds = []
     while True:
-        rounds.append([measure(argv) for _, argv in runs])
+        order = range(len(runs)) if len(rounds) % 2 == 0 else reversed(range(len(runs)))
+        measured = {i: measure(runs[i][1]) for i in order}
+        rounds.append([measured[i] for i in range(len(runs))])
         if any(run[2] == "FAILED" for run in rounds[-1]):
             return rounds
         work = min(sum(one[i][0] for one in rounds) for i in range(len(runs)))
@@ -165,7 +169,7 @@ def commands(runner, name, size):
 def main():
     global WALL, INSTRUCTIONS
     args = sys.argv[1:]
-    repeat = 5
+    repeat = 9
     only = None
     while args and args[0].startswith("--"):
         if args[0] == "--repeat" and len(args) >= 2:
@@ -188,8 +192,8 @@ def main():
         sys.exit("interp_runner not found: " + runner)
     status = 0
     unit = "M" if INSTRUCTIONS else "s"
-    print("%s, median of %d rounds or more (each round runs the three once, one after the other; the ratios are each "
-          "round's, min..max beside the median); load average %s" % (
+    print("%s, median of %d rounds or more (each round runs the three once, one after the other, every other round "
+          "in the reverse order; the ratios are each round's, min..max beside the median); load average %s" % (
               "millions of instructions" if INSTRUCTIONS else "wall time" if WALL else "CPU time of the work", repeat,
               " ".join("%.2f" % x for x in os.getloadavg())))
     print("%-7s %8s %9s %9s %9s %7s %11s %7s %11s %10s %6s  %s" %

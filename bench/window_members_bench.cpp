@@ -9,11 +9,13 @@
 // current row's value). Beside them python3 getattr and setattr by
 // name on an object with as many attributes (and, for reference, python3's
 // compiled attribute access w.name), all on the one CPU the program starts
-// on. The runs go in rounds: a python3 run of its four loops, then one run
-// of each of ours, so that a change in how fast the CPU runs (on a shared
-// machine it can halve for a while) falls on both sides of a round alike.
-// CPU time; min, median and max of the runs and the load average; the
-// ratio (goal: within 1.5x) is the median of the rounds' ratios, with their
+// on. The runs go in rounds: a python3 run of its four loops (the figures
+// printed for python3), then each of ours, each just after a python3 run
+// of the same kind of access (getattr or setattr) that its ratio is taken
+// against, so that a change in how fast the CPU runs (on a shared machine
+// it can halve for seconds) falls on both sides of a ratio alike. CPU
+// time; min, median and max of the runs and the load average; the ratio
+// (goal: within 1.5x) is the median of the rounds' ratios, with their
 // least and greatest. An optional argument scales the count.
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +93,10 @@ void Work(const Access& access, BSTR name, int count, long long* sum)
     }
 }
 
-// The times of one python3 run of getattr, setattr, w.name read and
-// w.name write, each added to its list of `times` (four lists).
-void Python(const std::string& names, const std::string& n, std::vector<std::vector<double>>* times)
+// The times of one python3 run of the loops named (of getter, setter,
+// reader and writer: getattr, setattr, w.name read and w.name write), in
+// their order.
+std::vector<double> Python(const std::string& names, const std::string& n, const char* loops, size_t count)
 {
     const std::string python = "import time\n"
                                "class W: pass\n"
@@ -130,18 +133,19 @@ void Python(const std::string& names, const std::string& n, std::vector<std::vec
                                n +
                                "):\n"
                                "        w.menutransparentcolor = i & 0xFFFF\n"
-                               "for f in (getter, setter, reader, writer): spread(f)\n";
+                               "for f in (" +
+                               loops + ",): spread(f)\n";
     const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'");
-    times->resize(4);
+    std::vector<double> times;
     const char* at = out.c_str();
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         char* end = nullptr;
-        const double t = std::strtod(at, &end);
+        times.push_back(std::strtod(at, &end));
         if (end == at)
             bench::Fail(kProgram, "python3 printed: " + out);
-        (*times)[static_cast<size_t>(i)].push_back(t);
         at = end;
     }
+    return times;
 }
 
 void Row(const char* what, const bench::Spread& s, int count, const bench::Spread* ratio)
@@ -214,15 +218,20 @@ int main(int argc, char** argv)
         memberNames.push_back(SysAllocStringFromAnsi(access.member));
         Work(access, memberNames.back(), count, &sum);  // once untimed: the first pass warms caches and branches
     }
-    // In rounds: python3's four loops, then each of ours once.
-    std::vector<std::vector<double>> pythonTimes;
+    // In rounds: python3's four loops, then each of ours once, just after
+    // a python3 run of its kind.
+    std::vector<std::vector<double>> pythonTimes(4);
     std::vector<std::vector<double>> ourTimes(n);
     std::vector<std::vector<double>> ratios(n);
+    const std::string countText = std::to_string(count);
     for (int round = 0; round < kRounds; ++round) {
-        Python(names, std::to_string(count), &pythonTimes);
+        const std::vector<double> four = Python(names, countText, "getter, setter, reader, writer", 4);
+        for (size_t k = 0; k < 4; ++k)
+            pythonTimes[k].push_back(four[k]);
         for (size_t i = 0; i < n; ++i) {
+            const double peer = Python(names, countText, accesses[i].write ? "setter" : "getter", 1)[0];
             ourTimes[i].push_back(bench::CpuSeconds([&] { Work(accesses[i], memberNames[i], count, &sum); }));
-            ratios[i].push_back(ourTimes[i].back() / pythonTimes[accesses[i].write ? 1 : 0].back());
+            ratios[i].push_back(ourTimes[i].back() / peer);
         }
     }
     for (BSTR name : memberNames)
@@ -249,7 +258,7 @@ int main(int argc, char** argv)
         const std::string what = std::string(a.object) + (a.write ? " write " : " read ") + a.member + " / python3";
         bench::GoalAtMost(what.c_str(), bench::SpreadOf(ratios[i]).median, 1.5);
     }
-    std::printf("  python3, one run a round:\n");
+    std::printf("  python3, one run of the four a round:\n");
     Row("python3 getattr(w, name), 124 attributes", bench::SpreadOf(pythonTimes[0]), count, nullptr);
     Row("python3 setattr(w, name, v)", bench::SpreadOf(pythonTimes[1]), count, nullptr);
     Row("python3 w.name (compiled, for reference)", bench::SpreadOf(pythonTimes[2]), count, nullptr);
