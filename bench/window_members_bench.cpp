@@ -104,13 +104,10 @@ std::vector<double> Python(const std::string& names, const std::string& n, const
                                "for k in [" +
                                names +
                                "]: setattr(w, k, 0)\n"
-                               "def spread(f):\n"
-                               "    t = []\n"
-                               "    for run in range(1):\n"
-                               "        s = time.process_time()\n"
-                               "        f()\n"
-                               "        t.append(time.process_time() - s)\n"
-                               "    print(\" \".join(str(x) for x in t))\n"
+                               "def timed(f):\n"
+                               "    s = time.process_time()\n"
+                               "    f()\n"
+                               "    print(time.process_time() - s)\n"
                                "def getter():\n"
                                "    s = 0\n"
                                "    for i in range(" +
@@ -134,7 +131,7 @@ std::vector<double> Python(const std::string& names, const std::string& n, const
                                "):\n"
                                "        w.menutransparentcolor = i & 0xFFFF\n"
                                "for f in (" +
-                               loops + ",): spread(f)\n";
+                               loops + ",): timed(f)\n";
     const std::string out = bench::CommandOutput(kProgram, "/usr/bin/python3 -c '" + python + "'");
     std::vector<double> times;
     const char* at = out.c_str();

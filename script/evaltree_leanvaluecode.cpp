@@ -31,7 +31,7 @@ public:
             return false;
         // Ran to the end without a RETURN: given back.
         m_lean.steps.push_back(ValueStep{});
-        return m_fits && m_lean.places <= ValueForm::kMaxPlaces;
+        return m_lean.places <= ValueForm::kMaxPlaces;
     }
 
 private:
@@ -92,22 +92,19 @@ private:
     int32_t Value(int32_t index)
     {
         const ValueForm::Node& node = m_lean.nodes[static_cast<size_t>(index)];
-        std::vector<int32_t> in;
-        int32_t to = 0;
-        switch (node.kind) {
-        case ValueForm::Kind::kConst:
+        if (node.kind == ValueForm::Kind::kConst) {
             m_lean.constants.push_back(node.constant);
             return ~static_cast<int32_t>(m_lean.constants.size() - 1);
-        case ValueForm::Kind::kSlot: return node.slot;
-        case ValueForm::Kind::kMinus:
-            if (!Kids(node, in))
-                return kNone;
-            to = Take();
-            Add(StepOp::kMinus, in, to).used = 0;
-            break;
+        }
+        if (node.kind == ValueForm::Kind::kSlot)
+            return node.slot;
+        std::vector<int32_t> in;
+        if (!Kids(node, in))
+            return kNone;
+        StepOp op = StepOp::kEnd;
+        switch (node.kind) {
+        case ValueForm::Kind::kMinus: op = StepOp::kMinus; break;
         case ValueForm::Kind::kArith:
-            if (!Kids(node, in))
-                return kNone;
             if (node.op == kOpAdd && Worked(in[0])) {
                 // The left value worked out takes the right one appended
                 // where it lies.
@@ -115,23 +112,28 @@ private:
                 GiveBack(in, 1);
                 return in[0];
             }
-            to = Take();
-            Add(StepOp::kArith, in, to).code = node.op;
+            op = StepOp::kArith;
             break;
         case ValueForm::Kind::kDirect:
-            if (!Kids(node, in) || in.size() > static_cast<size_t>(evaltree::kDirectBuiltinArguments))
+            if (in.size() > static_cast<size_t>(evaltree::kDirectBuiltinArguments))
                 return kNone;
-            to = Take();
-            Add(StepOp::kDirect, in, to).direct = node.direct;
+            op = StepOp::kDirect;
             break;
         case ValueForm::Kind::kCall:
-            if (!Kids(node, in) || in.size() > static_cast<size_t>(ValueForm::kMaxSlots))
+            if (in.size() > static_cast<size_t>(ValueForm::kMaxSlots))
                 return kNone;
-            to = Take();
-            Add(StepOp::kCall, in, to).callee = node.callee;
+            op = StepOp::kCall;
             break;
-        default: m_fits = false; return kNone;
+        default: return kNone;
         }
+        const int32_t to = Take();
+        ValueStep& step = Add(op, in, to);
+        step.code = node.op;
+        step.direct = node.direct;
+        step.callee = node.callee;
+        // A minus reads a number: nothing to clear.
+        if (op == StepOp::kMinus)
+            step.used = 0;
         GiveBack(in);
         return to;
     }
@@ -141,23 +143,14 @@ private:
         for (const int32_t index : list) {
             const ValueForm::Node& node = m_lean.nodes[static_cast<size_t>(index)];
             std::vector<int32_t> in;
-            switch (node.kind) {
-            case ValueForm::Kind::kReturn:
-                if (!Kids(node, in))
-                    return false;
-                Add(StepOp::kReturn, in, 0);
+            if (!Kids(node, in))
+                return false;
+            if (node.kind == ValueForm::Kind::kReturn || node.kind == ValueForm::Kind::kStore) {
+                Add(node.kind == ValueForm::Kind::kReturn ? StepOp::kReturn : StepOp::kStore, in, node.slot);
                 GiveBack(in);
                 continue;
-            case ValueForm::Kind::kStore:
-                if (!Kids(node, in))
-                    return false;
-                Add(StepOp::kStore, in, node.slot);
-                GiveBack(in);
-                continue;
-            case ValueForm::Kind::kIf: break;
-            default: return false;
             }
-            if (!Kids(node, in) || in.size() != 2)
+            if (node.kind != ValueForm::Kind::kIf || in.size() != 2)
                 return false;
             const size_t test = m_lean.steps.size();
             ValueStep& unless = Add(StepOp::kUnless, in, 0);
@@ -183,7 +176,6 @@ private:
     static constexpr int32_t kNone = INT32_MIN;
     ValueForm& m_lean;
     std::vector<int32_t> m_free;
-    bool m_fits = true;
 };
 
 // The values of a call's table: as many made as the form has places (each
